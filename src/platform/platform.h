@@ -1,0 +1,53 @@
+// The one layer that talks to the operating system: processes, the command
+// interpreter and files. Everything above it is portable; nothing else calls
+// fork, exec, unlink, opendir, fsync or rename. Written for POSIX; the
+// interface is small so that a DOS or Windows implementation can sit beside it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// ---- Processes and the command interpreter ----
+
+// Carries out one command line and returns its status, 0 meaning success.
+// No shell ever runs: "del PATTERN" and "type FILE" are done here. A failure
+// returns nonzero with errno set; any other command line is refused.
+int platform_command(const char* commandLine);
+
+// Runs program (a file in the current directory, never searched along PATH)
+// with the null-terminated argument vector argv and waits for it. Status: 0 for
+// exit code 0; the exit code; above 255 for an abnormal end (the signal in the
+// upper byte); -1 when it cannot be started. Standard output is flushed first.
+int16_t platform_run(const char* program, const char* const* argv);
+
+// Replaces the running program by program from the current directory, trying
+// the name as it is, then with .com, .exe and .bat. Returns only when none of
+// them starts. Standard output is flushed first.
+void platform_replace(const char* program, const char* const* argv);
+
+// The system's text for the last reported error (errno).
+const char* platform_error_text();
+
+// ---- Files (database storage of load.exe and match) ----
+
+// True when the stream is a terminal.
+bool platform_is_terminal(FILE* stream);
+
+// Flushes the stream and forces its data to the disk. 0 on success.
+int platform_sync(FILE* stream);
+
+// Atomically replaces to by from and makes the rename durable. 0 on success.
+int platform_replace_file(const char* from, const char* to);
+
+// Cuts the file to length bytes. 0 on success.
+int platform_truncate(const char* path, uint64_t length);
+
+// The size of a regular file in bytes, or -1 when it does not exist or is
+// not a regular file.
+int64_t platform_file_size(const char* path);
+
+// Creates a directory; 0 on success or when it already exists.
+int platform_make_dir(const char* path);
+
+// Removes one file; 0 on success or when it did not exist.
+int platform_remove(const char* path);
