@@ -1,0 +1,180 @@
+// CSV reading and scoring for match_quality.
+
+#include "quality.h"
+
+#include <cstdio>
+
+namespace quality {
+
+// CSV
+// A state machine over the bytes: inside quotes every byte is data except a
+// quote, which either doubles (a literal quote) or closes the field.
+bool parse_csv(std::string_view text, std::vector<Row>* rows, std::string* error) {
+    rows->clear();
+    Row row;
+    std::string field;
+    bool quoted = false;      // inside a quoted field
+    bool wasQuoted = false;   // the current field was quoted and has closed
+    bool rowHasData = false;  // the current row has seen a byte or a comma
+    size_t line = 1, rowLine = 1;
+    auto end_row = [&] {
+        if (rowHasData) {
+            row.push_back(field);
+            rows->push_back(row);
+        }
+        row.clear();
+        field.clear();
+        wasQuoted = rowHasData = false;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    quoted = false;
+                    wasQuoted = true;
+                }
+            } else {
+                if (c == '\n') ++line;
+                field += c;
+            }
+            continue;
+        }
+        if (c == ',') {
+            row.push_back(field);
+            field.clear();
+            wasQuoted = false;
+            rowHasData = true;
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        } else if (c == '\n') {
+            end_row();
+            rowLine = ++line;
+        } else if (c == '"') {
+            if (!field.empty() || wasQuoted) {
+                *error = "line " + std::to_string(line) + ": quote inside an unquoted field";
+                return false;
+            }
+            quoted = true;
+            rowHasData = true;
+        } else {
+            if (wasQuoted) {
+                *error = "line " + std::to_string(line) + ": text after a closing quote";
+                return false;
+            }
+            field += c;
+            rowHasData = true;
+        }
+    }
+    if (quoted) {
+        *error = "line " + std::to_string(rowLine) + ": unterminated quoted field";
+        return false;
+    }
+    end_row();
+    return true;
+}
+
+// Pairs
+namespace {
+
+const Row kMatchHeader = {"score", "status", "id1",   "id2",   "file1", "xref1",
+                          "file2", "xref2",  "name1", "name2", "life1", "life2"};
+const Row kTruthHeader = {"xref1", "xref2"};
+
+std::string bare_xref(std::string_view x) {
+    if (x.size() >= 2 && x.front() == '@' && x.back() == '@') x = x.substr(1, x.size() - 2);
+    return std::string(x);
+}
+
+std::string_view last_component(std::string_view path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool names_file(std::string_view field, std::string_view wanted) {
+    return wanted.empty() || field == wanted || last_component(field) == last_component(wanted);
+}
+
+std::string header_text(const Row& header) {
+    std::string s;
+    for (const auto& h : header) s += (s.empty() ? "" : ",") + h;
+    return s;
+}
+
+bool check_header(const std::vector<Row>& rows, const Row& header, std::string* error) {
+    if (rows.empty() || rows[0] != header) {
+        *error = "the header is not " + header_text(header);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool predicted_pairs(const std::vector<Row>& rows, std::string_view file1, std::string_view file2,
+                     std::set<Pair>* pairs, std::string* error) {
+    pairs->clear();
+    if (!check_header(rows, kMatchHeader, error)) return false;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        if (r.size() != kMatchHeader.size()) {
+            *error = "row " + std::to_string(i + 1) + " has " + std::to_string(r.size()) + " fields, not 12";
+            return false;
+        }
+        if (r[1] != "matched" && r[1] != "probable") {
+            *error = "row " + std::to_string(i + 1) + " has the status \"" + r[1] + "\"";
+            return false;
+        }
+        if (r[1] == "matched" && names_file(r[4], file1) && names_file(r[6], file2))
+            pairs->insert({bare_xref(r[5]), bare_xref(r[7])});
+    }
+    return true;
+}
+
+bool truth_pairs(const std::vector<Row>& rows, std::set<Pair>* pairs, std::string* error) {
+    pairs->clear();
+    if (!check_header(rows, kTruthHeader, error)) return false;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i].size() != 2) {
+            *error = "row " + std::to_string(i + 1) + " has " + std::to_string(rows[i].size()) + " fields, not 2";
+            return false;
+        }
+        pairs->insert({bare_xref(rows[i][0]), bare_xref(rows[i][1])});
+    }
+    return true;
+}
+
+// Scores
+Score score(const std::set<Pair>& predicted, const std::set<Pair>& truth) {
+    Score s;
+    s.predicted = predicted.size();
+    s.truth = truth.size();
+    for (const Pair& p : predicted) s.correct += truth.count(p);
+    bool nothing = s.predicted == 0 && s.truth == 0;
+    s.precision = s.predicted ? static_cast<double>(s.correct) / static_cast<double>(s.predicted) : nothing ? 1 : 0;
+    s.recall = s.truth ? static_cast<double>(s.correct) / static_cast<double>(s.truth) : nothing ? 1 : 0;
+    double sum = s.precision + s.recall;
+    s.f1 = sum > 0 ? 2 * s.precision * s.recall / sum : 0;
+    return s;
+}
+
+std::string format_score(const Score& s) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "precision %.4f  recall %.4f  F1 %.4f  (predicted %zu, true %zu, correct %zu)\n",
+                  s.precision, s.recall, s.f1, s.predicted, s.truth, s.correct);
+    return buf;
+}
+
+std::string format_errors(const std::set<Pair>& predicted, const std::set<Pair>& truth) {
+    std::string out;
+    for (const Pair& p : predicted)
+        if (!truth.count(p)) out += "wrong " + p.first + "," + p.second + "\n";
+    for (const Pair& p : truth)
+        if (!predicted.count(p)) out += "missed " + p.first + "," + p.second + "\n";
+    return out;
+}
+
+}  // namespace quality
