@@ -10,7 +10,7 @@
 
 // Creation
 
-static uint16_t saturated_length(const char* text) {
+uint16_t ged_text_length(const char* text) {
     if (text == nullptr) return 0;
     std::size_t length = std::strlen(text);
     return length > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(length);
@@ -30,7 +30,7 @@ GedNode* ged_new_node(const char* text, GedNode* child, GedNode* sibling) {
     if (memory == nullptr) return nullptr;
     GedNode* node = new (memory) GedNode;
     node->text = text;
-    node->length = saturated_length(text);
+    node->length = ged_text_length(text);
     node->child = child;
     node->sibling = sibling;
     adopt_chain(node, child);
@@ -104,7 +104,8 @@ GedNode* ged_add_child(GedNode* parent, GedNode* node, int16_t count) {
 
 GedNode* ged_add_sibling(GedNode* node, GedNode* newNode, int16_t count) {
     if (node == nullptr) return newNode;
-    for (int32_t moves = count; moves != 0 && node->sibling != nullptr; --moves) node = node->sibling;
+    if (count < 0) node = ged_last_sibling(node);  // no limit
+    for (int16_t moves = count; moves > 0 && node->sibling != nullptr; --moves) node = node->sibling;
     if (newNode == nullptr) return nullptr;
     newNode->sibling = node->sibling;
     newNode->parent = node->parent;

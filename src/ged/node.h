@@ -30,6 +30,8 @@ struct GedNode {
 // and the nodes after it keep theirs; the new node's parent is null. Null,
 // with nothing changed, when no memory is to be had.
 
+// The length stored for text: its strlen, saturating at 65535; 0 for null.
+uint16_t ged_text_length(const char* text);
 // A node over text itself (not copied).
 GedNode* ged_new_node(const char* text, GedNode* child, GedNode* sibling);
 // A node over a copy of text in the current pool. If the node cannot be made

@@ -121,26 +121,30 @@ static PoolBlock* last_block(PoolBlock* block) {
     return block;
 }
 
+// The block of the current pool that serves `size` bytes, appending one of
+// `rounded` bytes or of blockSize, whichever is larger, when none has room;
+// null without memory. A block fits when it holds the bytes asked for, even
+// if rounding would take more than it has left.
+static PoolBlock* block_for(std::size_t size, std::size_t rounded) {
+    // A big piece gets a block of its own, so it never strands the room left
+    // in the ordinary blocks.
+    if (size >= POOL_LARGE_REQUEST) return append_block(last_block(currentPool->firstBlock), rounded);
+    PoolBlock* block = first_fit(currentPool->firstBlock, size);
+    if (block_room(block) >= size) return block;
+    return append_block(block, rounded > currentPool->blockSize ? rounded : currentPool->blockSize);
+}
+
 void* pool_alloc(uint32_t size) {
     if (currentPool == nullptr) return nullptr;
     pool_check();
     if (size > POOL_MAX_REQUEST) return nullptr;
     std::size_t rounded = (std::size_t{size} + POOL_GRAIN - 1) / POOL_GRAIN * POOL_GRAIN;
-    PoolBlock* block;
-    if (rounded >= POOL_LARGE_REQUEST) {
-        // A big piece gets a block of its own, so it never strands the room
-        // left in the ordinary blocks.
-        block = append_block(last_block(currentPool->firstBlock), rounded);
-    } else {
-        block = first_fit(currentPool->firstBlock, rounded);
-        if (block_room(block) < rounded) {
-            std::size_t area = rounded > currentPool->blockSize ? rounded : currentPool->blockSize;
-            block = append_block(block, area);
-        }
-    }
+    PoolBlock* block = block_for(size, rounded);
     if (block == nullptr) return nullptr;
     char* piece = block->nextFree;
-    block->nextFree += rounded;
+    // A piece cut short by the end of its block fills the block, so no later
+    // piece starts at an offset off the grain.
+    block->nextFree += rounded < block_room(block) ? rounded : block_room(block);
     return piece;
 }
 

@@ -14,7 +14,10 @@
 // - Pieces handed out carry no header and are never given back one by one.
 //   Sizes are rounded up to a multiple of POOL_GRAIN (8: even, and enough for
 //   a GedNode or any pointer-sized field), so every piece lies at a multiple
-//   of 8 from the start of its data area and is aligned for such fields.
+//   of 8 from the start of its data area and is aligned for such fields. A
+//   request that fits in the bytes a block has left but whose rounded size
+//   does not is still served there and fills the block; so any request of
+//   at most blockSize bytes fits an empty first block.
 // - First fit: a request goes to the oldest block with room for it; when none
 //   has room a new block of blockSize bytes (or of the request's own size, if
 //   larger) is appended. Requests of POOL_LARGE_REQUEST bytes or more always

@@ -21,8 +21,9 @@
 // matches only a child whose tag is empty.
 GedNode* ged_make_path(const char* text);
 // The n-th match (counted from 1; n below 1 counts as 1) below root, or null.
-// A null pattern gives root when n is below 2, else null. Iterative; it
-// allocates nothing.
+// A null pattern gives root when n is below 2, else null. pattern counts as
+// the top of its chain even when it has a parent. Iterative; it allocates
+// nothing.
 GedNode* ged_find(GedNode* root, GedNode* pattern, int16_t n);
 // ged_find(root, ged_make_path(text), n): every call takes a new pattern
 // (one copy of the text and one node per word) from the current pool. A null

@@ -9,14 +9,9 @@
 
 // Locators
 
-static const char* skip_space(const char* p) {
-    while (ged_is_space(*p)) ++p;
-    return p;
-}
-
 const char* ged_xref(GedNode* node) {
     if (node == nullptr || node->text == nullptr) return nullptr;
-    const char* open = skip_space(node->text);
+    const char* open = ged_skip_space(node->text);
     if (*open != '@') return nullptr;
     const char* p = open + 1;
     while (*p != '\0' && *p != '@' && !ged_is_space(*p)) ++p;
@@ -26,8 +21,8 @@ const char* ged_xref(GedNode* node) {
 const char* ged_tag(GedNode* node) {
     if (node == nullptr || node->text == nullptr) return nullptr;
     const char* xref = ged_xref(node);
-    if (xref == nullptr) return skip_space(node->text);
-    return skip_space(std::strchr(xref + 1, '@') + 1);
+    if (xref == nullptr) return ged_skip_space(node->text);
+    return ged_skip_space(std::strchr(xref + 1, '@') + 1);
 }
 
 // A tag runs over the printable ASCII characters 33..127.
@@ -38,7 +33,7 @@ static const char* tag_end(const char* tag) {
 
 const char* ged_value(GedNode* node) {
     const char* tag = ged_tag(node);
-    return tag ? skip_space(tag_end(tag)) : nullptr;
+    return tag ? ged_skip_space(tag_end(tag)) : nullptr;
 }
 
 // Word comparison
@@ -84,15 +79,18 @@ Piece before_blank(const char* start, const char* end) {
 }  // namespace
 
 // Takes `size` bytes from the current pool and joins the pieces into them,
-// a blank between each two; null without memory or for a size beyond 32 bits.
+// a blank between each two (also next to an empty piece); null without
+// memory or for a size beyond 32 bits.
 static char* join(std::size_t size, std::initializer_list<Piece> pieces) {
     Pool* pool = current_pool();
     if (pool == nullptr || size > UINT32_MAX) return nullptr;
     char* text = static_cast<char*>(pool->alloc(static_cast<uint32_t>(size)));
     if (text == nullptr) return nullptr;
     char* out = text;
+    bool first = true;
     for (const Piece& piece : pieces) {
-        if (out != text) *out++ = ' ';
+        if (!first) *out++ = ' ';
+        first = false;
         std::memcpy(out, piece.start, piece.length);
         out += piece.length;
     }
@@ -102,9 +100,8 @@ static char* join(std::size_t size, std::initializer_list<Piece> pieces) {
 
 static const char* take_text(GedNode* node, const char* text) {
     if (text == nullptr) return nullptr;
-    std::size_t length = std::strlen(text);
     node->text = text;
-    node->length = length > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(length);
+    node->length = ged_text_length(text);
     return text;
 }
 
@@ -175,12 +172,20 @@ static bool prune_tree(GedNode* top) {
     }
 }
 
+// A tree that ends as a leaf without value is detached when it has a parent
+// and the walk goes on; without a parent it cannot go, and the walk stops
+// there with null. node's own tree ending so gives null either way.
 GedNode* ged_prune(GedNode* node, int16_t flag) {
     if (node == nullptr) return nullptr;
     GedNode* result = node;
     for (GedNode* top = node; top != nullptr;) {
-        GedNode* next = flag ? top->sibling : nullptr;  // taken before top may be detached
-        if (!prune_tree(top) && top == node) result = nullptr;
+        // Both taken before top may be detached.
+        GedNode* next = flag ? top->sibling : nullptr;
+        bool detachable = top->parent != nullptr;
+        if (!prune_tree(top)) {
+            if (!detachable) return nullptr;
+            if (top == node) result = nullptr;
+        }
         top = next;
     }
     return result;

@@ -30,6 +30,11 @@ inline constexpr std::array<uint8_t, 256> gedCharClass = [] {
 }();
 
 inline bool ged_is_space(char c) { return (gedCharClass[static_cast<unsigned char>(c)] & GED_SPACE) != 0; }
+// The first character at or after p that is not white space.
+inline const char* ged_skip_space(const char* p) {
+    while (ged_is_space(*p)) ++p;
+    return p;
+}
 
 // Locators: null for a null node or a node with a null text.
 
@@ -84,8 +89,9 @@ const char* ged_set_xref(GedNode* node, const char* word);
 // Removes (detaches) from the tree under node every leaf whose value is
 // empty or missing, over and over, so that a parent left as such a leaf goes
 // too; with flag not 0 it does the same for each following sibling of node.
-// Works without recursion and never touches a node outside those trees. When
-// node itself ends as a leaf without value it is detached too (when it has a
-// parent) and the result is null; otherwise the result is node. Null for a
-// null node.
+// Works without recursion and never touches a node outside those trees. A
+// tree whose top ends as a leaf without value is detached too when it has a
+// parent. The result is null for a null node, when node itself ends so, and
+// when (with the flag) a following tree without parent ends so, which also
+// ends the walk there; otherwise it is node.
 GedNode* ged_prune(GedNode* node, int16_t flag);

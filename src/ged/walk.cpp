@@ -12,6 +12,7 @@ static int16_t saturated_depth(int32_t depth) {
 }
 
 GedNode* ged_walk(GedNode* node, int16_t depth, int16_t flag, GedVisitor visitor, void* a, void* b) {
+    if (visitor == nullptr) return nullptr;
     // Levels below the first node are counted here, so that a tree deeper
     // than 16 bits can hold still climbs back to where it started.
     int32_t below = 0;
@@ -44,6 +45,7 @@ GedNode* ged_print_tree(GedNode* node, FILE* stream) {
 
 int16_t visit_print_indented(int16_t depth, GedNode* node, void* stream, void* width) {
     auto* out = static_cast<FILE*>(stream);
+    if (out == nullptr) return 1;
     int32_t blanks = width ? int32_t{depth} * *static_cast<int16_t*>(width) : 0;
     for (int32_t i = 0; i < blanks; ++i) std::fputs(" ", out);
     std::fprintf(out, "%s\n", shown_text(node));
@@ -59,6 +61,7 @@ GedNode* ged_dump(GedNode* node, FILE* stream) {
 
 int16_t visit_print_line(int16_t depth, GedNode* node, void* stream, void*) {
     auto* out = static_cast<FILE*>(stream);
+    if (out == nullptr) return 1;
     std::fprintf(out, "%d %s\n", depth, shown_text(node));
     std::fflush(out);
     return 1;
@@ -70,6 +73,7 @@ GedNode* ged_dump_texts(GedNode* node, FILE* stream, int16_t depth) {
 
 int16_t visit_print_text_line(int16_t depth, GedNode* node, void* stream, void*) {
     auto* out = static_cast<FILE*>(stream);
+    if (out == nullptr) return 1;
     if (node->text != nullptr) std::fprintf(out, "%d %s\n", depth, node->text);
     std::fflush(out);
     return 1;
@@ -85,6 +89,7 @@ static std::size_t bounded_length(const char* text, std::size_t limit) {
 }
 
 char* ged_dump_to_buffer(GedNode* node, char* buffer, uint16_t budget, int16_t depth) {
+    if (buffer == nullptr) return nullptr;
     char* position = buffer;
     ged_walk(node, depth, 0, visit_write_line, &position, &budget);
     return position;

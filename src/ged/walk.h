@@ -18,12 +18,13 @@ using GedVisitor = int16_t (*)(int16_t depth, GedNode* node, void* a, void* b);
 // node with its descendants (flag not 0; never the siblings before it), node
 // and its followers at `depth`, each level below one more (saturating at
 // 32767). Returns the node at which the visitor returned 0, or null when the
-// walk ran to its end or node is null. The visitor must not unlink nodes the
-// walk has yet to reach.
+// walk ran to its end, node is null or visitor is null (nothing visited).
+// The visitor must not unlink nodes the walk has yet to reach.
 GedNode* ged_walk(GedNode* node, int16_t depth, int16_t flag, GedVisitor visitor, void* a, void* b);
 
 // Prints node and its descendants, one per line: depth x 2 blanks, the text
-// and "\n" (a null text prints as an empty one). Returns null.
+// and "\n" (a null text prints as an empty one). Returns null. Here and in
+// the dumps a null stream writes nothing.
 GedNode* ged_print_tree(GedNode* node, FILE* stream);
 // stream: FILE*; width: int16_t* blanks per level (null: no indent).
 int16_t visit_print_indented(int16_t depth, GedNode* node, void* stream, void* width);
@@ -45,7 +46,8 @@ int16_t visit_print_text_line(int16_t depth, GedNode* node, void* stream, void* 
 // skipped. Returns the position of the NUL ending the last line written, or
 // buffer (left as it was) when none was. The buffer must hold the budget's
 // characters plus, per line, the depth's digits, a blank and a line feed, and
-// one NUL; a text longer than 65534 characters never fits any budget.
+// one NUL; a text longer than 65534 characters never fits any budget. A null
+// buffer writes nothing and gives null.
 char* ged_dump_to_buffer(GedNode* node, char* buffer, uint16_t budget, int16_t depth);
 // position: char** write position; budget: uint16_t* budget left.
 int16_t visit_write_line(int16_t depth, GedNode* node, void* position, void* budget);

@@ -277,6 +277,14 @@ TEST(NodeEdits, MergeOfAnOnlyChildGivesTheParentItsTextAndChildren) {
     EXPECT_EQ(render(leafParent), "0 DATE 1900\n");
 }
 
+TEST(NodeEdits, MergeOfALaterChildPutsItsChildrenBeforeTheParentsOthers) {
+    ScopedPool pool;
+    std::vector<GedNode*> n;
+    GedNode* root = build({{0, "P"}, {1, "A"}, {2, "A1"}, {1, "N"}, {2, "K1"}, {3, "G"}, {2, "K2"}, {1, "C"}}, &n);
+    ged_merge_into_parent(n[3]);
+    EXPECT_EQ(render(root), "0 N\n1 K1\n2 G\n1 K2\n1 A\n2 A1\n1 C\n");
+}
+
 TEST(NodeEdits, MergeWithoutAParentDoesNothing) {
     ScopedPool pool;
     GedNode* root = build({{0, "R"}, {1, "A"}});

@@ -68,6 +68,44 @@ TEST_F(PoolTest, RequestsAreRoundedUpToTheGrain) {
     }
 }
 
+// The grain never costs a request its place: what fits in the bytes left in
+// a block is served there, and such a piece ends the block.
+TEST_F(PoolTest, RequestFittingTheLastBytesOfABlockIsServedThere) {
+    struct Case { uint16_t blockSize; uint32_t first; uint32_t second; std::ptrdiff_t secondAt; int blocks; };
+    const Case cases[] = {
+        {450, 440, 10, 440, 1},  // 10 bytes left: the second piece takes them all
+        {450, 450, 0, 450, 1},   // the whole area; a 0-byte request then gets its end
+        {450, 0, 450, 0, 1},
+        {450, 448, 2, 448, 1},
+        {450, 448, 3, -1, 2},    // does not fit: a new block
+        {10, 10, 0, 10, 1},
+    };
+    for (const Case& c : cases) {
+        Pool* pool = set_current_pool(pool_create(c.blockSize, sizeof(GedNode)));
+        PoolBlock* first = pool->firstBlock;
+        EXPECT_EQ(pool->alloc(c.first), first->dataStart) << c.blockSize << "/" << c.first;
+        char* second = static_cast<char*>(pool->alloc(c.second));
+        EXPECT_EQ(block_count(pool), c.blocks) << c.blockSize << "/" << c.first << "/" << c.second;
+        if (c.secondAt >= 0) {
+            EXPECT_EQ(second - first->dataStart, c.secondAt) << c.blockSize << "/" << c.first << "/" << c.second;
+            EXPECT_EQ(first->nextFree, c.second ? first->dataEnd : first->dataStart + c.secondAt);
+        } else {
+            EXPECT_EQ(second, first->nextBlock->dataStart);
+        }
+        pool_destroy();
+    }
+}
+
+TEST_F(PoolTest, AfterResetAnyRequestUpToTheBlockSizeStartsTheFirstBlock) {
+    Pool* pool = set_current_pool(pool_create(450, sizeof(GedNode)));
+    pool->alloc(300);
+    pool->alloc(300);
+    ASSERT_EQ(block_count(pool), 2);
+    EXPECT_EQ(pool->reset(), 1);
+    EXPECT_EQ(pool->alloc(450), pool->firstBlock->dataStart);
+    EXPECT_EQ(block_count(pool), 1);
+}
+
 TEST_F(PoolTest, ZeroByteRequestGivesNextFreeWithoutMovingItEvenWhenFull) {
     Pool* pool = set_current_pool(pool_create(16, sizeof(GedNode)));
     ASSERT_NE(pool->alloc(16), nullptr);
@@ -119,6 +157,13 @@ TEST_F(PoolTest, LargeRequestAlwaysGetsABlockOfItsOwn) {
     EXPECT_EQ(area_size(third), 3 * 1024 * 1024 + 8);
     EXPECT_EQ(small, pool->firstBlock->dataStart);
     huge[3 * 1024 * 1024] = 'x';  // the whole request is usable
+}
+
+TEST_F(PoolTest, RequestJustBelowTheLargeSizeUsesTheOrdinaryBlocks) {
+    Pool* pool = set_current_pool(pool_create(60000, sizeof(GedNode)));
+    EXPECT_EQ(pool->alloc(POOL_LARGE_REQUEST - 1), pool->firstBlock->dataStart);
+    EXPECT_EQ(block_count(pool), 1);
+    EXPECT_EQ(pool->firstBlock->nextFree - pool->firstBlock->dataStart, POOL_LARGE_REQUEST);
 }
 
 TEST_F(PoolTest, RequestsBeyondTheLargestServedFailWithoutTouchingThePool) {

@@ -64,6 +64,19 @@ TEST_F(PathSearch, NullPatternGivesTheRootOnlyForTheFirstMatch) {
     EXPECT_EQ(ged_find_path(n[2], "A", 1), nullptr) << "a root without children";
 }
 
+// A pattern node handed over from the middle of a chain counts as its top:
+// the search never climbs above the root into the records beside it.
+TEST(PathSearchBounds, PatternTakenFromInsideAChainStaysBelowTheRoot) {
+    ScopedPool pool;
+    std::vector<GedNode*> n;
+    build({{0, "R"}, {1, "B"}, {0, "X"}, {1, "A"}}, &n);
+    GedNode* inner = ged_child(ged_make_path("X A"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(ged_find(n[0], inner, 1), nullptr);
+    EXPECT_EQ(ged_find(n[2], inner, 1), n[3]);
+    EXPECT_EQ(ged_find(n[2], inner, 2), nullptr);
+}
+
 TEST(PathPattern, OneNodePerWordEachTheOnlyChildOfTheOneBefore) {
     struct Case { const char* text; const char* pattern; };
     const Case cases[] = {

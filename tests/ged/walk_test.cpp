@@ -44,6 +44,16 @@ TEST_F(ThreeRecords, WalkCoversTheNodeAndWithTheFlagTheRecordsAfterIt) {
     EXPECT_EQ(walk(nullptr, 0, 1), "");
 }
 
+// A missing visitor, stream or buffer makes the operation do nothing.
+TEST_F(ThreeRecords, MissingVisitorStreamOrBufferDoNothing) {
+    EXPECT_EQ(ged_walk(n[0], 0, 1, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(ged_print_tree(n[0], nullptr), nullptr);
+    EXPECT_EQ(ged_dump(n[0], nullptr), nullptr);
+    EXPECT_EQ(ged_dump_texts(n[0], nullptr, 0), nullptr);
+    EXPECT_EQ(ged_dump_to_buffer(n[0], nullptr, 100, 0), nullptr);
+    EXPECT_EQ(render(n[0], true), "0 R1\n1 A\n2 A1\n1 B\n0 R2\n1 C\n0 R3\n");
+}
+
 TEST_F(ThreeRecords, VisitorReturningZeroStopsTheWalkThere) {
     GedNode* result = nullptr;
     EXPECT_EQ(walk(n[0], 0, 1, "A1", &result), "0:R1 1:A 2:A1 ");
