@@ -6,18 +6,37 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 // ---- Processes and the command interpreter ----
 
 // Carries out one command line and returns its status, 0 meaning success.
 // No shell ever runs: "del PATTERN" and "type FILE" are done here. A failure
 // returns nonzero with errno set; any other command line is refused.
+//
+// The line is a command word (either case) and exactly one argument; '\' and
+// '/' both separate directories. "del" deletes the regular files of one
+// directory whose names match the last component (platform_name_matches);
+// directories, symbolic links and other non-files are never deleted. Nothing
+// matched gives ENOENT (EISDIR when only non-files matched); a file that
+// cannot be deleted does not stop the others, and the first failure's errno is
+// reported. "type" copies the file to standard output and flushes it. The
+// interpreter itself prints nothing, not even for a "del" that finds nothing:
+// the caller's own messages follow. Anything else is refused with EINVAL.
 int platform_command(const char* commandLine);
+
+// DOS wildcard match of one file name, without regard to case: '*' any run of
+// characters, '?' exactly one. A pattern ending in '.' ("f*.", "*.") matches
+// only names without an extension; one ending in ".*" also matches names
+// without one, so "*.*" matches every name.
+bool platform_name_matches(std::string_view pattern, std::string_view name);
 
 // Runs program (a file in the current directory, never searched along PATH)
 // with the null-terminated argument vector argv and waits for it. Status: 0 for
 // exit code 0; the exit code; above 255 for an abnormal end (the signal in the
 // upper byte); -1 when it cannot be started. Standard output is flushed first.
+// A SIGCHLD ignored (as it may be inherited) or set with SA_NOCLDWAIT is set to
+// its default for the run and put back afterwards, so the status is not lost.
 int16_t platform_run(const char* program, const char* const* argv);
 
 // Replaces the running program by program from the current directory, trying
@@ -51,3 +70,9 @@ int platform_make_dir(const char* path);
 
 // Removes one file; 0 on success or when it did not exist.
 int platform_remove(const char* path);
+
+// Opens path for reading ("rb") as a stream that ends after its first length
+// bytes, whatever lies beyond them; seeking and telling work within that
+// prefix. Null (errno set) when the file cannot be opened or is shorter than
+// length. Close it with fclose.
+FILE* platform_open_prefix(const char* path, uint64_t length);

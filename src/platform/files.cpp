@@ -1,0 +1,200 @@
+// Files: the few file-system operations the database storage needs to commit
+// a load durably (flush to disk, atomic rename, cut back to a committed
+// length) and the bounded reading stream that lets a reader ignore whatever
+// an interrupted load left beyond the committed length.
+
+#include "platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+// ---- Terminal, sync, rename, truncate ----
+
+bool platform_is_terminal(FILE* stream)
+{
+    return stream != nullptr && isatty(fileno(stream)) == 1;
+}
+
+int platform_sync(FILE* stream)
+{
+    if (stream == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (fflush(stream) != 0)
+        return -1;
+    return fsync(fileno(stream)) == 0 ? 0 : -1;
+}
+
+namespace {
+
+// The directory that holds path ("." for a bare name), so that a rename in it
+// can be made durable.
+std::string parent_dir(const char* path)
+{
+    std::string p(path);
+    std::string::size_type slash = p.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return p.substr(0, slash);
+}
+
+int sync_dir(const std::string& dir)
+{
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return -1;
+    int rc = fsync(fd);
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return rc == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+// The caller has already synced from's data; the rename is atomic, and the
+// directory sync makes it (and any file newly created in that directory)
+// survive a crash.
+int platform_replace_file(const char* from, const char* to)
+{
+    if (from == nullptr || to == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (rename(from, to) != 0)
+        return -1;
+    return sync_dir(parent_dir(to));
+}
+
+int platform_truncate(const char* path, uint64_t length)
+{
+    if (path == nullptr || length > static_cast<uint64_t>(INT64_MAX)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return truncate(path, static_cast<off_t>(length)) == 0 ? 0 : -1;
+}
+
+int64_t platform_file_size(const char* path)
+{
+    struct stat st;
+    if (path == nullptr || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int platform_make_dir(const char* path)
+{
+    if (path == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (mkdir(path, 0777) == 0)
+        return 0;
+    struct stat st;
+    if (errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+        return 0;
+    if (errno == EEXIST || errno == 0)
+        errno = ENOTDIR;
+    return -1;
+}
+
+int platform_remove(const char* path)
+{
+    if (path == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (unlink(path) == 0 || errno == ENOENT)
+        return 0;
+    return -1;
+}
+
+// ---- The bounded reading stream ----
+
+namespace {
+
+// A file descriptor read as if it ended after limit bytes.
+struct Prefix {
+    int fd;          ///< the open file, owned
+    off64_t limit;   ///< bytes readers may see
+    off64_t offset;  ///< current position, 0..limit
+};
+
+ssize_t prefix_read(void* cookie, char* buf, size_t size)
+{
+    Prefix* p = static_cast<Prefix*>(cookie);
+    off64_t left = p->limit - p->offset;
+    if (left <= 0)
+        return 0;
+    if (static_cast<off64_t>(size) > left)
+        size = static_cast<size_t>(left);
+    ssize_t got = pread(p->fd, buf, size, p->offset);
+    if (got > 0)
+        p->offset += got;
+    return got;
+}
+
+int prefix_seek(void* cookie, off64_t* pos, int whence)
+{
+    Prefix* p = static_cast<Prefix*>(cookie);
+    off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? p->offset : p->limit;
+    off64_t target = base + *pos;
+    if (target < 0 || target > p->limit) {
+        errno = EINVAL;
+        return -1;
+    }
+    p->offset = target;
+    *pos = target;
+    return 0;
+}
+
+int prefix_close(void* cookie)
+{
+    Prefix* p = static_cast<Prefix*>(cookie);
+    int rc = close(p->fd);
+    delete p;
+    return rc;
+}
+
+}  // namespace
+
+FILE* platform_open_prefix(const char* path, uint64_t length)
+{
+    if (path == nullptr || length > static_cast<uint64_t>(INT64_MAX)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    int problem = 0;
+    if (fstat(fd, &st) != 0)
+        problem = errno;
+    else if (!S_ISREG(st.st_mode))
+        problem = EINVAL;
+    else if (static_cast<uint64_t>(st.st_size) < length)
+        problem = EIO;  // shorter than what was committed
+    if (problem != 0) {
+        close(fd);
+        errno = problem;
+        return nullptr;
+    }
+    Prefix* p = new Prefix{fd, static_cast<off64_t>(length), 0};
+    cookie_io_functions_t io = {prefix_read, nullptr, prefix_seek, prefix_close};
+    FILE* stream = fopencookie(p, "rb", io);
+    if (stream == nullptr) {
+        close(fd);
+        delete p;
+    }
+    return stream;
+}
