@@ -1,9 +1,44 @@
 #!/bin/sh
-# The demo: a fresh copy of the built workspace, then the main job in it.
+# The demo: a fresh copy of the built workspace in a temporary directory, the
+# two example trees copied in, both databases loaded from them, and then the
+# match report when match has been built.
+#   usage: sh examples/demo.sh WORKSPACE     (make demo passes build/release/workspace)
 set -eu
 ws=${1:?usage: demo.sh WORKSPACE}
+here=$(cd "$(dirname "$0")" && pwd)
+for f in tivmor load.exe configm; do
+  if [ ! -e "$ws/$f" ]; then
+    echo "demo: $ws/$f is missing; build first (make release)" >&2
+    exit 1
+  fi
+done
+for f in ruth.ged daniel.ged; do
+  if [ ! -f "$here/$f" ]; then
+    echo "demo: the example tree examples/$f is missing" >&2
+    exit 1
+  fi
+done
+
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tivmor-demo.XXXXXX")
 cp -R "$ws"/. "$dir"
+rm -f "$dir"/data/* "$dir"/load.log
+cp "$here/ruth.ged" "$here/daniel.ged" "$dir"
 cd "$dir"
 echo "Workspace: $dir"
-./tivmor
+echo
+echo "\$ ./tivmor -nb ruth.ged daniel.ged"
+./tivmor -nb ruth.ged daniel.ged
+echo
+echo "What load.exe logged (load.log):"
+if [ -f load.log ]; then cat load.log; else echo "(no log: LOGGING is empty in configm)"; fi
+echo
+echo "Files in data/:"
+ls -l data
+if [ -x ./match ]; then
+  echo
+  echo "\$ ./tivmor -m"
+  ./tivmor -m
+else
+  echo
+  echo "match has not been built, so there is no match report to show."
+fi

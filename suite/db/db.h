@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../../src/ged/node.h"
@@ -56,3 +57,38 @@ DbState db_read_info(int number, DbInfo* info, std::string* error);
 bool db_for_each_record(const DbInfo& info, DbKind kind,
                         const std::function<bool(GedNode* record)>& visit,
                         std::string* error);
+
+// ---- The format, and the writing side (load.exe) ----
+
+// The last two lines of every stored record: the GEDCOM file it came from, as
+// given to load.exe, and its xref in that file.
+inline constexpr const char* DB_TAG_SOURCE = "_TIV_SRC";
+inline constexpr const char* DB_TAG_XREF = "_TIV_XREF";
+
+// The budget db_for_each_record reads one stored record with. load.exe never
+// stores a record that would not fit in it.
+inline constexpr int32_t DB_RECORD_LIMIT = 16 * 1024 * 1024;
+
+// The temporary name a new master is written to before it is renamed over
+// the old one. It has an extension, so no del pattern of the front end takes
+// it for part of a database.
+std::string db_master_temp_path(int number);
+
+// A database with nothing committed: lengths and counts 0, ids from 1.
+void db_empty_info(int number, DbInfo* info);
+
+// Cuts the indi and fam files back to their committed lengths, dropping what
+// an interrupted load left behind them; a missing file with a committed
+// length of 0 is fine. False with error set when a file cannot be cut or is
+// shorter than committed.
+bool db_cut_uncommitted(const DbInfo& info, std::string* error);
+
+// The commit point: writes info to the temporary master, forces it to disk
+// and renames it over the master. The data it describes must already be on
+// disk. False with error set (and the old master untouched) on failure.
+bool db_commit(const DbInfo& info, std::string* error);
+
+// A file name as the master and the maps of load.exe write it: control
+// characters and '%' as %XX, every other byte as it is, so that any name fits
+// on one line.
+std::string db_escape_name(std::string_view name);

@@ -1,0 +1,452 @@
+// The databases of a workspace: the master file that commits a load, and the
+// reading of committed records with the record library.
+//
+// The master is a small text file of level-numbered lines:
+//
+//   0 HEAD TIVMOR DATABASE
+//   1 VERS 1
+//   1 DB <number>
+//   1 INDI_LENGTH <bytes>      1 FAM_LENGTH <bytes>
+//   1 PERSONS <n>              1 FAMILIES <n>
+//   1 NEXT_PERSON <n>          1 NEXT_FAMILY <n>
+//   1 SOURCE <persons> <families> <file name, escaped>   (one per load)
+//   0 TRLR
+//
+// (one key per line). It is only ever replaced whole, by a rename, so it is
+// either the old or the new one; a master that does not parse completely, or
+// whose lengths exceed the files, is reported as damaged, never guessed at.
+
+#include "db.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "../../src/ged/pool.h"
+#include "../../src/ged/reader.h"
+#include "../../src/platform/platform.h"
+
+// ---- Paths ----
+
+std::string db_path(int number, DbKind kind)
+{
+    std::string prefix = number == 2 ? "data/2" : "data/";
+    return prefix + (kind == DbKind::indi ? "indi" : "fam");
+}
+
+std::string db_master_path(int number)
+{
+    return number == 2 ? "data/2master" : "data/master";
+}
+
+std::string db_master_temp_path(int number)
+{
+    return db_master_path(number) + ".new";
+}
+
+void db_empty_info(int number, DbInfo* info)
+{
+    info->number = number;
+    info->indiLength = 0;
+    info->famLength = 0;
+    info->persons = 0;
+    info->families = 0;
+    info->nextPerson = 1;
+    info->nextFamily = 1;
+    info->sources.clear();
+}
+
+// ---- Master file text ----
+
+namespace {
+
+}  // namespace
+
+// File names are data: control characters and '%' are written as %XX so a
+// name can never break the line format; everything else is kept byte for byte.
+std::string db_escape_name(std::string_view name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f || c == '%') {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool unescape_name(std::string_view text, std::string* name)
+{
+    name->clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            name->push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return false;
+        int hi = hex_digit(text[i + 1]), lo = hex_digit(text[i + 2]);
+        if (hi < 0 || lo < 0)
+            return false;
+        name->push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+    }
+    return true;
+}
+
+// A whole decimal number in [0, max]; nothing else on the word.
+bool parse_count(std::string_view word, uint64_t max, uint64_t* value)
+{
+    if (word.empty() || word.size() > 19)
+        return false;
+    uint64_t v = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > max)
+        return false;
+    *value = v;
+    return true;
+}
+
+std::string_view next_word(std::string_view* rest)
+{
+    std::size_t space = rest->find(' ');
+    std::string_view word = rest->substr(0, space);
+    *rest = space == std::string_view::npos ? std::string_view() : rest->substr(space + 1);
+    return word;
+}
+
+std::string master_text(const DbInfo& info)
+{
+    std::string text = "0 HEAD TIVMOR DATABASE\n1 VERS 1\n";
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "1 DB %d\n1 INDI_LENGTH %" PRIu64 "\n1 FAM_LENGTH %" PRIu64 "\n",
+                  info.number, info.indiLength, info.famLength);
+    text += line;
+    std::snprintf(line, sizeof line,
+                  "1 PERSONS %" PRId32 "\n1 FAMILIES %" PRId32 "\n1 NEXT_PERSON %" PRId32
+                  "\n1 NEXT_FAMILY %" PRId32 "\n",
+                  info.persons, info.families, info.nextPerson, info.nextFamily);
+    text += line;
+    for (const DbSource& s : info.sources) {
+        std::snprintf(line, sizeof line, "1 SOURCE %" PRId32 " %" PRId32 " ", s.persons,
+                      s.families);
+        text += line;
+        text += db_escape_name(s.file);
+        text += '\n';
+    }
+    text += "0 TRLR\n";
+    return text;
+}
+
+// Parses the master's text into info; on failure, what is wrong.
+bool parse_master(std::string_view text, int number, DbInfo* info, std::string* what)
+{
+    const uint64_t maxCount = INT32_MAX;
+    const uint64_t maxLength = INT64_MAX;
+    db_empty_info(number, info);
+    enum { kHead, kVers, kDb, kIndiLen, kFamLen, kPersons, kFamilies, kNextP, kNextF, kKeys };
+    static const char* const keys[kKeys] = {"HEAD",    "VERS",     "DB",          "INDI_LENGTH",
+                                            "FAM_LENGTH", "PERSONS", "FAMILIES", "NEXT_PERSON",
+                                            "NEXT_FAMILY"};
+    bool seen[kKeys] = {};
+    bool trailer = false;
+    int lineNo = 0;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            *what = "unfinished last line";
+            return false;
+        }
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        ++lineNo;
+        auto fail = [&](const char* problem) {
+            *what = "line " + std::to_string(lineNo) + ": " + problem;
+            return false;
+        };
+        if (trailer)
+            return fail("text after TRLR");
+        std::string_view rest = line;
+        std::string_view level = next_word(&rest);
+        std::string_view tag = next_word(&rest);
+        if (level == "0" && tag == "TRLR" && rest.empty()) {
+            trailer = true;
+            continue;
+        }
+        if (lineNo == 1) {
+            if (level != "0" || tag != "HEAD" || rest != "TIVMOR DATABASE")
+                return fail("not a Tivmor database master");
+            seen[kHead] = true;
+            continue;
+        }
+        if (level != "1")
+            return fail("unexpected line");
+        if (tag == "SOURCE") {
+            uint64_t p = 0, f = 0;
+            DbSource source;
+            if (!parse_count(next_word(&rest), maxCount, &p) ||
+                !parse_count(next_word(&rest), maxCount, &f) ||
+                !unescape_name(rest, &source.file))
+                return fail("bad SOURCE");
+            source.persons = static_cast<int32_t>(p);
+            source.families = static_cast<int32_t>(f);
+            info->sources.push_back(source);
+            continue;
+        }
+        int key = kVers;
+        while (key < kKeys && tag != keys[key])
+            ++key;
+        if (key == kKeys)
+            return fail("unknown key");
+        if (seen[key])
+            return fail("key given twice");
+        seen[key] = true;
+        uint64_t v = 0;
+        bool isLength = key == kIndiLen || key == kFamLen;
+        if (!parse_count(rest, isLength ? maxLength : maxCount, &v))
+            return fail("bad number");
+        switch (key) {
+        case kVers:
+            if (v != 1)
+                return fail("unknown version");
+            break;
+        case kDb:
+            if (v != static_cast<uint64_t>(number))
+                return fail("master of another database");
+            break;
+        case kIndiLen: info->indiLength = v; break;
+        case kFamLen: info->famLength = v; break;
+        case kPersons: info->persons = static_cast<int32_t>(v); break;
+        case kFamilies: info->families = static_cast<int32_t>(v); break;
+        case kNextP: info->nextPerson = static_cast<int32_t>(v); break;
+        case kNextF: info->nextFamily = static_cast<int32_t>(v); break;
+        }
+    }
+    for (bool s : seen)
+        if (!s) {
+            *what = "incomplete (a key is missing)";
+            return false;
+        }
+    if (!trailer) {
+        *what = "incomplete (no TRLR)";
+        return false;
+    }
+    if (info->nextPerson < 1 || info->nextFamily < 1 || info->persons >= info->nextPerson ||
+        info->families >= info->nextFamily) {
+        *what = "counts do not fit the ids";
+        return false;
+    }
+    return true;
+}
+
+// The whole of a small file; false when it cannot be read.
+bool read_small_file(const std::string& path, std::string* text)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f)
+        return false;
+    text->clear();
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
+        text->append(chunk, got);
+        if (text->size() > 64 * 1024 * 1024)
+            return false;
+    }
+    return std::ferror(f.get()) == 0;
+}
+
+// A missing file counts as 0 bytes long.
+uint64_t size_or_zero(const std::string& path)
+{
+    int64_t size = platform_file_size(path.c_str());
+    return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
+
+}  // namespace
+
+// ---- Reading the master ----
+
+DbState db_read_info(int number, DbInfo* info, std::string* error)
+{
+    db_empty_info(number, info);
+    std::string master = db_master_path(number);
+    std::string text;
+    if (platform_file_size(master.c_str()) < 0 && errno == ENOENT)
+        return DbState::missing;
+    if (!read_small_file(master, &text)) {
+        *error = master + ": cannot be read: " + std::strerror(errno);
+        return DbState::damaged;
+    }
+    std::string what;
+    if (!parse_master(text, number, info, &what)) {
+        *error = master + ": " + what;
+        db_empty_info(number, info);
+        return DbState::damaged;
+    }
+    for (DbKind kind : {DbKind::indi, DbKind::fam}) {
+        std::string path = db_path(number, kind);
+        uint64_t committed = kind == DbKind::indi ? info->indiLength : info->famLength;
+        if (size_or_zero(path) < committed) {
+            *error = path + ": shorter than the " + std::to_string(committed) +
+                     " bytes committed in " + master;
+            return DbState::damaged;
+        }
+    }
+    return DbState::ok;
+}
+
+// ---- Writing the master ----
+
+bool db_cut_uncommitted(const DbInfo& info, std::string* error)
+{
+    for (DbKind kind : {DbKind::indi, DbKind::fam}) {
+        std::string path = db_path(info.number, kind);
+        uint64_t committed = kind == DbKind::indi ? info.indiLength : info.famLength;
+        int64_t size = platform_file_size(path.c_str());
+        if (size < 0 && committed == 0)
+            continue;
+        if (size < 0 || static_cast<uint64_t>(size) < committed) {
+            *error = path + ": shorter than the " + std::to_string(committed) +
+                     " bytes committed";
+            return false;
+        }
+        if (static_cast<uint64_t>(size) > committed &&
+            platform_truncate(path.c_str(), committed) != 0) {
+            *error = path + ": cannot be cut back: " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool db_commit(const DbInfo& info, std::string* error)
+{
+    std::string temp = db_master_temp_path(info.number);
+    std::string master = db_master_path(info.number);
+    std::string text = master_text(info);
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (f == nullptr) {
+        *error = temp + ": cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
+                   platform_sync(f) == 0;
+    int saved = errno;
+    if (std::fclose(f) != 0 && written) {
+        written = false;
+        saved = errno;
+    }
+    if (!written) {
+        platform_remove(temp.c_str());
+        *error = temp + ": cannot be written: " + std::strerror(saved);
+        return false;
+    }
+    if (platform_replace_file(temp.c_str(), master.c_str()) != 0) {
+        saved = errno;
+        platform_remove(temp.c_str());
+        *error = master + ": cannot be replaced: " + std::strerror(saved);
+        return false;
+    }
+    return true;
+}
+
+// ---- Reading committed records ----
+
+namespace {
+
+// The two pools of one read: a buffer pool holding the record buffer for the
+// whole call, and a node pool emptied after every record. The caller's
+// current pool is current again afterwards.
+struct RecordPools {
+    Pool* saved = currentPool;
+    Pool* bufferPool = nullptr;
+    Pool* nodePool = nullptr;
+    char* buffer = nullptr;
+
+    bool open(int32_t budget)
+    {
+        bufferPool = pool_create(64, sizeof(GedNode));
+        nodePool = pool_create(32000, sizeof(GedNode));
+        if (bufferPool == nullptr || nodePool == nullptr)
+            return false;
+        set_current_pool(bufferPool);
+        buffer = static_cast<char*>(current_pool()->alloc(static_cast<uint32_t>(budget)));
+        set_current_pool(nodePool);
+        return buffer != nullptr;
+    }
+    void next_record() { current_pool()->reset(); }
+    ~RecordPools()
+    {
+        for (Pool* p : {nodePool, bufferPool})
+            if (p != nullptr) {
+                set_current_pool(p);
+                p->destroy();
+            }
+        set_current_pool(saved);
+    }
+};
+
+}  // namespace
+
+bool db_for_each_record(const DbInfo& info, DbKind kind,
+                        const std::function<bool(GedNode* record)>& visit,
+                        std::string* error)
+{
+    std::string path = db_path(info.number, kind);
+    uint64_t committed = kind == DbKind::indi ? info.indiLength : info.famLength;
+    if (committed == 0)
+        return true;
+    std::unique_ptr<FILE, int (*)(FILE*)> stream(platform_open_prefix(path.c_str(), committed),
+                                                 std::fclose);
+    if (!stream) {
+        *error = path + ": cannot be read as committed: " + std::strerror(errno);
+        return false;
+    }
+    RecordPools pools;
+    if (!pools.open(DB_RECORD_LIMIT)) {
+        *error = path + ": no memory for the record buffer";
+        return false;
+    }
+    for (;;) {
+        long at = std::ftell(stream.get());
+        if (at < 0 || static_cast<uint64_t>(at) >= committed)
+            return true;
+        int16_t status = GED_READ_SHORT;
+        GedNode* record = ged_read_record(stream.get(), pools.buffer, DB_RECORD_LIMIT, &status);
+        if (status == GED_READ_BUDGET || record == nullptr) {
+            *error = path + ": the record at byte " + std::to_string(at) +
+                     (status == GED_READ_BUDGET ? " is longer than the record limit"
+                                                : " cannot be read");
+            return false;
+        }
+        if ((record->text == nullptr || record->text[0] == '\0') && record->child == nullptr)
+            return true;  // only blank text was left
+        if (!visit(record))
+            return true;
+        pools.next_record();
+    }
+}

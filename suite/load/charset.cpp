@@ -1,0 +1,454 @@
+// Character sets: whatever a desktop program wrote becomes UTF-8 in NFC with
+// LF line ends before the record reader sees it, so everything after this
+// file deals with one kind of text.
+//
+// glibc iconv converts UTF-16 and the 8-bit code pages, ICU checks UTF-8 and
+// produces NFC; ANSEL has a table of our own below, since no library on the
+// machine knows it.
+
+#include "load.h"
+
+#include <iconv.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// ---- ANSEL ----
+
+// Spacing characters 0xA1..0xCF (0 = no meaning). 0xBE/0xBF are the GEDCOM
+// empty and black boxes, 0xCD/0xCE its midline e and o, 0xCF its eszett;
+// 0xC7 (eszett) and 0xC8 (euro) are the later MARC additions.
+const char16_t kAnselSpacing[0xD0 - 0xA1] = {
+    0x0141, 0x00D8, 0x0110, 0x00DE, 0x00C6, 0x0152, 0x02B9, 0x00B7,  // A1..A8
+    0x266D, 0x00AE, 0x00B1, 0x01A0, 0x01AF, 0x02BC, 0,      0x02BB,  // A9..B0
+    0x0142, 0x00F8, 0x0111, 0x00FE, 0x00E6, 0x0153, 0x02BA, 0x0131,  // B1..B8
+    0x00A3, 0x00F0, 0,      0x01A1, 0x01B0, 0x25A1, 0x25A0, 0x00B0,  // B9..C0
+    0x2113, 0x2117, 0x00A9, 0x266F, 0x00BF, 0x00A1, 0x00DF, 0x20AC,  // C1..C8
+    0,      0,      0,      0,      0x0065, 0x006F, 0x00DF,          // C9..CF
+};
+
+// Combining marks 0xE0..0xFE, written before their base letter in ANSEL.
+const char16_t kAnselCombining[0xFF - 0xE0] = {
+    0x0309, 0x0300, 0x0301, 0x0302, 0x0303, 0x0304, 0x0306, 0x0307,  // E0..E7
+    0x0308, 0x030C, 0x030A, 0xFE20, 0xFE21, 0x0315, 0x030B, 0x0310,  // E8..EF
+    0x0327, 0x0328, 0x0323, 0x0324, 0x0325, 0x0333, 0x0332, 0x0326,  // F0..F7
+    0x031C, 0x032E, 0xFE22, 0xFE23, 0,      0,      0x0313,          // F8..FE
+};
+
+void put_utf8(std::string* out, uint32_t cp)
+{
+    char buf[4];
+    int32_t len = 0;
+    UBool error = false;
+    U8_APPEND(buf, len, 4, cp, error);
+    if (!error)
+        out->append(buf, static_cast<std::size_t>(len));
+}
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+// ---- Charset detection ----
+
+enum class Source { utf8, utf8_or_cp1252, ansel, iconv };
+
+struct Choice {
+    Source source = Source::utf8_or_cp1252;
+    const char* iconvName = nullptr;  ///< for Source::iconv
+    std::size_t skip = 0;             ///< bytes of a byte-order mark
+    std::string name;                 ///< for Decoded::charset
+    std::string note;
+};
+
+std::string upper(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The value of HEAD.CHAR: a level-1 CHAR line of the first record of an
+// ASCII-compatible file. Empty when there is none.
+std::string head_char(std::string_view raw)
+{
+    std::size_t pos = 0, lines = 0;
+    const std::size_t scanLimit = 1 << 20;  // a HEAD is never this long
+    while (pos < raw.size() && pos < scanLimit) {
+        std::size_t end = raw.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = raw.size();
+        std::string_view line = raw.substr(pos, end - pos);
+        pos = end + 1;
+        std::size_t i = 0;
+        while (i < line.size() && is_blank(line[i]))
+            ++i;
+        std::size_t digits = i;
+        while (i < line.size() && line[i] >= '0' && line[i] <= '9')
+            ++i;
+        if (i == digits)
+            continue;  // blank or not a GEDCOM line
+        std::string_view level = line.substr(digits, i - digits);
+        if (lines++ > 0 && level == "0")
+            break;  // the next record
+        if (level != "1")
+            continue;
+        while (i < line.size() && is_blank(line[i]))
+            ++i;
+        if (line.substr(i, 4) != "CHAR" || (i + 4 < line.size() && !is_blank(line[i + 4])))
+            continue;
+        std::string_view value = line.substr(std::min(line.size(), i + 4));
+        while (!value.empty() && is_blank(value.front()))
+            value.remove_prefix(1);
+        while (!value.empty() && is_blank(value.back()))
+            value.remove_suffix(1);
+        return std::string(value);
+    }
+    return "";
+}
+
+Choice choose_charset(std::string_view raw)
+{
+    Choice c;
+    auto starts = [&](const char* bytes, std::size_t n) {
+        return raw.size() >= n && std::memcmp(raw.data(), bytes, n) == 0;
+    };
+    if (starts("\xEF\xBB\xBF", 3)) {
+        c.source = Source::utf8;
+        c.skip = 3;
+        c.name = "UTF-8";
+        return c;
+    }
+    if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+        bool le = raw[0] == '\xFF';
+        c.source = Source::iconv;
+        c.iconvName = le ? "UTF-16LE" : "UTF-16BE";
+        c.skip = 2;
+        c.name = c.iconvName;
+        return c;
+    }
+    if (starts("0\0", 2) || starts("\0" "0", 2)) {
+        bool le = raw[0] == '0';
+        c.source = Source::iconv;
+        c.iconvName = le ? "UTF-16LE" : "UTF-16BE";
+        c.name = c.iconvName;
+        c.note = "no byte-order mark; UTF-16 by its first bytes";
+        return c;
+    }
+    std::string declared = upper(head_char(raw));
+    struct Known {
+        const char* value;
+        Source source;
+        const char* iconvName;
+        const char* name;
+    };
+    static const Known known[] = {
+        {"UTF-8", Source::utf8, nullptr, "UTF-8"},
+        {"UTF8", Source::utf8, nullptr, "UTF-8"},
+        {"ANSEL", Source::ansel, nullptr, "ANSEL"},
+        {"ANSI", Source::iconv, "CP1252", "CP1252"},
+        {"WINDOWS", Source::iconv, "CP1252", "CP1252"},
+        {"CP1252", Source::iconv, "CP1252", "CP1252"},
+        {"WINDOWS-1252", Source::iconv, "CP1252", "CP1252"},
+        {"ISO-8859-1", Source::iconv, "ISO-8859-1", "ISO-8859-1"},
+        {"ISO8859-1", Source::iconv, "ISO-8859-1", "ISO-8859-1"},
+        {"LATIN1", Source::iconv, "ISO-8859-1", "ISO-8859-1"},
+        {"IBMPC", Source::iconv, "IBM437", "IBM437"},
+        {"IBM PC", Source::iconv, "IBM437", "IBM437"},
+        {"IBM-PC", Source::iconv, "IBM437", "IBM437"},
+        {"CP437", Source::iconv, "IBM437", "IBM437"},
+        {"CP850", Source::iconv, "IBM850", "IBM850"},
+        {"MACINTOSH", Source::iconv, "MACINTOSH", "MACINTOSH"},
+        {"MACROMAN", Source::iconv, "MACINTOSH", "MACINTOSH"},
+    };
+    for (const Known& k : known)
+        if (declared == k.value) {
+            c.source = k.source;
+            c.iconvName = k.iconvName;
+            c.name = k.name;
+            return c;
+        }
+    // ASCII is a subset of UTF-8; a file that says ASCII or UNICODE in 8-bit
+    // text, or says nothing, is UTF-8 if it is valid UTF-8.
+    c.source = Source::utf8_or_cp1252;
+    if (!declared.empty() && declared != "ASCII" && declared != "UNICODE")
+        c.note = "unknown CHAR " + declared;
+    else if (declared.empty())
+        c.note = "no CHAR in the header";
+    return c;
+}
+
+bool valid_utf8(std::string_view s)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
+    int32_t n = static_cast<int32_t>(s.size()), i = 0;
+    if (s.size() > static_cast<std::size_t>(INT32_MAX))
+        return false;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 cp;
+        U8_NEXT(p, i, n, cp);
+        if (cp < 0)
+            return false;
+    }
+    return true;
+}
+
+// glibc iconv over the whole text; bytes it cannot convert become U+FFFD
+// (one unit of the source charset skipped for each).
+std::string iconv_to_utf8(std::string_view in, const char* from, int64_t* replaced)
+{
+    std::string out;
+    iconv_t cd = iconv_open("UTF-8", from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        *replaced += static_cast<int64_t>(in.size());
+        return out;
+    }
+    std::size_t unit = std::strncmp(from, "UTF-16", 6) == 0 ? 2 : 1;
+    char* src = const_cast<char*>(in.data());
+    std::size_t left = in.size();
+    std::vector<char> chunk(1 << 16);
+    while (left > 0) {
+        char* dst = chunk.data();
+        std::size_t room = chunk.size();
+        std::size_t rc = iconv(cd, &src, &left, &dst, &room);
+        out.append(chunk.data(), static_cast<std::size_t>(dst - chunk.data()));
+        if (rc != static_cast<std::size_t>(-1) || errno == E2BIG)
+            continue;
+        // EILSEQ (not valid) or EINVAL (cut short at the end)
+        put_utf8(&out, kReplacement);
+        ++*replaced;
+        std::size_t step = std::min(unit, left);
+        src += step;
+        left -= step;
+    }
+    iconv_close(cd);
+    return out;
+}
+
+// ---- Final form: LF line ends, no NUL, valid UTF-8, NFC ----
+
+// One line (without its break) appended to out in NFC; invalid UTF-8 becomes
+// U+FFFD. Lines of plain ASCII, and of characters below U+0300 (all of which
+// are already in NFC), are copied as they are.
+void finish_line(std::string_view line, std::string* out, int64_t* replaced, bool* bad)
+{
+    bool high = false, combining = false;
+    for (unsigned char c : line) {
+        high |= c >= 0x80;
+        combining |= c >= 0xCC;
+    }
+    if (!high) {
+        out->append(line);
+        return;
+    }
+    std::string clean;
+    std::string_view text = line;
+    if (!valid_utf8(line)) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(line.data());
+        int32_t n = static_cast<int32_t>(line.size()), i = 0;
+        while (i < n) {
+            UChar32 cp;
+            U8_NEXT(p, i, n, cp);
+            if (cp < 0) {
+                cp = kReplacement;
+                ++*replaced;
+                *bad = true;
+            }
+            put_utf8(&clean, static_cast<uint32_t>(cp));
+        }
+        text = clean;
+        combining = true;
+    }
+    if (!combining) {
+        out->append(text);
+        return;
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&err);
+    std::vector<UChar> u16(text.size() + 1);
+    int32_t len16 = 0;
+    u_strFromUTF8(u16.data(), static_cast<int32_t>(u16.size()), &len16, text.data(),
+                  static_cast<int32_t>(text.size()), &err);
+    if (U_SUCCESS(err) && unorm2_isNormalized(nfc, u16.data(), len16, &err)) {
+        out->append(text);
+        return;
+    }
+    err = U_ZERO_ERROR;
+    std::vector<UChar> norm(static_cast<std::size_t>(len16) * 3 + 16);
+    int32_t normLen = unorm2_normalize(nfc, u16.data(), len16, norm.data(),
+                                       static_cast<int32_t>(norm.size()), &err);
+    std::vector<char> back(static_cast<std::size_t>(normLen) * 3 + 4);
+    int32_t backLen = 0;
+    if (U_SUCCESS(err))
+        u_strToUTF8(back.data(), static_cast<int32_t>(back.size()), &backLen, norm.data(),
+                    normLen, &err);
+    if (U_FAILURE(err)) {
+        out->append(text);  // cannot happen with valid input; keep the text rather than lose it
+        return;
+    }
+    out->append(back.data(), static_cast<std::size_t>(backLen));
+}
+
+// The first byte from p on that is 0x80 or above, CR or NUL (end if none).
+// Eight bytes at a time: the plain scan was a tenth of a run on a 61 MB file
+// (perf, bench/load/run.sh); this one is a small fraction of that.
+const char* next_special(const char* p, const char* end)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto has_zero = [&](uint64_t w) { return ((w - ones) & ~w & highs) != 0; };
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if ((w & highs) != 0 || has_zero(w) || has_zero(w ^ (ones * '\r')))
+            break;
+        p += 8;
+    }
+    while (p < end && static_cast<unsigned char>(*p) < 0x80 && *p != '\r' && *p != '\0')
+        ++p;
+    return p;
+}
+
+// Clean ASCII (and LF) is copied in spans; a line with a byte from 0x80 up
+// goes through finish_line whole; CR and CR LF become LF; NUL is dropped.
+void finish(std::string_view text, Decoded* out)
+{
+    std::string& done = out->text;
+    done.clear();
+    done.reserve(text.size());
+    std::size_t pos = 0, n = text.size();
+    while (pos < n) {
+        std::size_t j = static_cast<std::size_t>(next_special(text.data() + pos, text.data() + n) -
+                                                 text.data());
+        done.append(text.data() + pos, j - pos);
+        pos = j;
+        if (pos == n)
+            break;
+        char c = text[pos];
+        if (c == '\0') {
+            ++pos;
+            continue;
+        }
+        if (c == '\r') {
+            done += '\n';
+            ++pos;
+            if (pos < n && text[pos] == '\n')
+                ++pos;
+            continue;
+        }
+        // The whole line around this byte: what of it is already done, and
+        // the rest up to its end.
+        std::size_t lineStart = done.rfind('\n');
+        lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+        std::string line = done.substr(lineStart);
+        done.resize(lineStart);
+        std::size_t end = pos;
+        while (end < n && text[end] != '\r' && text[end] != '\n' && text[end] != '\0')
+            ++end;
+        line.append(text.data() + pos, end - pos);
+        bool bad = false;
+        finish_line(line, &done, &out->replaced, &bad);
+        // Replacements made before this step (iconv, ANSEL) show as U+FFFD.
+        if (!bad && out->replaced > 0 && out->firstBadLine == 0)
+            bad = done.find("\xEF\xBF\xBD", lineStart) != std::string::npos;
+        if (bad && out->firstBadLine == 0)
+            out->firstBadLine =
+                1 + std::count(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n');
+        pos = end;
+    }
+}
+
+}  // namespace
+
+std::string ansel_to_utf8(std::string_view ansel, int64_t* replaced)
+{
+    std::string out;
+    out.reserve(ansel.size() + ansel.size() / 8);
+    std::string marks;  // combining marks waiting for their base letter
+    for (unsigned char c : ansel) {
+        uint32_t cp;
+        if (c >= 0xE0 && c <= 0xFE && kAnselCombining[c - 0xE0] != 0) {
+            put_utf8(&marks, kAnselCombining[c - 0xE0]);
+            continue;
+        }
+        if (c < 0x80)
+            cp = c;
+        else if (c >= 0xA1 && c <= 0xCF && kAnselSpacing[c - 0xA1] != 0)
+            cp = kAnselSpacing[c - 0xA1];
+        else if (c == 0x8D)
+            cp = 0x200D;  // zero width joiner
+        else if (c == 0x8E)
+            cp = 0x200C;  // zero width non-joiner
+        else if (c == 0x88 || c == 0x89)
+            continue;  // non-sorting markers: no text of their own
+        else {
+            cp = kReplacement;
+            ++*replaced;
+        }
+        if (c == '\r' || c == '\n') {
+            out += marks;  // marks with no base before the line end stay in the line
+            marks.clear();
+            out += static_cast<char>(c);
+            continue;
+        }
+        put_utf8(&out, cp);
+        out += marks;
+        marks.clear();
+    }
+    out += marks;
+    return out;
+}
+
+void decode_gedcom(std::string raw, Decoded* out)
+{
+    *out = Decoded();
+    Choice choice = choose_charset(raw);
+    std::string_view body = std::string_view(raw).substr(choice.skip);
+    if (choice.source == Source::utf8_or_cp1252) {
+        bool utf8 = valid_utf8(body);
+        choice.source = utf8 ? Source::utf8 : Source::iconv;
+        choice.iconvName = "CP1252";
+        choice.name = utf8 ? "UTF-8" : "CP1252";
+        if (!utf8)
+            choice.note += std::string(choice.note.empty() ? "" : "; ") + "not valid UTF-8";
+        else if (choice.note == "no CHAR in the header")
+            choice.note.clear();  // plain ASCII or UTF-8: nothing was guessed
+    }
+    out->charset = choice.name;
+    out->note = choice.note;
+    switch (choice.source) {
+    case Source::utf8:
+    case Source::utf8_or_cp1252:
+        finish(body, out);
+        break;
+    case Source::ansel: {
+        std::string text = ansel_to_utf8(body, &out->replaced);
+        raw.clear();
+        raw.shrink_to_fit();
+        finish(text, out);
+        break;
+    }
+    case Source::iconv: {
+        std::string text = iconv_to_utf8(body, choice.iconvName, &out->replaced);
+        raw.clear();
+        raw.shrink_to_fit();
+        finish(text, out);
+        break;
+    }
+    }
+}

@@ -1,0 +1,268 @@
+// The database files: the master as the commit point, and reading exactly
+// the committed records whatever lies behind them.
+
+#include "db.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ged/node.h"
+#include "ged/pool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test runs in a fresh workspace directory of its own with data/ in it.
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/tivmor-db-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        home_ = fs::current_path();
+        fs::current_path(dir_);
+        fs::create_directory("data");
+    }
+    void TearDown() override
+    {
+        fs::current_path(home_);
+        fs::remove_all(dir_);
+    }
+    fs::path dir_, home_;
+};
+
+void write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A record tree written back as level-numbered lines, the level being depth.
+std::string lines_of(GedNode* root)
+{
+    std::string out;
+    GedNode* node = root;
+    int depth = 0;
+    while (node != nullptr) {
+        out += std::to_string(depth) + " " + node->text + "\n";
+        if (node->child != nullptr) {
+            node = node->child;
+            ++depth;
+            continue;
+        }
+        while (node != nullptr && node != root && node->sibling == nullptr) {
+            node = node->parent;
+            --depth;
+        }
+        node = (node == nullptr || node == root) ? nullptr : node->sibling;
+    }
+    return out;
+}
+
+// Every committed record of one file, as lines; "ERROR: ..." when reading fails.
+std::string records_of(const DbInfo& info, DbKind kind)
+{
+    std::string all, error;
+    bool ok = db_for_each_record(
+        info, kind,
+        [&](GedNode* record) {
+            all += lines_of(record);
+            return true;
+        },
+        &error);
+    return ok ? all : "ERROR: " + error;
+}
+
+DbInfo sample_info()
+{
+    DbInfo info;
+    db_empty_info(1, &info);
+    info.indiLength = 0;
+    info.persons = 2;
+    info.families = 1;
+    info.nextPerson = 3;
+    info.nextFamily = 2;
+    info.sources = {{"ruth.ged", 2, 1}};
+    return info;
+}
+
+const char kIndi[] =
+    "0 @I1@ INDI\n1 NAME Anne /Miller/\n1 FAMS @F1@\n1 _TIV_SRC ruth.ged\n1 _TIV_XREF @P1@\n"
+    "0 @I2@ INDI\n1 NAME Tom /Miller/\n2 GIVN Tom\n1 _TIV_SRC ruth.ged\n1 _TIV_XREF @P2@\n";
+
+}  // namespace
+
+TEST_F(DbTest, NoMasterMeansNothingWasEverLoaded)
+{
+    DbInfo info;
+    std::string error;
+    EXPECT_EQ(db_read_info(2, &info, &error), DbState::missing);
+    EXPECT_EQ(info.number, 2);
+    EXPECT_EQ(info.persons, 0);
+    EXPECT_EQ(info.nextPerson, 1);
+    EXPECT_EQ(info.nextFamily, 1);
+    EXPECT_EQ(records_of(info, DbKind::indi), "");
+    EXPECT_EQ(error, "");
+}
+
+TEST_F(DbTest, CommitWritesTheMasterAndReadsBackTheSame)
+{
+    write_file("data/2indi", kIndi);
+    DbInfo info;
+    db_empty_info(2, &info);
+    info.indiLength = sizeof kIndi - 1;
+    info.persons = 2;
+    info.nextPerson = 3;
+    info.nextFamily = 7;
+    // File names are kept byte for byte, even ones that would break a line.
+    info.sources = {{"my tree.ged", 1, 0}, {"-a;$x \"q\" 100%\nz.ged", 1, 0}};
+    std::string error;
+    ASSERT_TRUE(db_commit(info, &error)) << error;
+
+    EXPECT_EQ(read_file("data/2master"),
+              "0 HEAD TIVMOR DATABASE\n1 VERS 1\n1 DB 2\n1 INDI_LENGTH 162\n1 FAM_LENGTH 0\n"
+              "1 PERSONS 2\n1 FAMILIES 0\n1 NEXT_PERSON 3\n1 NEXT_FAMILY 7\n"
+              "1 SOURCE 1 0 my tree.ged\n1 SOURCE 1 0 -a;$x \"q\" 100%25%0Az.ged\n0 TRLR\n");
+    EXPECT_FALSE(fs::exists("data/2master.new"));
+
+    DbInfo back;
+    ASSERT_EQ(db_read_info(2, &back, &error), DbState::ok) << error;
+    EXPECT_EQ(back.indiLength, 162u);
+    EXPECT_EQ(back.famLength, 0u);
+    EXPECT_EQ(back.persons, 2);
+    EXPECT_EQ(back.families, 0);
+    EXPECT_EQ(back.nextPerson, 3);
+    EXPECT_EQ(back.nextFamily, 7);
+    ASSERT_EQ(back.sources.size(), 2u);
+    EXPECT_EQ(back.sources[0].file, "my tree.ged");
+    EXPECT_EQ(back.sources[1].file, "-a;$x \"q\" 100%\nz.ged");
+    EXPECT_EQ(back.sources[1].persons, 1);
+}
+
+TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
+{
+    const std::string good =
+        "0 HEAD TIVMOR DATABASE\n1 VERS 1\n1 DB 1\n1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n"
+        "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n0 TRLR\n";
+    struct Case {
+        std::string master;
+        std::string error;
+    } cases[] = {
+        {"", "data/master: incomplete (a key is missing)"},
+        {"garbage\n", "data/master: line 1: not a Tivmor database master"},
+        {good.substr(0, good.size() - 7), "data/master: incomplete (no TRLR)"},
+        {good.substr(0, good.size() - 1), "data/master: unfinished last line"},
+        {good + "1 PERSONS 0\n", "data/master: line 11: text after TRLR"},
+        {"0 HEAD TIVMOR DATABASE\n1 VERS 2\n", "data/master: line 2: unknown version"},
+        {"0 HEAD TIVMOR DATABASE\n1 DB 2\n", "data/master: line 2: master of another database"},
+        {"0 HEAD TIVMOR DATABASE\n1 DB 1\n1 DB 1\n", "data/master: line 3: key given twice"},
+        {"0 HEAD TIVMOR DATABASE\n1 PERSONS -1\n", "data/master: line 2: bad number"},
+        {"0 HEAD TIVMOR DATABASE\n1 PERSONS 2147483648\n", "data/master: line 2: bad number"},
+        {"0 HEAD TIVMOR DATABASE\n1 SOURCE 1 0 a%4\n", "data/master: line 2: bad SOURCE"},
+        {"0 HEAD TIVMOR DATABASE\n1 COLOUR red\n", "data/master: line 2: unknown key"},
+        {"0 HEAD TIVMOR DATABASE\n2 VERS 1\n", "data/master: line 2: unexpected line"},
+        {"0 HEAD TIVMOR DATABASE\n1 VERS 1\n1 DB 1\n1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n"
+         "1 PERSONS 5\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n0 TRLR\n",
+         "data/master: counts do not fit the ids"},
+        // The master promises more than the file holds: a file was lost or cut.
+        {"0 HEAD TIVMOR DATABASE\n1 VERS 1\n1 DB 1\n1 INDI_LENGTH 10\n1 FAM_LENGTH 0\n"
+         "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n0 TRLR\n",
+         "data/indi: shorter than the 10 bytes committed in data/master"},
+    };
+    for (const Case& c : cases) {
+        write_file("data/master", c.master);
+        DbInfo info;
+        std::string error;
+        EXPECT_EQ(db_read_info(1, &info, &error), DbState::damaged) << c.master;
+        EXPECT_EQ(error, c.error) << c.master;
+    }
+    write_file("data/master", good);
+    DbInfo info;
+    std::string error;
+    EXPECT_EQ(db_read_info(1, &info, &error), DbState::ok) << error;
+}
+
+TEST_F(DbTest, ReadersSeeOnlyCommittedRecordsWhateverFollows)
+{
+    DbInfo info = sample_info();
+    info.indiLength = sizeof kIndi - 1;
+    // Behind the committed bytes: what a load killed mid-write leaves, and
+    // junk that would otherwise become lines of the last record.
+    const std::string tails[] = {"", "0 @I3@ INDI\n1 NAME Half", "1 NAME Tail\n2 x",
+                                 std::string("\0\0\0\0", 4)};
+    for (const std::string& tail : tails) {
+        write_file("data/indi", kIndi + tail);
+        EXPECT_EQ(records_of(info, DbKind::indi), kIndi) << tail;
+    }
+    // The fam file is empty as committed, even though bytes are there.
+    write_file("data/fam", "0 @F1@ FAM\n");
+    EXPECT_EQ(records_of(info, DbKind::fam), "");
+}
+
+TEST_F(DbTest, AVisitorCanStopEarlyAndPoolsAreLeftAsTheyWere)
+{
+    write_file("data/indi", kIndi);
+    DbInfo info = sample_info();
+    info.indiLength = sizeof kIndi - 1;
+    Pool* mine = pool_create(500, sizeof(GedNode));
+    set_current_pool(mine);
+    int seen = 0;
+    std::string error;
+    EXPECT_TRUE(db_for_each_record(
+        info, DbKind::indi,
+        [&](GedNode*) {
+            ++seen;
+            return false;
+        },
+        &error));
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(currentPool, mine);
+    mine->destroy();
+}
+
+TEST_F(DbTest, AFileShorterThanCommittedCannotBeRead)
+{
+    write_file("data/indi", "0 @I1@ INDI\n");
+    DbInfo info = sample_info();
+    info.indiLength = 100;
+    EXPECT_EQ(records_of(info, DbKind::indi),
+              "ERROR: data/indi: cannot be read as committed: Input/output error");
+    fs::remove("data/indi");
+    EXPECT_EQ(records_of(info, DbKind::indi),
+              "ERROR: data/indi: cannot be read as committed: No such file or directory");
+}
+
+TEST_F(DbTest, CuttingDropsWhatLiesBeyondTheCommittedLengths)
+{
+    write_file("data/indi", std::string(kIndi) + "0 @I3@ IN");
+    write_file("data/fam", "0 @F1");
+    DbInfo info = sample_info();
+    info.indiLength = sizeof kIndi - 1;
+    std::string error;
+    ASSERT_TRUE(db_cut_uncommitted(info, &error)) << error;
+    EXPECT_EQ(read_file("data/indi"), kIndi);
+    EXPECT_EQ(read_file("data/fam"), "");
+    // Missing files with nothing committed are fine; missing committed data is not.
+    fs::remove("data/fam");
+    EXPECT_TRUE(db_cut_uncommitted(info, &error));
+    fs::remove("data/indi");
+    EXPECT_FALSE(db_cut_uncommitted(info, &error));
+    EXPECT_EQ(error, "data/indi: shorter than the 162 bytes committed");
+}

@@ -1,0 +1,136 @@
+// A load killed at any moment leaves the database reading exactly as before
+// (or, once the commit is through, exactly as after), and the next load goes
+// on from there as if nothing had happened.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "db.h"
+#include "scratch.h"
+
+using scratch::Workspace;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A tree big enough that a run takes a while: couples with two children.
+std::string big_tree(int couples)
+{
+    std::string t = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int c = 0; c < couples; ++c) {
+        std::string f = "@F" + std::to_string(c) + "@";
+        for (int k = 0; k < 4; ++k) {
+            int p = c * 4 + k;
+            t += "0 @P" + std::to_string(p) + "@ INDI\n1 NAME Person" + std::to_string(p) +
+                 " /Family" + std::to_string(c) + "/\n1 BIRT\n2 DATE 18" + std::to_string(k + 10) +
+                 "\n2 PLAC Somewhere\n1 " + (k < 2 ? "FAMS " : "FAMC ") + f + "\n";
+        }
+        t += "0 " + f + " FAM\n1 HUSB @P" + std::to_string(c * 4) + "@\n1 WIFE @P" +
+             std::to_string(c * 4 + 1) + "@\n1 CHIL @P" + std::to_string(c * 4 + 2) +
+             "@\n1 CHIL @P" + std::to_string(c * 4 + 3) + "@\n";
+    }
+    return t + "0 TRLR\n";
+}
+
+// The database as match reads it: the master's numbers and every committed
+// record, line by line.
+std::string reading(const Workspace& ws)
+{
+    fs::path home = fs::current_path();
+    fs::current_path(ws.dir);
+    DbInfo info;
+    std::string error, out;
+    DbState state = db_read_info(1, &info, &error);
+    out = "state " + std::to_string(static_cast<int>(state)) + " " + error + "\n";
+    out += std::to_string(info.persons) + " " + std::to_string(info.families) + " " +
+           std::to_string(info.nextPerson) + " " + std::to_string(info.nextFamily) + "\n";
+    for (DbKind kind : {DbKind::indi, DbKind::fam}) {
+        bool ok = db_for_each_record(
+            info, kind,
+            [&](GedNode* r) {
+                out += r->text;
+                for (GedNode* c = r->child; c != nullptr; c = c->sibling)
+                    out += std::string("|") + c->text;
+                out += "\n";
+                return true;
+            },
+            &error);
+        if (!ok)
+            out += "ERROR " + error + "\n";
+    }
+    fs::current_path(home);
+    return out;
+}
+
+void restore(const Workspace& ws, const std::map<std::string, std::string>& data)
+{
+    fs::remove_all(ws.dir / "data");
+    fs::create_directory(ws.dir / "data");
+    for (const auto& [name, bytes] : data)
+        ws.write("data/" + name, bytes);
+}
+
+// Lets a run go for about delay, then kills it; true when it was killed
+// (rather than done already).
+bool kill_after(const Workspace& ws, const char* mode, std::chrono::microseconds delay)
+{
+    pid_t pid = ws.start(LOAD_EXE, {"load ", mode, "big.ged", ""});
+    usleep(static_cast<useconds_t>(delay.count()));
+    kill(pid, SIGKILL);
+    return ws.wait_for(pid).status == 128 + SIGKILL;
+}
+
+}  // namespace
+
+TEST(KillTest, AKilledLoadLosesNothingAndCorruptsNothing)
+{
+    Workspace ws;
+    ws.write("big.ged", big_tree(800));
+    // The database before: one load already in it.
+    ASSERT_EQ(ws.load("loaddata", "big.ged", "").status, 0);
+    ASSERT_EQ(ws.load("loadfam", "big.ged", "").status, 0);
+    const auto before = ws.data();
+    const std::string readBefore = reading(ws);
+
+    // The two states an uninterrupted second load passes through.
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(ws.load("loaddata", "big.ged", "").status, 0);
+    auto t1 = std::chrono::steady_clock::now();
+    const auto afterRun1 = ws.data();
+    const std::string readAfterRun1 = reading(ws);
+    ASSERT_EQ(ws.load("loadfam", "big.ged", "").status, 0);
+    auto t2 = std::chrono::steady_clock::now();
+    const std::string readAfterRun2 = reading(ws);
+    ASSERT_NE(readAfterRun1, readBefore);
+
+    const int trials = 8;
+    int killed = 0;
+    for (int run = 1; run <= 2; ++run) {
+        auto length = std::chrono::duration_cast<std::chrono::microseconds>(run == 1 ? t1 - t0 : t2 - t1);
+        for (int i = 0; i < trials; ++i) {
+            restore(ws, run == 1 ? before : afterRun1);
+            const std::string& from = run == 1 ? readBefore : readAfterRun1;
+            const std::string& to = run == 1 ? readAfterRun1 : readAfterRun2;
+            killed += kill_after(ws, run == 1 ? "loaddata" : "loadfam", length * i / trials);
+            std::string now = reading(ws);
+            ASSERT_TRUE(now == from || now == to) << "run " << run << " killed at " << i << "/"
+                                                  << trials << ":\n" << now.substr(0, 400);
+            // The next load goes on from whatever was committed.
+            if (run == 1 && now == from) {
+                ASSERT_EQ(ws.load("loaddata", "big.ged", "").status, 0);
+            }
+            if (run == 1 || now == from) {
+                ASSERT_EQ(ws.load("loadfam", "big.ged", "").status, 0);
+            }
+            EXPECT_EQ(reading(ws), readAfterRun2) << "run " << run << " killed at " << i;
+        }
+    }
+    EXPECT_GE(killed, trials);  // at least half of the kills hit a run still working
+}
