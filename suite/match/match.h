@@ -1,0 +1,304 @@
+// match: the report of the persons found in both databases of a workspace.
+//
+// The module reads database 1 and database 2 (suite/db), normalises names and
+// dates, finds candidate pairs by blocking on phonetic surname codes, scores
+// them with Fellegi-Sunter style weights, adds the evidence of matched
+// relatives until the pairing is stable, keeps a one-to-one assignment, and
+// writes the report on standard output and every reported pair to match.csv.
+//
+// The program `match` (main.cpp) takes no arguments beyond its name (the front
+// end passes "load "). Exit statuses:
+//   0  the report was written, match.csv beside it
+//   2  a database is missing or holds no persons (the message says which and
+//      how to load it)
+//   3  a database file is damaged or cannot be read (the message names it)
+//   4  match.csv or the report on standard output cannot be written
+//   51 the record library found its pool bookkeeping broken
+//
+// Every function is deterministic: the same databases and settings give the
+// same report byte for byte, whatever the compiler. The normalisation, the
+// scoring, the relational rounds and the formatting run on up to eight
+// threads (workers.h); what they give does not depend on the threads.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../db/db.h"
+
+// ---- Exit statuses of the program ----
+
+inline constexpr int MATCH_EXIT_OK = 0;
+inline constexpr int MATCH_EXIT_NO_DATA = 2;
+inline constexpr int MATCH_EXIT_DAMAGED = 3;
+inline constexpr int MATCH_EXIT_CSV = 4;
+
+// ---- Settings (configm) ----
+
+// Optional level-1 lines below the first line of configm. A missing file or
+// key gives the default; an unusable value is named on the warning stream and
+// the default is kept.
+struct MatchSettings {
+    int threshold;    ///< MATCH_THRESHOLD: a pair with this score or more is matched (default 80)
+    int probable;     ///< MATCH_PROBABLE: lower bound of probable pairs (default 50)
+    bool relational;  ///< MATCH_RELATIONAL 1/0: use the evidence of matched relatives (default 1)
+};
+
+MatchSettings match_default_settings();
+MatchSettings match_read_settings(const char* path, FILE* warnings);
+
+// ---- Names: normalisation, variants, phonetic codes, similarity ----
+
+// Builds the tables the functions of this section share (the transliterator,
+// the folding table, the variant table), so that threads may call them
+// afterwards. They are also built on first use.
+void match_names_prepare();
+
+// Lower case ASCII letters and single blanks: diacritics stripped and other
+// scripts transliterated (ICU), every other character a word break.
+std::string match_fold(std::string_view utf8);
+
+// The parts of a GEDCOM NAME value ("John Henry /Smith/ Jr"), folded. Without
+// slashes the whole value is given names. Placeholders such as "NN" or
+// "Unknown" give an empty part; titles are dropped from the given names.
+struct NameParts {
+    std::string given;    ///< folded given names, blank-separated
+    std::string surname;  ///< folded surname, particles kept ("van der berg")
+};
+NameParts match_split_name(std::string_view gedcomName);
+
+// The common form of a folded given name from our table of variants and
+// nicknames ("kate", "katharina" -> "catherine"); the name itself when the
+// table does not know it.
+std::string_view match_given_canonical(std::string_view folded);
+
+// The surname without leading particles ("van der berg" -> "berg"), blanks
+// removed: the form phonetic codes are taken from.
+std::string match_surname_core(std::string_view foldedSurname);
+
+// American Soundex of a folded name ("" for a name without letters).
+std::string match_soundex(std::string_view folded);
+
+// Daitch-Mokotoff codes of a folded name: six digits each, sorted, without
+// duplicates, at most MATCH_DM_MAX_CODES.
+inline constexpr size_t MATCH_DM_MAX_CODES = 8;
+std::vector<uint32_t> match_daitch_mokotoff(std::string_view folded);
+
+// Edit distance (optimal string alignment: insert, delete, substitute, swap
+// neighbours) of a and b; any value above limit is returned as limit + 1.
+int match_edit_distance(std::string_view a, std::string_view b, int limit);
+
+// Jaro-Winkler similarity in [0, 1] (prefix scale 0.1, prefix up to 4).
+double match_jaro_winkler(std::string_view a, std::string_view b);
+
+// ---- Dates ----
+
+enum class DateKind : uint8_t {
+    none,    ///< no date, or nothing we can read
+    exact,   ///< a single date: year, month-year or day-month-year
+    about,   ///< ABT, EST, CAL
+    before,  ///< BEF, TO
+    after,   ///< AFT, FROM without TO
+    range,   ///< BET ... AND ..., FROM ... TO ...
+};
+
+// A GEDCOM date value with its precision. A dual year (1741/42) spans both
+// years.
+struct MatchDate {
+    int16_t yearLo;  ///< earliest year the date states (0 with kind none)
+    int16_t yearHi;  ///< latest year the date states
+    int8_t month;    ///< 1..12 for a single date that names its month, else 0
+    int8_t day;      ///< 1..31 for a single date that names its day, else 0
+    DateKind kind;
+};
+
+MatchDate match_parse_date(std::string_view value);
+
+// ---- The databases as match sees them ----
+
+// One event of a person: its date and place.
+struct MatchEvent {
+    MatchDate date;
+    std::string_view dateText;  ///< the DATE value as stored, for the report
+    std::string_view place;     ///< the PLAC value as stored
+    std::string_view placeKey;  ///< folded parts, comma-separated ("salem,essex,massachusetts")
+};
+
+struct Person {
+    int32_t id;                 ///< n of the database id @I<n>@
+    uint16_t source;            ///< index into Database::info.sources
+    char sex;                   ///< 'M', 'F' or 'U'
+    std::string_view xref;      ///< the xref in the loaded GEDCOM file
+    std::string_view name;      ///< display name: the NAME value without slashes
+    std::string_view given;     ///< folded given names
+    std::string_view givenKey;  ///< canonical form of the first given name
+    std::string_view surname;   ///< folded surname
+    std::string_view soundex;   ///< Soundex of the surname core
+    uint32_t dmCodes[2];        ///< first two Daitch-Mokotoff codes of the surname core (0: none)
+    MatchEvent birth, christening, death, burial;
+    int32_t parentFamily;       ///< index of the first family the person is a child of, or -1
+    uint32_t spouseBegin;       ///< first entry in Database::spouseFamilies
+    uint32_t spouseCount;       ///< families the person is a partner in
+};
+
+struct Family {
+    int32_t id;           ///< n of the database id @F<n>@
+    int32_t husband;      ///< person index or -1
+    int32_t wife;         ///< person index or -1
+    uint32_t childBegin;  ///< first entry in Database::children
+    uint32_t childCount;
+};
+
+// Stable storage for the texts the persons point to.
+struct TextStore {
+    std::deque<std::string> blocks;  ///< each block is filled up to its capacity, never moved
+};
+std::string_view text_store_add(TextStore* store, std::string_view text);
+
+struct LoadCaches;
+
+struct Database {
+    int number;                           ///< 1 or 2
+    DbInfo info;                          ///< the master file
+    std::vector<Person> persons;          ///< in file order
+    std::vector<Family> families;         ///< in file order
+    std::vector<int32_t> children;        ///< person indices, by family
+    std::vector<int32_t> spouseFamilies;  ///< family indices, by person
+    TextStore text;                       ///< what the string_views point into
+    std::shared_ptr<LoadCaches> caches;   ///< normalisation caches while loading; null after
+};
+
+enum class LoadResult { ok, missing, empty, damaged };
+
+// Reads database number (1 or 2) of the current directory. On damaged, error
+// names the file and what is wrong.
+LoadResult match_load_database(int number, Database* db, std::string* error);
+
+// Adds one INDI or FAM record to db; used by match_load_database and tests.
+// Families must come after the persons they name; match_link_families ends
+// the load.
+void match_add_person(Database* db, GedNode* record);
+void match_add_family(Database* db, GedNode* record,
+                      std::vector<int32_t>* personIndexById);
+void match_link_families(Database* db);
+
+// Relatives of a person, as person indices.
+int32_t match_father(const Database& db, int32_t person);
+int32_t match_mother(const Database& db, int32_t person);
+std::vector<int32_t> match_spouses(const Database& db, int32_t person);
+std::vector<int32_t> match_children(const Database& db, int32_t person);
+
+// ---- Scoring ----
+
+// The fields a pair can agree or conflict on, as bits.
+enum MatchField : uint32_t {
+    FIELD_GIVEN = 1u << 0,
+    FIELD_SURNAME = 1u << 1,
+    FIELD_SEX = 1u << 2,
+    FIELD_BIRTH_DATE = 1u << 3,
+    FIELD_BIRTH_PLACE = 1u << 4,
+    FIELD_CHR_DATE = 1u << 5,
+    FIELD_CHR_PLACE = 1u << 6,
+    FIELD_DEATH_DATE = 1u << 7,
+    FIELD_DEATH_PLACE = 1u << 8,
+    FIELD_BURIAL_DATE = 1u << 9,
+    FIELD_BURIAL_PLACE = 1u << 10,
+};
+inline constexpr int MATCH_FIELD_COUNT = 11;
+const char* match_field_name(int bit);  ///< "given name", "birth date", ...
+
+// The weight of agreement on each person's given name (canonical form) and
+// surname: rare names agreeing is stronger evidence than common ones. Taken
+// from how often each occurs in the database.
+struct NameWeights {
+    std::vector<float> given;    ///< by person index
+    std::vector<float> surname;  ///< by person index
+};
+NameWeights match_name_weights(const Database& db);
+
+// Agreement weight of a value that count of persons persons carry.
+double match_agree_weight(uint32_t count, uint32_t persons);
+
+struct PairEvidence {
+    double weight;       ///< log2 likelihood ratio, in bits
+    uint32_t agrees;     ///< MatchField bits that agree
+    uint32_t conflicts;  ///< MatchField bits that conflict
+};
+
+// Weight of the dates of one event of two persons (bits; 0 when either is
+// missing), and whether they agree or conflict.
+double match_date_weight(const MatchDate& a, const MatchDate& b, bool* agree, bool* conflict);
+
+// Weight of two places (folded, as in MatchEvent::placeKey): the towns
+// agree, or one place is the other with less detail (0), or they differ.
+double match_place_weight(std::string_view a, std::string_view b, bool* agree, bool* conflict);
+
+// The evidence of two persons' own data; givenAgree and surnameAgree are the
+// weights of agreement on b's names (match_name_weights).
+PairEvidence match_score_persons(const Person& a, const Person& b, double givenAgree,
+                                 double surnameAgree);
+
+// A weight in bits as the score 0..100 the report shows: the chance in
+// percent that a candidate pair is the same person.
+int match_score_percent(double weight);
+
+// ---- Matching ----
+
+struct MatchPair;
+
+// The weight of a pair's own and relational evidence together, with the
+// limit that a conflict of given names sets.
+double match_total_weight(const MatchPair& pair);
+
+// 24 bytes: a large match holds millions of these while it runs.
+struct MatchPair {
+    int32_t a;           ///< person index in database 1
+    int32_t b;           ///< person index in database 2
+    float weight;        ///< own evidence, bits
+    float relational;    ///< evidence of relatives, bits
+    uint16_t agrees;     ///< MatchField bits
+    uint16_t conflicts;  ///< MatchField bits
+    int16_t score;       ///< 0..100 of weight + relational
+};
+
+// Candidate pairs with their own evidence, each pair once, weights at or
+// above a floor (pairs below it cannot be matched). Sorted by (a, b).
+std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
+                                        const MatchSettings& settings);
+
+// A one-to-one choice among pairs: best score first (ties by the lower
+// index in database 1, then database 2); pairs below minScore are left out.
+// Returns the chosen pairs sorted by (a, b).
+std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int minScore);
+
+// The whole matching: candidates, relational evidence iterated until the
+// assignment is stable, the final one-to-one assignment of every pair of
+// probable score or more. Sorted by (a, b).
+std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
+                                       const MatchSettings& settings);
+
+// ---- Report and match.csv ----
+
+// The report; csvName is named in it.
+void match_write_report(FILE* out, const Database& d1, const Database& d2,
+                        const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                        const char* csvName);
+
+// match.csv: written to a temporary name beside path and renamed over it.
+// Returns false with error set when it cannot be written.
+bool match_write_csv(const char* path, const Database& d1, const Database& d2,
+                     const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                     std::string* error);
+
+// One field quoted as RFC 4180 wants it (only when it needs it).
+std::string match_csv_field(std::string_view text);
+
+// The life dates of a person as the report and match.csv show them:
+// "b. 12 MAR 1842, d. 1901" (christening and burial stand in for missing
+// birth and death).
+std::string match_life_text(const Person& p);

@@ -1,0 +1,492 @@
+// Matching: candidate pairs from blocking, the evidence of relatives, and the
+// one-to-one assignment.
+//
+// Blocking keeps the cost near linear: a person of database 2 is compared only
+// with the persons of database 1 that share one of its keys: a phonetic code
+// of the surname (Soundex, Daitch-Mokotoff) with the initial of the given
+// name and the birth decade; the given name with the surname's initial and
+// the birth year; the surname's Soundex with the birth year; the initials
+// with the death year. Persons without a birth year meet every person of
+// their phonetic block, in a second pass, so that a missing date never hides
+// a match. (The keys are tuned on gedgen pairs with bench/quality/run.sh.)
+#include "match.h"
+#include "workers.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Pairs whose own data gives less than this are dropped: relatives alone
+// must not pair two persons that nothing of their own ties together, and a
+// pair this weak is, with a conflict, at most probable anyway. 5 bits keeps
+// what 3 kept on gedgen pairs (bench/quality/run.sh) with a quarter fewer
+// pairs held (300 000 persons per side: 3.6 million instead of 4.9).
+static constexpr double CANDIDATE_FLOOR = 5.0;
+// Decades either side searched: a birth year may be shifted or vague by this
+// many years and still meet its candidates.
+static constexpr int BLOCK_YEAR_SLACK = 3;
+// A date spanning more decades than this is no use for blocking; the person
+// goes into the pass for persons without dates.
+static constexpr int BLOCK_MAX_DECADES = 4;
+// BEF and AFT dates, for blocking: the years they are taken to cover.
+static constexpr int BLOCK_OPEN_SPAN = 10;
+// A key shared by more persons of database 1 than this is too common to
+// tell anything (the surname code of a large family with no date, say); the
+// person's other, narrower keys find its candidates. Keeps the cost linear
+// as databases grow.
+static constexpr uint32_t BLOCK_MAX_RUN = 300;
+// Years either side of the birth or death year in the keys that name a year.
+static constexpr int BLOCK_GIVEN_YEAR_SLACK = 1;
+// Dates spanning more years than this get no keys that name a year.
+static constexpr int BLOCK_YEAR_SPAN = 4;
+
+// Relational evidence (bits). A matched father or mother is strong: two
+// strangers of one name and year rarely have parents that match too. A
+// parent matched elsewhere says the two are from different families.
+static constexpr double REL_PARENT_AGREE = 4.0;
+static constexpr double REL_PARENT_CONFLICT = -5.0;
+static constexpr double REL_SPOUSE_AGREE = 4.0;
+static constexpr double REL_SPOUSE_CONFLICT = -4.0;
+// Each matched child, up to REL_CHILD_CAP of them: children are often
+// incomplete in one tree, so one matched child already says much.
+static constexpr double REL_CHILD_AGREE = 2.0;
+static constexpr int REL_CHILD_CAP = 3;
+static constexpr double REL_CHILD_CONFLICT = -3.0;
+// Rounds of relational evidence: the assignment is normally stable after two
+// or three; the bound only stops an oscillation.
+static constexpr int REL_MAX_ROUNDS = 10;
+
+// ---- Keys ----
+
+namespace {
+
+enum KeyKind : uint64_t {
+    KEY_SOUNDEX = 1,      ///< surname Soundex, given initial, birth decade
+    KEY_DM = 2,           ///< surname Daitch-Mokotoff code, given initial, birth decade
+    KEY_GIVEN = 3,        ///< canonical given name, surname initial, birth year
+    KEY_ALL_SOUNDEX = 4,  ///< surname Soundex, given initial: the pass without dates
+    KEY_ALL_DM = 5,       ///< Daitch-Mokotoff code, given initial: the pass without dates
+    KEY_DEATH = 7,        ///< given and surname initials, death year
+    KEY_YEAR = 8,         ///< surname Soundex, birth year: given names that differ in initial
+};
+constexpr int NO_DATE = -32768;
+
+uint64_t hash_mix(uint64_t h, uint64_t v)
+{
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+}
+
+uint64_t hash_text(std::string_view s)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001B3ull;
+    }
+    return h;
+}
+
+uint64_t make_key(KeyKind kind, uint64_t name, uint64_t letter, int when)
+{
+    return hash_mix(hash_mix(hash_mix(kind, name), letter), static_cast<uint64_t>(when + 40000));
+}
+
+// The years a date allows, for blocking; false when there is none or it is
+// too vague to block on.
+bool block_years(const MatchDate& d, int* lo, int* hi)
+{
+    if (d.kind == DateKind::none)
+        return false;
+    *lo = d.yearLo;
+    *hi = d.yearHi;
+    if (d.kind == DateKind::about) {
+        *lo -= 2;
+        *hi += 2;
+    } else if (d.kind == DateKind::before) {
+        *lo -= BLOCK_OPEN_SPAN;
+    } else if (d.kind == DateKind::after) {
+        *hi += BLOCK_OPEN_SPAN;
+    }
+    return true;
+}
+
+int floor_div10(int y)
+{
+    return y >= 0 ? y / 10 : -((-y + 9) / 10);
+}
+
+// What the keys of one person are made of.
+struct KeyParts {
+    bool hasSurname, hasGiven;
+    uint64_t soundex, dm0, dm1, given;
+    uint64_t initials[2];  ///< initial of the given name as written and of its canonical form
+    int initialCount;
+    uint64_t surnameInitial;
+    bool born, died;       ///< a usable birth (or christening) and death (or burial) span
+    int bornLo, bornHi, diedLo, diedHi;
+};
+
+KeyParts parts_of(const Person& p)
+{
+    KeyParts k{};
+    k.hasSurname = !p.soundex.empty();
+    k.hasGiven = !p.givenKey.empty();
+    k.soundex = hash_text(p.soundex);
+    k.dm0 = p.dmCodes[0];
+    k.dm1 = p.dmCodes[1];
+    k.given = hash_text(p.givenKey);
+    if (k.hasGiven) {
+        k.initials[k.initialCount++] = static_cast<unsigned char>(p.givenKey[0]);
+        if (!p.given.empty() && p.given[0] != p.givenKey[0])
+            k.initials[k.initialCount++] = static_cast<unsigned char>(p.given[0]);
+    } else {
+        k.initials[k.initialCount++] = 0;
+    }
+    k.surnameInitial = k.hasSurname ? static_cast<unsigned char>(p.surname[0]) : 0;
+    const MatchDate& birth = p.birth.date.kind != DateKind::none ? p.birth.date : p.christening.date;
+    const MatchDate& death = p.death.date.kind != DateKind::none ? p.death.date : p.burial.date;
+    k.born = block_years(birth, &k.bornLo, &k.bornHi)
+             && floor_div10(k.bornHi) - floor_div10(k.bornLo) < BLOCK_MAX_DECADES;
+    k.died = block_years(death, &k.diedLo, &k.diedHi) && k.diedHi - k.diedLo <= BLOCK_YEAR_SPAN;
+    return k;
+}
+
+// The phonetic keys of one person at one decade (or NO_DATE).
+void phonetic_keys(const KeyParts& k, KeyKind soundex, KeyKind dm, int decade,
+                   std::vector<uint64_t>* out)
+{
+    if (!k.hasSurname)
+        return;
+    for (int i = 0; i < k.initialCount; ++i) {
+        out->push_back(make_key(soundex, k.soundex, k.initials[i], decade));
+        if (k.dm0)
+            out->push_back(make_key(dm, k.dm0, k.initials[i], decade));
+        if (k.dm1)
+            out->push_back(make_key(dm, k.dm1, k.initials[i], decade));
+    }
+}
+
+// The keys that name a year: birth years lo..hi, and death years.
+void year_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
+{
+    if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN) {
+        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y) {
+            if (k.hasGiven)
+                out->push_back(make_key(KEY_GIVEN, k.given, k.surnameInitial, y));
+            if (k.hasSurname)
+                out->push_back(make_key(KEY_YEAR, k.soundex, 0, y));
+        }
+    }
+    if (k.died)
+        for (int y = k.diedLo - slack; y <= k.diedHi + slack; ++y)
+            for (int i = 0; i < k.initialCount; ++i)
+                out->push_back(make_key(KEY_DEATH, k.initials[i], k.surnameInitial, y));
+}
+
+// Keys under which a person of database 1 is filed.
+void filed_keys(const Person& p, std::vector<uint64_t>* out)
+{
+    out->clear();
+    KeyParts k = parts_of(p);
+    phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
+    if (!k.born)
+        phonetic_keys(k, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
+    else
+        for (int d = floor_div10(k.bornLo); d <= floor_div10(k.bornHi); ++d)
+            phonetic_keys(k, KEY_SOUNDEX, KEY_DM, d, out);
+    year_keys(k, 0, out);
+}
+
+// Keys a person of database 2 looks up.
+void probe_keys(const Person& p, std::vector<uint64_t>* out)
+{
+    out->clear();
+    KeyParts k = parts_of(p);
+    if (!k.born) {
+        phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);  // everyone of the block
+    } else {
+        phonetic_keys(k, KEY_SOUNDEX, KEY_DM, NO_DATE, out);   // database 1 without dates
+        for (int d = floor_div10(k.bornLo - BLOCK_YEAR_SLACK);
+             d <= floor_div10(k.bornHi + BLOCK_YEAR_SLACK); ++d)
+            phonetic_keys(k, KEY_SOUNDEX, KEY_DM, d, out);
+    }
+    year_keys(k, BLOCK_GIVEN_YEAR_SLACK, out);
+}
+
+}  // namespace
+
+// ---- Candidates ----
+
+std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
+                                        const MatchSettings& settings)
+{
+    (void)settings;
+    // The index of database 1: (key, person) sorted, looked up by range.
+    std::vector<std::pair<uint64_t, int32_t>> index;
+    std::vector<uint64_t> keys;
+    index.reserve(d1.persons.size() * 6);
+    for (size_t i = 0; i < d1.persons.size(); ++i) {
+        filed_keys(d1.persons[i], &keys);
+        for (uint64_t k : keys)
+            index.emplace_back(k, static_cast<int32_t>(i));
+    }
+    std::sort(index.begin(), index.end());
+    index.erase(std::unique(index.begin(), index.end()), index.end());
+    NameWeights weights = match_name_weights(d2);
+    match_names_prepare();  // the shared tables exist before the workers read them
+    std::vector<std::vector<MatchPair>> chunks = run_in_chunks<MatchPair>(
+        d2.persons.size(), [&](size_t begin, size_t end, std::vector<MatchPair>* out) {
+            std::vector<uint64_t> probe;
+            std::vector<int32_t> found;
+            for (size_t j = begin; j < end; ++j) {
+                probe_keys(d2.persons[j], &probe);
+                found.clear();
+                for (uint64_t k : probe) {
+                    auto range = std::equal_range(
+                        index.begin(), index.end(), std::make_pair(k, INT32_MIN),
+                        [](const auto& x, const auto& y) { return x.first < y.first; });
+                    if (range.second - range.first > static_cast<std::ptrdiff_t>(BLOCK_MAX_RUN))
+                        continue;
+                    for (auto it = range.first; it != range.second; ++it)
+                        found.push_back(it->second);
+                }
+                std::sort(found.begin(), found.end());
+                found.erase(std::unique(found.begin(), found.end()), found.end());
+                for (int32_t i : found) {
+                    PairEvidence e = match_score_persons(d1.persons[static_cast<size_t>(i)],
+                                                         d2.persons[j], weights.given[j],
+                                                         weights.surname[j]);
+                    if (e.weight < CANDIDATE_FLOOR)
+                        continue;
+                    MatchPair p{};
+                    p.a = i;
+                    p.b = static_cast<int32_t>(j);
+                    p.weight = static_cast<float>(e.weight);
+                    p.agrees = static_cast<uint16_t>(e.agrees);
+                    p.conflicts = static_cast<uint16_t>(e.conflicts);
+                    p.score = static_cast<int16_t>(match_score_percent(p.weight));
+                    out->push_back(p);
+                }
+            }
+        });
+    std::vector<std::pair<uint64_t, int32_t>>().swap(index);  // room for the pairs
+    std::vector<MatchPair> pairs;
+    size_t total = 0;
+    for (const auto& c : chunks)
+        total += c.size();
+    pairs.reserve(total);
+    for (auto& c : chunks) {
+        pairs.insert(pairs.end(), c.begin(), c.end());
+        std::vector<MatchPair>().swap(c);
+    }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const MatchPair& x, const MatchPair& y) {
+                  return x.a != y.a ? x.a < y.a : x.b < y.b;
+              });
+    return pairs;
+}
+
+// ---- One-to-one assignment ----
+
+// Greedy by total weight: the best pair is taken first and both its persons
+// leave the field. With scores as skewed as ours (a true pair usually far
+// ahead of its rivals) this is what an optimal assignment gives, at n log n.
+std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int minScore)
+{
+    // Sort positions, not pairs: the pair list is the largest thing in memory.
+    struct Entry {
+        double total;
+        uint32_t at;
+    };
+    std::vector<Entry> order;
+    order.reserve(pairs.size());
+    int32_t top1 = 0, top2 = 0;
+    for (uint32_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].score < minScore)
+            continue;
+        order.push_back({match_total_weight(pairs[i]), i});
+        top1 = std::max(top1, pairs[i].a + 1);
+        top2 = std::max(top2, pairs[i].b + 1);
+    }
+    std::sort(order.begin(), order.end(), [&pairs](const Entry& i, const Entry& j) {
+        if (i.total != j.total)
+            return i.total > j.total;
+        const MatchPair& x = pairs[i.at];
+        const MatchPair& y = pairs[j.at];
+        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    });
+    std::vector<bool> used1(static_cast<size_t>(top1)), used2(static_cast<size_t>(top2));
+    std::vector<MatchPair> chosen;
+    for (const Entry& e : order) {
+        const MatchPair& p = pairs[e.at];
+        if (used1[static_cast<size_t>(p.a)] || used2[static_cast<size_t>(p.b)])
+            continue;
+        used1[static_cast<size_t>(p.a)] = used2[static_cast<size_t>(p.b)] = true;
+        chosen.push_back(p);
+    }
+    std::sort(chosen.begin(), chosen.end(), [](const MatchPair& x, const MatchPair& y) {
+        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    });
+    return chosen;
+}
+
+// ---- Relational evidence ----
+
+namespace {
+
+// Spouses and children of every person, computed once for all rounds.
+struct RelativeLists {
+    std::vector<uint32_t> spouseBegin, childBegin;  ///< by person, one extra at the end
+    std::vector<int32_t> spouses, children;
+};
+
+RelativeLists relative_lists(const Database& db)
+{
+    RelativeLists r;
+    for (size_t i = 0; i < db.persons.size(); ++i) {
+        r.spouseBegin.push_back(static_cast<uint32_t>(r.spouses.size()));
+        r.childBegin.push_back(static_cast<uint32_t>(r.children.size()));
+        for (int32_t s : match_spouses(db, static_cast<int32_t>(i)))
+            r.spouses.push_back(s);
+        for (int32_t c : match_children(db, static_cast<int32_t>(i)))
+            r.children.push_back(c);
+    }
+    r.spouseBegin.push_back(static_cast<uint32_t>(r.spouses.size()));
+    r.childBegin.push_back(static_cast<uint32_t>(r.children.size()));
+    return r;
+}
+
+struct Span {
+    const int32_t* begin;
+    const int32_t* end;
+    bool empty() const { return begin == end; }
+};
+
+Span spouses_of(const RelativeLists& r, int32_t p)
+{
+    return {r.spouses.data() + r.spouseBegin[static_cast<size_t>(p)],
+            r.spouses.data() + r.spouseBegin[static_cast<size_t>(p) + 1]};
+}
+
+Span children_of(const RelativeLists& r, int32_t p)
+{
+    return {r.children.data() + r.childBegin[static_cast<size_t>(p)],
+            r.children.data() + r.childBegin[static_cast<size_t>(p) + 1]};
+}
+
+// Who each person is matched to in the current assignment (-1: nobody).
+struct Matching {
+    std::vector<int32_t> of1;  ///< database 1 person -> database 2 person
+    std::vector<int32_t> of2;  ///< database 2 person -> database 1 person
+};
+
+Matching matching_of(const std::vector<MatchPair>& chosen, size_t n1, size_t n2, int threshold)
+{
+    Matching m{std::vector<int32_t>(n1, -1), std::vector<int32_t>(n2, -1)};
+    for (const MatchPair& p : chosen) {
+        if (p.score < threshold)
+            continue;
+        m.of1[static_cast<size_t>(p.a)] = p.b;
+        m.of2[static_cast<size_t>(p.b)] = p.a;
+    }
+    return m;
+}
+
+double parent_evidence(int32_t pa, int32_t pb, const Matching& m)
+{
+    if (pa < 0 || pb < 0)
+        return 0.0;
+    int32_t to = m.of1[static_cast<size_t>(pa)];
+    if (to == pb)
+        return REL_PARENT_AGREE;
+    if (to >= 0 && m.of2[static_cast<size_t>(pb)] >= 0)
+        return REL_PARENT_CONFLICT;
+    return 0.0;
+}
+
+bool contains(Span v, int32_t x)
+{
+    return std::find(v.begin, v.end, x) != v.end;
+}
+
+// How many of as are matched into bs, and whether, both being known, one of
+// them is matched to somebody outside the other set: then none agreeing is a
+// conflict (her husband in one tree is another woman's husband in the other).
+int set_agreement(Span as, Span bs, const Matching& m, bool* elsewhere)
+{
+    int agree = 0;
+    bool outside = false;
+    for (const int32_t* x = as.begin; x != as.end; ++x) {
+        int32_t to = m.of1[static_cast<size_t>(*x)];
+        if (to >= 0 && contains(bs, to))
+            ++agree;
+        else if (to >= 0)
+            outside = true;
+    }
+    for (const int32_t* y = bs.begin; y != bs.end; ++y) {
+        int32_t to = m.of2[static_cast<size_t>(*y)];
+        if (to >= 0 && !contains(as, to))
+            outside = true;
+    }
+    *elsewhere = outside && !as.empty() && !bs.empty();
+    return agree;
+}
+
+double relational_evidence(const Database& d1, const Database& d2, const RelativeLists& r1,
+                           const RelativeLists& r2, const MatchPair& p, const Matching& m)
+{
+    double w = parent_evidence(match_father(d1, p.a), match_father(d2, p.b), m)
+               + parent_evidence(match_mother(d1, p.a), match_mother(d2, p.b), m);
+    bool all = false;
+    int spouses = set_agreement(spouses_of(r1, p.a), spouses_of(r2, p.b), m, &all);
+    if (spouses > 0)
+        w += REL_SPOUSE_AGREE;
+    else if (all)
+        w += REL_SPOUSE_CONFLICT;
+    int children = set_agreement(children_of(r1, p.a), children_of(r2, p.b), m, &all);
+    if (children > 0)
+        w += REL_CHILD_AGREE * std::min(children, REL_CHILD_CAP);
+    else if (all)
+        w += REL_CHILD_CONFLICT;
+    return w;
+}
+
+bool same_pairs(const std::vector<MatchPair>& x, const std::vector<MatchPair>& y)
+{
+    if (x.size() != y.size())
+        return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].a != y[i].a || x[i].b != y[i].b)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
+                                       const MatchSettings& settings)
+{
+    std::vector<MatchPair> pairs = match_candidates(d1, d2, settings);
+    if (settings.relational) {
+        RelativeLists r1 = relative_lists(d1), r2 = relative_lists(d2);
+        std::vector<MatchPair> chosen = match_assign(pairs, settings.threshold);
+        for (int round = 0; round < REL_MAX_ROUNDS; ++round) {
+            Matching m = matching_of(chosen, d1.persons.size(), d2.persons.size(),
+                                     settings.threshold);
+            run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
+                for (size_t i = begin; i < end; ++i) {
+                    MatchPair& p = pairs[i];
+                    p.relational = static_cast<float>(relational_evidence(d1, d2, r1, r2, p, m));
+                    p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
+                }
+            });
+            std::vector<MatchPair> next = match_assign(pairs, settings.threshold);
+            bool stable = same_pairs(next, chosen);
+            chosen.swap(next);
+            if (stable)
+                break;
+        }
+    }
+    return match_assign(pairs, settings.probable);
+}

@@ -1,0 +1,615 @@
+// The report on standard output and match.csv beside it.
+//
+// The report is plain text that fits an 80-column terminal (no line is longer
+// than 79 columns, counted in characters, not bytes) and depends on nothing
+// but the databases and the settings: no dates, paths or timings in it.
+#include "match.h"
+#include "workers.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+#include "../../src/platform/platform.h"
+
+// ---- Text layout ----
+
+static constexpr size_t REPORT_WIDTH = 79;
+static constexpr size_t CELL_WIDTH = 36;     // one person's column in a pair
+static constexpr size_t SCORE_WIDTH = 6;     // "  98  " before the left column
+static constexpr size_t ID_WIDTH = 6;        // "I12   " before the name
+static constexpr size_t EVIDENCE_INDENT = 6;
+
+namespace {
+
+// Columns a UTF-8 text takes: one per character.
+size_t columns(std::string_view s)
+{
+    size_t n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+// The byte offset after the first n characters of s.
+size_t bytes_for_columns(std::string_view s, size_t n)
+{
+    size_t i = 0, cols = 0;
+    while (i < s.size()) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (cols == n)
+                break;
+            ++cols;
+        }
+        ++i;
+    }
+    return i;
+}
+
+// Breaks text into lines of at most width columns at blanks; the lines after
+// the first start with hang blanks. A word longer than a line is cut.
+std::vector<std::string> wrap(std::string_view text, size_t width, size_t hang)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        size_t j = text.find(' ', i);
+        if (j == std::string_view::npos)
+            j = text.size();
+        std::string_view word = text.substr(i, j - i);
+        i = j;
+        if (word.empty())
+            break;
+        size_t indent = lines.empty() ? 0 : hang;
+        if (!line.empty() && columns(line) + 1 + columns(word) > width) {
+            lines.push_back(line);
+            line.assign(hang, ' ');
+            indent = hang;
+        } else if (!line.empty()) {
+            line += ' ';
+        } else {
+            line.assign(indent, ' ');
+        }
+        while (columns(line) + columns(word) > width) {
+            size_t room = width > columns(line) ? width - columns(line) : 1;
+            size_t cut = bytes_for_columns(word, room);
+            line += word.substr(0, cut);
+            word.remove_prefix(cut);
+            lines.push_back(line);
+            line.assign(hang, ' ');
+        }
+        line += word;
+    }
+    if (!line.empty() && line.find_first_not_of(' ') != std::string::npos)
+        lines.push_back(line);
+    return lines;
+}
+
+// A blank that wrap() never breaks at ("I7 = I51" stays on one line); put
+// out as a blank.
+constexpr char KEEP = '\x01';
+
+// The report is formatted into strings (by several threads) and written in
+// order; put_text is the formatted output of a string.
+void put_text(std::string* out, const char* format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n > 0)
+        out->append(line, std::min(static_cast<size_t>(n), sizeof line - 1));
+}
+
+void put_wrapped(std::string* out, std::string_view text, size_t indent, size_t hang)
+{
+    for (std::string line : wrap(text, REPORT_WIDTH - indent, hang)) {
+        std::replace(line.begin(), line.end(), KEEP, ' ');
+        out->append(indent, ' ');
+        out->append(line);
+        out->push_back('\n');
+    }
+}
+
+void put_rule(std::string* out)
+{
+    out->append(REPORT_WIDTH, '-');
+    out->push_back('\n');
+}
+
+void put_heading(std::string* out, const std::string& title)
+{
+    out->push_back('\n');
+    out->append(title);
+    out->push_back('\n');
+    put_rule(out);
+}
+
+std::string id_text(const Person& p)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "I%d", static_cast<int>(p.id));
+    return text;
+}
+
+std::string name_text(const Person& p)
+{
+    return p.name.empty() ? std::string("(no name)") : std::string(p.name);
+}
+
+std::string event_text(const char* label, const MatchEvent& e)
+{
+    std::string text;
+    if (!e.dateText.empty())
+        text += e.dateText;
+    if (!e.place.empty()) {
+        if (!text.empty())
+            text += ", ";
+        text += e.place;
+    }
+    return text.empty() ? text : std::string(label) + " " + text;
+}
+
+// The lines of one person's column: id, name and sex, then birth (or
+// christening) and death (or burial), each wrapped under the name.
+std::vector<std::string> person_cell(const Person& p)
+{
+    std::string head = id_text(p);
+    head.resize(std::max(head.size() + 1, ID_WIDTH), ' ');
+    head += name_text(p);
+    head += p.sex == 'U' ? " (?)" : std::string(" (") + p.sex + ")";
+    std::vector<std::string> cell = wrap(head, CELL_WIDTH, ID_WIDTH);
+    std::string birth = event_text("b.", p.birth);
+    if (birth.empty())
+        birth = event_text("chr.", p.christening);
+    std::string death = event_text("d.", p.death);
+    if (death.empty())
+        death = event_text("bur.", p.burial);
+    for (const std::string& e : {birth, death}) {
+        if (e.empty())
+            continue;
+        size_t label = e.find(' ') + 1;
+        for (const std::string& line : wrap(e, CELL_WIDTH - ID_WIDTH, label))
+            cell.push_back(std::string(ID_WIDTH, ' ') + line);
+    }
+    return cell;
+}
+
+std::string fields_text(uint32_t bits)
+{
+    std::string text;
+    for (int i = 0; i < MATCH_FIELD_COUNT; ++i) {
+        if (!(bits & (1u << i)))
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text += match_field_name(i);
+    }
+    return text;
+}
+
+// ---- Relatives ----
+
+struct Relative {
+    int32_t person;
+    std::string role;  ///< "father", "wife", "son", ...
+};
+
+std::string spouse_role(char sex)
+{
+    return sex == 'M' ? "husband" : sex == 'F' ? "wife" : "spouse";
+}
+
+std::string child_role(char sex)
+{
+    return sex == 'M' ? "son" : sex == 'F' ? "daughter" : "child";
+}
+
+std::vector<Relative> relatives_of(const Database& db, int32_t p)
+{
+    std::vector<Relative> out;
+    int32_t f = match_father(db, p), m = match_mother(db, p);
+    if (f >= 0)
+        out.push_back({f, "father"});
+    if (m >= 0)
+        out.push_back({m, "mother"});
+    for (int32_t s : match_spouses(db, p))
+        out.push_back({s, spouse_role(db.persons[static_cast<size_t>(s)].sex)});
+    for (int32_t c : match_children(db, p))
+        out.push_back({c, child_role(db.persons[static_cast<size_t>(c)].sex)});
+    return out;
+}
+
+bool has_person(const std::vector<Relative>& v, int32_t p)
+{
+    for (const Relative& r : v)
+        if (r.person == p)
+            return true;
+    return false;
+}
+
+struct Links {
+    std::vector<int32_t> of1;  ///< database 1 person -> database 2 person of a matched pair
+    std::vector<int32_t> of2;
+};
+
+std::string short_life(const Person& p)
+{
+    std::string life = match_life_text(p);
+    return life.empty() ? std::string() : ", " + life;
+}
+
+// "father I2 = I7, mother I3 = I8"
+std::string matched_relatives(const Database& d1, const Database& d2, const MatchPair& pair,
+                              const Links& links)
+{
+    std::vector<Relative> r2 = relatives_of(d2, pair.b);
+    std::string text;
+    for (const Relative& r : relatives_of(d1, pair.a)) {
+        int32_t to = links.of1[static_cast<size_t>(r.person)];
+        if (to < 0 || !has_person(r2, to))
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text += r.role + KEEP + id_text(d1.persons[static_cast<size_t>(r.person)]) + KEEP + "="
+                + KEEP + id_text(d2.persons[static_cast<size_t>(to)]);
+    }
+    return text;
+}
+
+// The relatives of one side whose counterpart is no relative of the other.
+std::vector<std::string> added_relatives(const Database& from, const Database& other,
+                                         int32_t person, int32_t counterpart,
+                                         const std::vector<int32_t>& link, int otherNumber)
+{
+    std::vector<Relative> theirs = relatives_of(other, counterpart);
+    std::vector<std::string> out;
+    for (const Relative& r : relatives_of(from, person)) {
+        int32_t to = link[static_cast<size_t>(r.person)];
+        if (to >= 0 && has_person(theirs, to))
+            continue;
+        const Person& rp = from.persons[static_cast<size_t>(r.person)];
+        std::string text = r.role + " " + name_text(rp) + short_life(rp) + " ("
+                           + id_text(rp);
+        if (to >= 0)
+            text += "; in database " + std::to_string(otherNumber) + " as "
+                    + id_text(other.persons[static_cast<size_t>(to)]) + ", not linked there";
+        out.push_back(text + ")");
+    }
+    return out;
+}
+
+std::string event_value(const MatchEvent& e, bool place)
+{
+    std::string_view v = place ? e.place : e.dateText;
+    return v.empty() ? std::string("-") : std::string(v);
+}
+
+// "birth date: 12 MAR 1842 / 1844", one per conflicting field.
+std::vector<std::string> conflict_lines(const Person& a, const Person& b, uint32_t bits)
+{
+    std::vector<std::string> out;
+    auto add = [&](uint32_t bit, const std::string& x, const std::string& y) {
+        if (!(bits & bit))
+            return;
+        int index = 0;
+        while ((1u << index) != bit)
+            ++index;
+        out.push_back(std::string(match_field_name(index)) + ": " + x + " / " + y);
+    };
+    add(FIELD_GIVEN, std::string(a.name), std::string(b.name));
+    add(FIELD_SURNAME, std::string(a.name), std::string(b.name));
+    add(FIELD_SEX, std::string(1, a.sex), std::string(1, b.sex));
+    add(FIELD_BIRTH_DATE, event_value(a.birth.date.kind != DateKind::none ? a.birth : a.christening, false),
+        event_value(b.birth.date.kind != DateKind::none ? b.birth : b.christening, false));
+    add(FIELD_BIRTH_PLACE, event_value(a.birth, true), event_value(b.birth, true));
+    add(FIELD_CHR_DATE, event_value(a.christening, false), event_value(b.christening, false));
+    add(FIELD_CHR_PLACE, event_value(a.christening, true), event_value(b.christening, true));
+    add(FIELD_DEATH_DATE, event_value(a.death.date.kind != DateKind::none ? a.death : a.burial, false),
+        event_value(b.death.date.kind != DateKind::none ? b.death : b.burial, false));
+    add(FIELD_DEATH_PLACE, event_value(a.death, true), event_value(b.death, true));
+    add(FIELD_BURIAL_DATE, event_value(a.burial, false), event_value(b.burial, false));
+    add(FIELD_BURIAL_PLACE, event_value(a.burial, true), event_value(b.burial, true));
+    return out;
+}
+
+// Parents that both sides name but that are not matched to each other.
+std::vector<std::string> parent_conflicts(const Database& d1, const Database& d2,
+                                          const MatchPair& pair, const Links& links)
+{
+    std::vector<std::string> out;
+    int32_t f1 = match_father(d1, pair.a), f2 = match_father(d2, pair.b);
+    int32_t m1 = match_mother(d1, pair.a), m2 = match_mother(d2, pair.b);
+    for (auto [x, y, role] : {std::make_tuple(f1, f2, "father"), std::make_tuple(m1, m2, "mother")}) {
+        if (x < 0 || y < 0 || links.of1[static_cast<size_t>(x)] == y)
+            continue;
+        const Person& px = d1.persons[static_cast<size_t>(x)];
+        const Person& py = d2.persons[static_cast<size_t>(y)];
+        out.push_back(std::string(role) + ": " + id_text(px) + " " + name_text(px) + " / "
+                      + id_text(py) + " " + name_text(py) + " (not matched)");
+    }
+    return out;
+}
+
+void put_pair(std::string* out, const Database& d1, const Database& d2, const MatchPair& pair,
+              const Links& links)
+{
+    const Person& a = d1.persons[static_cast<size_t>(pair.a)];
+    const Person& b = d2.persons[static_cast<size_t>(pair.b)];
+    std::vector<std::string> left = person_cell(a), right = person_cell(b);
+    size_t rows = std::max(left.size(), right.size());
+    out->push_back('\n');
+    for (size_t i = 0; i < rows; ++i) {
+        std::string line = i == 0 ? std::to_string(pair.score) : std::string();
+        line.insert(0, line.size() < 4 ? 4 - line.size() : 0, ' ');
+        line.resize(SCORE_WIDTH, ' ');
+        line += i < left.size() ? left[i] : std::string();
+        if (i < right.size()) {
+            line.append(SCORE_WIDTH + CELL_WIDTH + 1 - columns(line), ' ');
+            line += right[i];
+        }
+        out->append(line);
+        out->push_back('\n');
+    }
+    if (pair.agrees)
+        put_wrapped(out, "agrees: " + fields_text(pair.agrees), EVIDENCE_INDENT, 4);
+    if (pair.conflicts)
+        put_wrapped(out, "conflicts: " + fields_text(pair.conflicts), EVIDENCE_INDENT, 4);
+    std::string relatives = matched_relatives(d1, d2, pair, links);
+    if (!relatives.empty())
+        put_wrapped(out, "relatives matched: " + relatives, EVIDENCE_INDENT, 4);
+}
+
+std::string pair_title(const Person& a, const Person& b)
+{
+    return id_text(a) + " " + name_text(a) + " = " + id_text(b) + " " + name_text(b);
+}
+
+std::string count_text(int64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void put_database(std::string* out, const Database& db)
+{
+    put_text(out, "Database %d: %s, %s\n", db.number,
+                 count_text(static_cast<int64_t>(db.persons.size()), "person", "persons").c_str(),
+                 count_text(static_cast<int64_t>(db.families.size()), "family", "families").c_str());
+    for (const DbSource& s : db.info.sources)
+        put_wrapped(out, s.file + ": " + count_text(s.persons, "person", "persons") + ", "
+                             + count_text(s.families, "family", "families"),
+                    2, 4);
+}
+
+// Formats the block of every pair with format (which returns whether it
+// wrote one) and writes the blocks in order, a window of pairs at a time so
+// that the text of a large report is never all in memory. Returns the number
+// of blocks written.
+static constexpr size_t REPORT_WINDOW = 16384;
+
+template <typename Format>
+size_t put_pairs(FILE* out, const std::vector<MatchPair>& pairs, const Format& format)
+{
+    size_t written = 0;
+    for (size_t from = 0; from < pairs.size(); from += REPORT_WINDOW) {
+        size_t count = std::min(REPORT_WINDOW, pairs.size() - from);
+        auto chunks = run_in_chunks<std::pair<std::string, size_t>>(
+            count, [&](size_t begin, size_t end, std::vector<std::pair<std::string, size_t>>* r) {
+                std::pair<std::string, size_t> block;
+                for (size_t i = begin; i < end; ++i)
+                    block.second += format(pairs[from + i], &block.first) ? 1 : 0;
+                r->push_back(std::move(block));
+            });
+        for (const auto& chunk : chunks) {
+            for (const auto& block : chunk) {
+                std::fwrite(block.first.data(), 1, block.first.size(), out);
+                written += block.second;
+            }
+        }
+    }
+    return written;
+}
+
+// Matched pairs in the order of database 1's ids, probable ones best first.
+void split_pairs(const Database& d1, const std::vector<MatchPair>& pairs,
+                 const MatchSettings& settings, std::vector<MatchPair>* matched,
+                 std::vector<MatchPair>* probable)
+{
+    for (const MatchPair& p : pairs)
+        (p.score >= settings.threshold ? matched : probable)->push_back(p);
+    auto byId = [&](const MatchPair& x, const MatchPair& y) {
+        int32_t ix = d1.persons[static_cast<size_t>(x.a)].id;
+        int32_t iy = d1.persons[static_cast<size_t>(y.a)].id;
+        return ix != iy ? ix < iy : x.b < y.b;
+    };
+    std::sort(matched->begin(), matched->end(), byId);
+    std::sort(probable->begin(), probable->end(), [&](const MatchPair& x, const MatchPair& y) {
+        return x.score != y.score ? x.score > y.score : byId(x, y);
+    });
+}
+
+}  // namespace
+
+std::string match_life_text(const Person& p)
+{
+    std::string text;
+    auto add = [&text](const char* label, const MatchEvent& e) {
+        if (e.dateText.empty())
+            return false;
+        if (!text.empty())
+            text += ", ";
+        text += std::string(label) + " " + std::string(e.dateText);
+        return true;
+    };
+    if (!add("b.", p.birth))
+        add("chr.", p.christening);
+    if (!add("d.", p.death))
+        add("bur.", p.burial);
+    return text;
+}
+
+void match_write_report(FILE* out, const Database& d1, const Database& d2,
+                        const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                        const char* csvName)
+{
+    std::vector<MatchPair> matched, probable;
+    split_pairs(d1, pairs, settings, &matched, &probable);
+    Links links{std::vector<int32_t>(d1.persons.size(), -1), std::vector<int32_t>(d2.persons.size(), -1)};
+    for (const MatchPair& p : matched) {
+        links.of1[static_cast<size_t>(p.a)] = p.b;
+        links.of2[static_cast<size_t>(p.b)] = p.a;
+    }
+
+    std::string text;
+    auto flush = [out, &text]() {
+        std::fwrite(text.data(), 1, text.size(), out);
+        text.clear();
+    };
+    put_text(&text, "Tivmor match report\n");
+    put_rule(&text);
+    put_database(&text, d1);
+    put_database(&text, d2);
+    put_text(&text, "Matched from score %d, probable from %d; relational evidence %s.\n",
+             settings.threshold, settings.probable, settings.relational ? "on" : "off");
+
+    put_heading(&text, "1. Persons in both databases: " + std::to_string(matched.size()));
+    if (matched.empty())
+        put_text(&text, "\n  None.\n");
+    flush();
+    put_pairs(out, matched, [&](const MatchPair& p, std::string* s) {
+        put_pair(s, d1, d2, p, links);
+        return true;
+    });
+
+    put_heading(&text, "2. What one database adds to the other");
+    flush();
+    size_t adding = put_pairs(out, matched, [&](const MatchPair& p, std::string* s) {
+        std::vector<std::string> add1 = added_relatives(d1, d2, p.a, p.b, links.of1, 2);
+        std::vector<std::string> add2 = added_relatives(d2, d1, p.b, p.a, links.of2, 1);
+        if (add1.empty() && add2.empty())
+            return false;
+        s->push_back('\n');
+        put_wrapped(s, pair_title(d1.persons[static_cast<size_t>(p.a)],
+                                  d2.persons[static_cast<size_t>(p.b)]),
+                    2, 4);
+        for (const std::string& line : add1)
+            put_wrapped(s, "database 1 adds: " + line, EVIDENCE_INDENT, 4);
+        for (const std::string& line : add2)
+            put_wrapped(s, "database 2 adds: " + line, EVIDENCE_INDENT, 4);
+        return true;
+    });
+    if (adding == 0)
+        put_text(&text, "\n  Nothing: the relatives of every matched pair are matched too.\n");
+
+    put_heading(&text, "3. Conflicts of matched pairs");
+    flush();
+    size_t conflicting = put_pairs(out, matched, [&](const MatchPair& p, std::string* s) {
+        const Person& a = d1.persons[static_cast<size_t>(p.a)];
+        const Person& b = d2.persons[static_cast<size_t>(p.b)];
+        std::vector<std::string> lines = conflict_lines(a, b, p.conflicts);
+        for (const std::string& line : parent_conflicts(d1, d2, p, links))
+            lines.push_back(line);
+        if (lines.empty())
+            return false;
+        s->push_back('\n');
+        put_wrapped(s, pair_title(a, b), 2, 4);
+        for (const std::string& line : lines)
+            put_wrapped(s, line, EVIDENCE_INDENT, 4);
+        return true;
+    });
+    if (conflicting == 0)
+        put_text(&text, "\n  None.\n");
+
+    put_heading(&text, "4. Probable pairs, for you to judge: " + std::to_string(probable.size()));
+    if (probable.empty())
+        put_text(&text, "\n  None.\n");
+    flush();
+    put_pairs(out, probable, [&](const MatchPair& p, std::string* s) {
+        put_pair(s, d1, d2, p, links);
+        return true;
+    });
+
+    put_heading(&text, "Summary");
+    auto row = [&text](const char* label, size_t n) {
+        put_text(&text, "  %-34s%8zu\n", label, n);
+    };
+    row("Persons in database 1", d1.persons.size());
+    row("Persons in database 2", d2.persons.size());
+    row("Matched pairs", matched.size());
+    row("Matched pairs with conflicts", conflicting);
+    row("Probable pairs", probable.size());
+    row("Only in database 1 (not matched)", d1.persons.size() - matched.size());
+    row("Only in database 2 (not matched)", d2.persons.size() - matched.size());
+    put_text(&text, "\nThe %zu matched and probable pairs are in %s in the current directory.\n",
+             matched.size() + probable.size(), csvName);
+    flush();
+}
+
+// ---- match.csv ----
+
+std::string match_csv_field(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool match_write_csv(const char* path, const Database& d1, const Database& d2,
+                     const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                     std::string* error)
+{
+    std::string temp = std::string(path) + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        *error = temp + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fputs("score,status,id1,id2,file1,xref1,file2,xref2,name1,name2,life1,life2\r\n", f);
+    auto file_of = [](const Database& db, const Person& p) {
+        return p.source < db.info.sources.size() ? std::string_view(db.info.sources[p.source].file)
+                                                  : std::string_view();
+    };
+    std::vector<MatchPair> ordered, probable;
+    split_pairs(d1, pairs, settings, &ordered, &probable);
+    ordered.insert(ordered.end(), probable.begin(), probable.end());
+    put_pairs(f, ordered, [&](const MatchPair& pair, std::string* row) {
+        const Person& a = d1.persons[static_cast<size_t>(pair.a)];
+        const Person& b = d2.persons[static_cast<size_t>(pair.b)];
+        *row += std::to_string(pair.score);
+        *row += pair.score >= settings.threshold ? ",matched,@" : ",probable,@";
+        *row += id_text(a) + "@,@" + id_text(b) + "@,";
+        for (std::string_view field : {file_of(d1, a), a.xref, file_of(d2, b), b.xref, a.name,
+                                       b.name}) {
+            *row += match_csv_field(field);
+            *row += ',';
+        }
+        *row += match_csv_field(match_life_text(a)) + "," + match_csv_field(match_life_text(b))
+                + "\r\n";
+        return true;
+    });
+    bool ok = std::ferror(f) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok && platform_replace_file(temp.c_str(), path) != 0) {
+        *error = std::string(path) + ": " + platform_error_text();
+        platform_remove(temp.c_str());
+        return false;
+    }
+    if (!ok) {
+        *error = temp + ": " + std::strerror(errno);
+        platform_remove(temp.c_str());
+        return false;
+    }
+    return true;
+}

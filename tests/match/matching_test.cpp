@@ -1,0 +1,184 @@
+// Matching: which pairs blocking lets through, the one-to-one assignment, and
+// what the evidence of relatives changes.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+
+namespace {
+
+std::vector<std::pair<int32_t, int32_t>> pairs_of(const std::vector<MatchPair>& pairs)
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const MatchPair& p : pairs)
+        out.emplace_back(p.a, p.b);
+    return out;
+}
+
+std::string indi(int id, const std::string& lines)
+{
+    return "0 @I" + std::to_string(id) + "@ INDI\n" + lines;
+}
+
+}  // namespace
+
+TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
+{
+    struct Case {
+        const char* what;
+        const char* a;
+        const char* b;
+        bool candidates;
+    };
+    const Case cases[] = {
+        {"same name and year", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n",
+         "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n", true},
+        {"soundex differs, Daitch-Mokotoff agrees", "1 NAME Moritz /Kohn/\n1 BIRT\n2 DATE 1842\n",
+         "1 NAME Moritz /Cohn/\n1 BIRT\n2 DATE 1842\n", true},
+        {"surname form of a wife, same given name and year",
+         "1 NAME Jana /Novak/\n1 BIRT\n2 DATE 1901\n", "1 NAME Jana /Novakova/\n1 BIRT\n2 DATE 1901\n",
+         true},
+        {"nickname", "1 NAME Kate /Miller/\n1 BIRT\n2 DATE 1842\n",
+         "1 NAME Catherine /Miller/\n1 BIRT\n2 DATE 1842\n", true},
+        {"birth year shifted across a decade", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1839\n",
+         "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1841\n", true},
+        {"no date on one side", "1 NAME Anne /Miller/\n",
+         "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n", true},
+        {"no date on the other side", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n",
+         "1 NAME Anne /Miller/\n", true},
+        {"no dates at all", "1 NAME Anne /Miller/\n", "1 NAME Anne /Miller/\n", true},
+        {"christening only", "1 NAME Anne /Miller/\n1 CHR\n2 DATE 1842\n",
+         "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n", true},
+        {"sixty years apart", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n",
+         "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1902\n", false},
+        {"another surname", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n",
+         "1 NAME Anne /Baker/\n1 BIRT\n2 DATE 1842\n", false},
+    };
+    for (const Case& c : cases) {
+        Database d1, d2;
+        make_database(1, indi(1, c.a), &d1);
+        make_database(2, indi(1, c.b), &d2);
+        MatchSettings s = match_default_settings();
+        std::vector<MatchPair> found = match_candidates(d1, d2, s);
+        EXPECT_EQ(found.size(), c.candidates ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(Assignment, OneToOneBestFirst)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::tuple<int32_t, int32_t, double>> pairs;  // a, b, weight
+        int minScore;
+        std::vector<std::pair<int32_t, int32_t>> chosen;
+    };
+    const Case cases[] = {
+        {"nobody twice", {{0, 0, 10}, {0, 1, 12}, {1, 1, 11}, {1, 0, 9}}, 50, {{0, 1}, {1, 0}}},
+        {"ties go to the lower ids", {{1, 0, 10}, {0, 0, 10}, {0, 1, 10}}, 50, {{0, 0}}},
+        {"below the minimum left out", {{0, 0, 2}, {1, 1, 12}}, 50, {{1, 1}}},
+        {"a weaker pair fills in", {{0, 0, 20}, {0, 1, 15}, {2, 1, 8}}, 50, {{0, 0}, {2, 1}}},
+        {"empty", {}, 50, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<MatchPair> pairs;
+        for (const auto& [a, b, w] : c.pairs) {
+            MatchPair p{};
+            p.a = a;
+            p.b = b;
+            p.weight = static_cast<float>(w);
+            p.agrees = FIELD_BIRTH_DATE;
+            p.score = static_cast<int16_t>(match_score_percent(w));
+            pairs.push_back(p);
+        }
+        EXPECT_EQ(pairs_of(match_assign(pairs, c.minScore)), c.chosen) << c.what;
+    }
+}
+
+// Two cousins of one name and year in database 1, sons of two brothers; in
+// database 2 only the son of Paul. Their own data cannot tell them apart;
+// their fathers can.
+TEST(RelationalEvidence, MatchedParentsPickTheRightCousin)
+{
+    const std::string one =
+        indi(1, "1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1850\n1 FAMC @F1@\n")
+        + indi(2, "1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1850\n1 FAMC @F2@\n")
+        + indi(3, "1 NAME Peter /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1815\n2 PLAC York\n1 FAMS @F1@\n")
+        + indi(4, "1 NAME Paul /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1820\n2 PLAC Leeds\n1 FAMS @F2@\n")
+        + "0 @F1@ FAM\n1 HUSB @I3@\n1 CHIL @I1@\n0 @F2@ FAM\n1 HUSB @I4@\n1 CHIL @I2@\n";
+    const std::string two =
+        indi(1, "1 NAME Paul /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1820\n2 PLAC Leeds\n1 FAMS @F1@\n")
+        + indi(2, "1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1850\n1 FAMC @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n";
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    MatchSettings s = match_default_settings();
+
+    std::vector<MatchPair> with = match_databases(d1, d2, s);
+    EXPECT_EQ(pairs_of(with), (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {3, 0}}));
+    ASSERT_EQ(with.size(), 2u);
+    EXPECT_GT(with[0].relational, 0.0);
+
+    s.relational = false;
+    std::vector<MatchPair> without = match_databases(d1, d2, s);
+    EXPECT_EQ(pairs_of(without), (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {3, 0}}));
+}
+
+// Mary, known by name only, has a father matched elsewhere: the pair drops.
+TEST(RelationalEvidence, ConflictingParentsLowerAPair)
+{
+    const std::string one =
+        indi(1, "1 NAME Mary /Brown/\n1 SEX F\n1 FAMC @F1@\n")
+        + indi(2, "1 NAME George /Brown/\n1 SEX M\n1 BIRT\n2 DATE 1790\n2 PLAC Bath\n1 FAMS @F1@\n")
+        + indi(3, "1 NAME Henry /Brown/\n1 SEX M\n1 BIRT\n2 DATE 1795\n2 PLAC Wells\n")
+        + "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n";
+    const std::string two =
+        indi(1, "1 NAME Mary /Brown/\n1 SEX F\n1 FAMC @F1@\n")
+        + indi(2, "1 NAME George /Brown/\n1 SEX M\n1 BIRT\n2 DATE 1790\n2 PLAC Bath\n")
+        + indi(3, "1 NAME Henry /Brown/\n1 SEX M\n1 BIRT\n2 DATE 1795\n2 PLAC Wells\n1 FAMS @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I3@\n1 CHIL @I1@\n";
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    MatchSettings s = match_default_settings();
+    std::vector<MatchPair> with = match_databases(d1, d2, s);
+    EXPECT_EQ(pairs_of(with), (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {2, 2}}));
+    s.relational = false;
+    std::vector<MatchPair> without = match_databases(d1, d2, s);
+    EXPECT_EQ(pairs_of(without), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
+}
+
+// Three thousand persons of near-alike made-up names (Alab, Alac, ...), and
+// the same persons again in reverse order under other ids: every one must
+// meet and take its own copy, across more than one chunk of work, and the
+// same way every time.
+TEST(Matching, ACopyUnderOtherIdsPairsEveryPersonWithItself)
+{
+    const int n = 3000;
+    auto record = [](int id, int i) {
+        std::string given = std::string("Al") + static_cast<char>('a' + i % 26)
+                            + static_cast<char>('a' + (i / 26) % 26);
+        std::string surname = std::string("Born") + static_cast<char>('a' + (i / 7) % 26)
+                              + static_cast<char>('a' + (i / 182) % 26);
+        static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+        return indi(id, "1 NAME " + given + " /" + surname + "/\n1 SEX " + (i % 2 ? "M" : "F")
+                            + "\n1 BIRT\n2 DATE " + std::to_string(1 + i % 28) + " "
+                            + months[i % 12] + " " + std::to_string(1700 + (i * 7) % 150) + "\n");
+    };
+    std::string one, two;
+    for (int i = 0; i < n; ++i) {
+        one += record(i + 1, i);
+        two += record(i + 1, n - 1 - i);
+    }
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    MatchSettings s = match_default_settings();
+    std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+    ASSERT_EQ(pairs.size(), static_cast<size_t>(n));
+    size_t wrong = 0;
+    for (const MatchPair& p : pairs)
+        wrong += p.b != n - 1 - p.a || p.score < s.threshold;
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(pairs_of(match_databases(d1, d2, s)), pairs_of(pairs));
+}

@@ -1,0 +1,153 @@
+// The program end to end: the example trees loaded with the built load.exe
+// and matched (the whole report against its golden file), the settings, and
+// the ways match refuses to run, each with its whole output and status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fixture.h"
+
+namespace {
+
+// Loads file into database number of the workspace dir as the front end
+// does: two runs of load.exe, then the foreign files deleted.
+void load_into(const std::string& dir, const std::string& file, int number)
+{
+    const char* modes[2][2] = {{"loaddata", "loadfam"}, {"loaddat2", "loadfam2"}};
+    for (const char* mode : modes[number - 1]) {
+        RunResult r = run_program(dir, LOAD_BINARY, {"load ", mode, file, ""});
+        ASSERT_EQ(r.status, 0) << mode << " " << file << ": " << r.err;
+    }
+    std::filesystem::remove(dir + "/data/foreign1");
+    std::filesystem::remove(dir + "/data/foreign2");
+}
+
+struct Workspace {
+    ScratchDir dir;
+    Workspace()
+    {
+        std::filesystem::create_directory(dir.path + "/data");
+        std::filesystem::copy_file(EXAMPLES_DIR "/ruth.ged", dir.path + "/ruth.ged");
+        std::filesystem::copy_file(EXAMPLES_DIR "/daniel.ged", dir.path + "/daniel.ged");
+    }
+    RunResult match() { return run_program(dir.path, MATCH_BINARY, {"load "}); }
+    bool has(const std::string& name) { return std::filesystem::exists(dir.path + "/" + name); }
+};
+
+const char* kNoPersons = "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n0 TRLR\n";
+
+}  // namespace
+
+TEST(MatchProgram, ExampleTreesGiveTheGoldenReport)
+{
+    Workspace ws;
+    load_into(ws.dir.path, "ruth.ged", 1);
+    load_into(ws.dir.path, "daniel.ged", 2);
+    RunResult r = ws.match();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    expect_golden(r.out, "examples.txt");
+    expect_golden(read_file(ws.dir.path + "/match.csv"), "examples.csv");
+    EXPECT_FALSE(ws.has("match.csv.tmp"));
+    // A second run gives the same bytes.
+    RunResult again = ws.match();
+    EXPECT_EQ(again.out, r.out);
+}
+
+TEST(MatchProgram, RefusesWithoutUsableDatabases)
+{
+    struct Case {
+        const char* what;
+        const char* one;  // file loaded into database 1, or null
+        const char* two;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"nothing loaded", nullptr, nullptr, 2,
+         "match: database 1 has not been loaded yet.\n"
+         "  Load a GEDCOM file into it with: tivmor -n1 file.ged\n"
+         "match: database 2 has not been loaded yet.\n"
+         "  Load a GEDCOM file into it with: tivmor -n2 file.ged\n"},
+        {"database 2 missing", "ruth.ged", nullptr, 2,
+         "match: database 2 has not been loaded yet.\n"
+         "  Load a GEDCOM file into it with: tivmor -n2 file.ged\n"},
+        {"database 1 without persons", "none.ged", "daniel.ged", 2,
+         "match: database 1 holds no persons.\n"
+         "  Load a GEDCOM file into it with: tivmor -n1 file.ged\n"},
+    };
+    for (const Case& c : cases) {
+        Workspace ws;
+        write_file(ws.dir.path + "/none.ged", kNoPersons);
+        if (c.one)
+            load_into(ws.dir.path, c.one, 1);
+        if (c.two)
+            load_into(ws.dir.path, c.two, 2);
+        RunResult r = ws.match();
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_FALSE(ws.has("match.csv")) << c.what;
+    }
+}
+
+TEST(MatchProgram, NamesADamagedDatabaseFile)
+{
+    Workspace ws;
+    load_into(ws.dir.path, "ruth.ged", 1);
+    load_into(ws.dir.path, "daniel.ged", 2);
+    std::string indi = ws.dir.path + "/data/2indi";
+    std::uintmax_t size = std::filesystem::file_size(indi);
+    std::filesystem::resize_file(indi, size / 2);
+    RunResult r = ws.match();
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "match: database 2 is damaged: data/2indi: shorter than the "
+                         + std::to_string(size) + " bytes committed in data/2master\n"
+                         "  Load it anew with: tivmor -n2 file.ged\n");
+    EXPECT_FALSE(ws.has("match.csv"));
+}
+
+TEST(MatchSettings, DefaultsAndValuesFromConfigm)
+{
+    struct Case {
+        const char* what;
+        const char* configm;  // null: no file
+        int threshold, probable;
+        bool relational;
+        const char* warnings;
+    };
+    const Case cases[] = {
+        {"no configm", nullptr, 80, 50, true, ""},
+        {"no keys", "0 CONFIG\n1 LOGGING load.log\n", 80, 50, true, ""},
+        {"all three", "0 CONFIG\n1 MATCH_THRESHOLD 90\n1 MATCH_PROBABLE 60 \n1 MATCH_RELATIONAL 0\n",
+         90, 60, false, ""},
+        {"CR LF lines", "0 CONFIG\r\n1 MATCH_THRESHOLD 70\r\n1 MATCH_RELATIONAL 1\r\n", 70, 50, true, ""},
+        {"only level 1 counts", "0 CONFIG\n1 OTHER\n2 MATCH_THRESHOLD 90\n", 80, 50, true, ""},
+        {"bad values", "0 CONFIG\n1 MATCH_THRESHOLD high\n1 MATCH_PROBABLE 101\n1 MATCH_RELATIONAL yes\n",
+         80, 50, true,
+         "match: configm: MATCH_THRESHOLD \"high\" is not a whole number from 0 to 100; using 80\n"
+         "match: configm: MATCH_PROBABLE \"101\" is not a whole number from 0 to 100; using 50\n"
+         "match: configm: MATCH_RELATIONAL \"yes\" is neither 1 nor 0; using 1\n"},
+        {"probable above threshold", "0 CONFIG\n1 MATCH_THRESHOLD 60\n1 MATCH_PROBABLE 70\n", 60, 60,
+         true, "match: configm: MATCH_PROBABLE 70 is above MATCH_THRESHOLD 60; using 60\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        std::string path = dir.path + "/configm";
+        if (c.configm)
+            write_file(path, c.configm);
+        FILE* warnings = std::tmpfile();
+        MatchSettings s = match_read_settings(path.c_str(), warnings);
+        std::rewind(warnings);
+        std::string text;
+        int ch;
+        while ((ch = std::fgetc(warnings)) != EOF)
+            text += static_cast<char>(ch);
+        std::fclose(warnings);
+        EXPECT_EQ(s.threshold, c.threshold) << c.what;
+        EXPECT_EQ(s.probable, c.probable) << c.what;
+        EXPECT_EQ(s.relational, c.relational) << c.what;
+        EXPECT_EQ(text, c.warnings) << c.what;
+    }
+}

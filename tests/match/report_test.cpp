@@ -1,0 +1,105 @@
+// The report and match.csv, asserted whole on a small pair of databases.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "fixture.h"
+
+namespace {
+
+std::string report_text(const Database& d1, const Database& d2, const std::vector<MatchPair>& pairs,
+                        const MatchSettings& s)
+{
+    FILE* f = std::tmpfile();
+    match_write_report(f, d1, d2, pairs, s, "match.csv");
+    std::rewind(f);
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+// Database 1: Anne, her father John and her daughter Jane. Database 2: Anne
+// (spelt Ann, born ABT 1842 in Boston), John, and a son Peter that database 1
+// lacks; Robert Lee is probable only.
+const char* kOne =
+    "0 @I1@ INDI\n1 NAME Anne /Miller/\n1 SEX F\n1 BIRT\n2 DATE 12 MAR 1842\n"
+    "2 PLAC Salem, Essex, Massachusetts\n1 DEAT\n2 DATE 1901\n1 FAMC @F1@\n1 FAMS @F2@\n"
+    "1 _TIV_SRC ruth, \"senior\".ged\n1 _TIV_XREF @P1@\n"
+    "0 @I2@ INDI\n1 NAME John /Miller/\n1 SEX M\n1 BIRT\n2 DATE 1810\n2 PLAC Salem\n1 FAMS @F1@\n"
+    "1 _TIV_SRC ruth, \"senior\".ged\n1 _TIV_XREF @P2@\n"
+    "0 @I3@ INDI\n1 NAME Jane /Baker/\n1 SEX F\n1 BIRT\n2 DATE 1870\n1 FAMC @F2@\n"
+    "1 _TIV_SRC ruth, \"senior\".ged\n1 _TIV_XREF @P3@\n"
+    "0 @I4@ INDI\n1 NAME Robert /Lee/\n1 SEX M\n1 BIRT\n2 DATE 1850\n1 _TIV_SRC ruth, \"senior\".ged\n1 _TIV_XREF @P4@\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n0 @F2@ FAM\n1 WIFE @I1@\n1 CHIL @I3@\n";
+const char* kTwo =
+    "0 @I1@ INDI\n1 NAME John /Miller/\n1 SEX M\n1 BIRT\n2 DATE ABT 1810\n1 FAMS @F1@\n"
+    "1 _TIV_SRC two.ged\n1 _TIV_XREF @X1@\n"
+    "0 @I2@ INDI\n1 NAME Ann /Miller/\n1 SEX F\n1 BIRT\n2 DATE ABT 1842\n"
+    "2 PLAC Boston, Suffolk, Massachusetts\n1 DEAT\n2 DATE 1901\n1 FAMC @F1@\n"
+    "1 _TIV_SRC two.ged\n1 _TIV_XREF @X2@\n"
+    "0 @I3@ INDI\n1 NAME Peter /Miller/\n1 SEX M\n1 BIRT\n2 DATE 1845\n1 FAMC @F1@\n"
+    "1 _TIV_SRC two.ged\n1 _TIV_XREF @X3@\n"
+    "0 @I4@ INDI\n1 NAME Bob /Lee/\n1 BIRT\n2 DATE 1853\n1 _TIV_SRC two.ged\n1 _TIV_XREF @X4@\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n1 CHIL @I3@\n";
+
+void make_pair_of_databases(Database* d1, Database* d2)
+{
+    make_database(1, kOne, d1, "ruth, \"senior\".ged");
+    make_database(2, kTwo, d2, "two.ged");
+}
+
+}  // namespace
+
+TEST(CsvField, QuotesOnlyWhatNeedsIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain", "plain"},
+        {"a, b", "\"a, b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(match_csv_field(in), out) << in;
+}
+
+TEST(Report, WholeReportOfASmallPair)
+{
+    Database d1, d2;
+    make_pair_of_databases(&d1, &d2);
+    MatchSettings s = match_default_settings();
+    std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+    expect_golden(report_text(d1, d2, pairs, s), "small.txt");
+}
+
+TEST(Report, CsvHasEveryPairAndNoTemporaryFile)
+{
+    ScratchDir dir;
+    Database d1, d2;
+    make_pair_of_databases(&d1, &d2);
+    MatchSettings s = match_default_settings();
+    std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+    std::string path = dir.path + "/match.csv", error;
+    write_file(path, "old contents\n");
+    ASSERT_TRUE(match_write_csv(path.c_str(), d1, d2, pairs, s, &error)) << error;
+    expect_golden(read_file(path), "small.csv");
+    EXPECT_EQ(read_file(path + ".tmp"), "");
+    FILE* gone = std::fopen((path + ".tmp").c_str(), "r");
+    EXPECT_EQ(gone, nullptr);
+    if (gone)
+        std::fclose(gone);
+}
+
+TEST(Report, CsvInAMissingDirectoryIsAnError)
+{
+    Database d1, d2;
+    make_pair_of_databases(&d1, &d2);
+    MatchSettings s = match_default_settings();
+    std::string error;
+    EXPECT_FALSE(match_write_csv("/nonexistent-dir/match.csv", d1, d2, {}, s, &error));
+    EXPECT_EQ(error, "/nonexistent-dir/match.csv.tmp: No such file or directory");
+}
