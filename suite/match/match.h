@@ -243,6 +243,34 @@ double match_place_weight(std::string_view a, std::string_view b, bool* agree, b
 PairEvidence match_score_persons(const Person& a, const Person& b, double givenAgree,
                                  double surnameAgree);
 
+// How two persons' names compare, before any weight is put on it: the string
+// likeness tests, the slow part of scoring. Each depends only on the folded
+// given names (or the folded surname) of the two, so match_candidates works
+// it out once per pair of distinct names.
+enum class GivenOutcome : uint8_t {
+    missing,               ///< either has no given name
+    same,                  ///< first given names canonically equal
+    close,                 ///< a typo or a spelling variant of each other
+    other,                 ///< the first ones differ, another one agrees
+    differ,                ///< different names
+    same_second_differs,   ///< same first name, both have a second one and they differ
+    close_second_differs,  ///< close first names, both have a second one and they differ
+};
+enum class SurnameOutcome : uint8_t { missing, same, close, differ };
+GivenOutcome match_compare_given(const Person& a, const Person& b);
+// Whether two single folded given names are one name spelt two ways: a typo
+// or a variant that sounds alike (Konrad, Conrad). Persons with one given
+// name each and different canonical forms compare as close exactly when
+// this holds for their names, and as different otherwise.
+bool match_names_close(std::string_view a, std::string_view b);
+SurnameOutcome match_compare_surnames(const Person& a, const Person& b);
+
+// match_score_persons with the names already compared: the same evidence,
+// bit for bit, for the outcomes match_compare_given and
+// match_compare_surnames give.
+PairEvidence match_score_compared(const Person& a, const Person& b, double givenAgree,
+                                  double surnameAgree, GivenOutcome given, SurnameOutcome surname);
+
 // A weight in bits as the score 0..100 the report shows: the chance in
 // percent that a candidate pair is the same person.
 int match_score_percent(double weight);

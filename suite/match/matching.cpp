@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <unordered_map>
 
 // Pairs whose own data gives less than this are dropped: relatives alone
 // must not pair two persons that nothing of their own ties together, and a
@@ -216,47 +218,239 @@ void probe_keys(const Person& p, std::vector<uint64_t>* out)
 
 }  // namespace
 
+// ---- The index of database 1 ----
+
+namespace {
+
+// The keys of database 1 sorted, beside the persons filed under them, with a
+// table of where each run of keys with the same top bits begins: a lookup
+// reads one table entry and a run of one or two keys instead of binary
+// searching the whole index (about twenty cache misses for each of the 1.4
+// million lookups at 100 000 persons per side; the lookups fell from a third
+// of the candidate pass to a few percent, perf record).
+struct KeyIndex {
+    int shift = 64;                ///< a key's bucket is key >> shift
+    std::vector<uint32_t> start;   ///< by bucket, one more at the end: first entry of the bucket
+    std::vector<uint64_t> keys;    ///< sorted
+    std::vector<int32_t> persons;  ///< person index of each entry of keys
+};
+
+KeyIndex key_index(std::vector<std::pair<uint64_t, int32_t>>* filed)
+{
+    std::sort(filed->begin(), filed->end());
+    filed->erase(std::unique(filed->begin(), filed->end()), filed->end());
+    KeyIndex index;
+    // About four entries a bucket: the table stays small beside the keys
+    // and a bucket's keys share a cache line or two.
+    int bits = 1;
+    while (bits < 31 && (size_t{4} << bits) < filed->size())
+        ++bits;
+    index.shift = 64 - bits;
+    index.start.assign((size_t{1} << bits) + 1, 0);
+    index.keys.reserve(filed->size());
+    index.persons.reserve(filed->size());
+    for (const auto& [key, person] : *filed) {
+        ++index.start[static_cast<size_t>(key >> index.shift) + 1];
+        index.keys.push_back(key);
+        index.persons.push_back(person);
+    }
+    for (size_t b = 1; b < index.start.size(); ++b)
+        index.start[b] += index.start[b - 1];
+    std::vector<std::pair<uint64_t, int32_t>>().swap(*filed);
+    return index;
+}
+
+// The entries [*begin, *end) of index filed under key.
+void key_lookup(const KeyIndex& index, uint64_t key, size_t* begin, size_t* end)
+{
+    size_t bucket = static_cast<size_t>(key >> index.shift);
+    const uint64_t* first = index.keys.data() + index.start[bucket];
+    const uint64_t* last = index.keys.data() + index.start[bucket + 1];
+    auto range = std::equal_range(first, last, key);
+    *begin = static_cast<size_t>(range.first - index.keys.data());
+    *end = static_cast<size_t>(range.second - index.keys.data());
+}
+
+}  // namespace
+
+// ---- Name comparisons, once per pair of distinct names ----
+
+namespace {
+
+// The folded names of both databases numbered (from 1), each distinct name
+// once: a given name with its canonical form, a surname with its phonetic
+// codes, all that the name comparisons look at.
+// One person's names as numbers, side by side so that a pair reads one cache
+// line of each person for all its name comparisons.
+struct NameIdsOf {
+    uint32_t given;    ///< the given names with their canonical form
+    uint32_t surname;  ///< the surname with its phonetic codes
+    /// The given name and its canonical form, numbered as words, for persons
+    /// with exactly one given name (0 for the others): most persons.
+    uint32_t first, key;
+};
+struct NameIds {
+    std::vector<NameIdsOf> of1, of2;  ///< by person index
+};
+
+struct GivenText {
+    std::string_view given, key;
+    bool operator==(const GivenText& o) const { return given == o.given && key == o.key; }
+};
+struct SurnameText {
+    std::string_view surname, soundex;
+    uint32_t dm0, dm1;
+    bool operator==(const SurnameText& o) const
+    {
+        return surname == o.surname && soundex == o.soundex && dm0 == o.dm0 && dm1 == o.dm1;
+    }
+};
+struct NameTextHash {
+    size_t operator()(const GivenText& t) const { return hash_mix(hash_text(t.given), hash_text(t.key)); }
+    size_t operator()(const SurnameText& t) const
+    {
+        return hash_mix(hash_mix(hash_text(t.surname), hash_text(t.soundex)),
+                        (static_cast<uint64_t>(t.dm0) << 32) | t.dm1);
+    }
+};
+
+NameIds name_ids(const Database& d1, const Database& d2)
+{
+    std::unordered_map<GivenText, uint32_t, NameTextHash> given;
+    std::unordered_map<SurnameText, uint32_t, NameTextHash> surname;
+    given.reserve((d1.persons.size() + d2.persons.size()) / 4);
+    surname.reserve((d1.persons.size() + d2.persons.size()) / 8);
+    std::unordered_map<std::string_view, uint32_t> words;
+    auto word = [&words](std::string_view w) {
+        return words.emplace(w, static_cast<uint32_t>(words.size() + 1)).first->second;
+    };
+    auto number = [&](const Database& db, std::vector<NameIdsOf>* out) {
+        out->reserve(db.persons.size());
+        for (const Person& p : db.persons) {
+            bool single = !p.given.empty() && p.given.find(' ') == std::string_view::npos;
+            NameIdsOf n{};
+            n.first = single ? word(p.given) : 0;
+            n.key = single ? word(p.givenKey) : 0;
+            n.given = given.emplace(GivenText{p.given, p.givenKey},
+                                    static_cast<uint32_t>(given.size() + 1))
+                          .first->second;
+            n.surname = surname.emplace(SurnameText{p.surname, p.soundex, p.dmCodes[0],
+                                                    p.dmCodes[1]},
+                                        static_cast<uint32_t>(surname.size() + 1))
+                            .first->second;
+            out->push_back(n);
+        }
+    };
+    NameIds ids;
+    number(d1, &ids.of1);
+    number(d2, &ids.of2);
+    return ids;
+}
+
+// The outcomes of recent name comparisons of one worker, direct-mapped: a
+// slot keeps the last pair of names that hashed to it. The memory is fixed
+// whatever the size of the databases, and a miss costs only the comparison,
+// so what the cache holds never changes a result. Persons of one block share
+// their surname and often their given name; the pairs of whole given names
+// repeat less (100 000 persons per side: 2.6 million misses for 3.7 million
+// scored pairs, hence the cache of single names below).
+template <typename Outcome>
+struct OutcomeCache {
+    static constexpr int SLOT_BITS = 14;
+    std::vector<uint64_t> keys = std::vector<uint64_t>(size_t{1} << SLOT_BITS, 0);  ///< 0: empty
+    std::vector<Outcome> outcomes = std::vector<Outcome>(size_t{1} << SLOT_BITS);
+
+    template <typename Compare>
+    Outcome get(uint32_t idA, uint32_t idB, const Compare& compare)
+    {
+        uint64_t key = (static_cast<uint64_t>(idA) << 32) | idB;  // ids start at 1: never 0
+        size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
+        if (keys[slot] != key) {
+            keys[slot] = key;
+            outcomes[slot] = compare();
+        }
+        return outcomes[slot];
+    }
+};
+
+}  // namespace
+
 // ---- Candidates ----
 
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                                         const MatchSettings& settings)
 {
     (void)settings;
-    // The index of database 1: (key, person) sorted, looked up by range.
-    std::vector<std::pair<uint64_t, int32_t>> index;
+    // The weights and the numbers of the names are made beside the index
+    // (together 0.1 s of wall time at 100 000 persons per side, timed around
+    // each step).
+    NameWeights weights;
+    NameIds ids;
+    std::thread names([&] {
+        weights = match_name_weights(d2);
+        ids = name_ids(d1, d2);
+    });
+    // The index of database 1.
+    std::vector<std::pair<uint64_t, int32_t>> filed;
     std::vector<uint64_t> keys;
-    index.reserve(d1.persons.size() * 6);
+    filed.reserve(d1.persons.size() * 6);
     for (size_t i = 0; i < d1.persons.size(); ++i) {
         filed_keys(d1.persons[i], &keys);
         for (uint64_t k : keys)
-            index.emplace_back(k, static_cast<int32_t>(i));
+            filed.emplace_back(k, static_cast<int32_t>(i));
     }
-    std::sort(index.begin(), index.end());
-    index.erase(std::unique(index.begin(), index.end()), index.end());
-    NameWeights weights = match_name_weights(d2);
+    KeyIndex byKey = key_index(&filed);
+    names.join();
     match_names_prepare();  // the shared tables exist before the workers read them
     std::vector<std::vector<MatchPair>> chunks = run_in_chunks<MatchPair>(
         d2.persons.size(), [&](size_t begin, size_t end, std::vector<MatchPair>* out) {
             std::vector<uint64_t> probe;
             std::vector<int32_t> found;
+            OutcomeCache<GivenOutcome> givenCache;
+            OutcomeCache<SurnameOutcome> surnameCache;
+            OutcomeCache<bool> closeCache;
+            // Persons with one given name each: the canonical forms agree, or
+            // the names are close, or they differ (match_names_close). Pairs
+            // of single names repeat far more than pairs of whole given names;
+            // with the caches the candidate pass at 100 000 persons per side
+            // took 6.8 instead of 7.6 s of processor time (GNU time, same run).
+            auto compare_given = [&](const NameIdsOf& x, const NameIdsOf& y, const Person& a,
+                                     const Person& b) {
+                if (x.first && y.first) {
+                    if (x.key == y.key)
+                        return GivenOutcome::same;
+                    bool close = closeCache.get(x.first, y.first, [&] {
+                        return match_names_close(a.given, b.given);
+                    });
+                    return close ? GivenOutcome::close : GivenOutcome::differ;
+                }
+                return givenCache.get(x.given, y.given,
+                                      [&] { return match_compare_given(a, b); });
+            };
             for (size_t j = begin; j < end; ++j) {
                 probe_keys(d2.persons[j], &probe);
                 found.clear();
                 for (uint64_t k : probe) {
-                    auto range = std::equal_range(
-                        index.begin(), index.end(), std::make_pair(k, INT32_MIN),
-                        [](const auto& x, const auto& y) { return x.first < y.first; });
-                    if (range.second - range.first > static_cast<std::ptrdiff_t>(BLOCK_MAX_RUN))
+                    size_t begin1, end1;
+                    key_lookup(byKey, k, &begin1, &end1);
+                    if (end1 - begin1 > BLOCK_MAX_RUN)
                         continue;
-                    for (auto it = range.first; it != range.second; ++it)
-                        found.push_back(it->second);
+                    const int32_t* filedUnder = byKey.persons.data();
+                    found.insert(found.end(), filedUnder + begin1, filedUnder + end1);
                 }
                 std::sort(found.begin(), found.end());
                 found.erase(std::unique(found.begin(), found.end()), found.end());
                 for (int32_t i : found) {
-                    PairEvidence e = match_score_persons(d1.persons[static_cast<size_t>(i)],
-                                                         d2.persons[j], weights.given[j],
-                                                         weights.surname[j]);
+                    const Person& a = d1.persons[static_cast<size_t>(i)];
+                    const Person& b = d2.persons[j];
+                    const NameIdsOf& x = ids.of1[static_cast<size_t>(i)];
+                    const NameIdsOf& y = ids.of2[j];
+                    GivenOutcome given = compare_given(x, y, a, b);
+                    SurnameOutcome surname = surnameCache.get(
+                        x.surname, y.surname,
+                        [&] { return match_compare_surnames(a, b); });
+                    PairEvidence e = match_score_compared(a, b, weights.given[j],
+                                                          weights.surname[j], given, surname);
                     if (e.weight < CANDIDATE_FLOOR)
                         continue;
                     MatchPair p{};
@@ -270,7 +464,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                 }
             }
         });
-    std::vector<std::pair<uint64_t, int32_t>>().swap(index);  // room for the pairs
+    byKey = KeyIndex();  // room for the pairs
+    ids = NameIds();
     std::vector<MatchPair> pairs;
     size_t total = 0;
     for (const auto& c : chunks)
@@ -295,8 +490,13 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
 std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int minScore)
 {
     // Sort positions, not pairs: the pair list is the largest thing in memory.
+    // The persons ride along for the ties (every pair held to CONFLICT_CAP
+    // ties with every other), so that the sort never reaches back into the
+    // pair list: 300 000 persons per side, the last assignment took 0.45 s
+    // with the ties looked up there and 0.24 s without (timed around it).
     struct Entry {
         double total;
+        int32_t a, b;
         uint32_t at;
     };
     std::vector<Entry> order;
@@ -305,15 +505,13 @@ std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int min
     for (uint32_t i = 0; i < pairs.size(); ++i) {
         if (pairs[i].score < minScore)
             continue;
-        order.push_back({match_total_weight(pairs[i]), i});
+        order.push_back({match_total_weight(pairs[i]), pairs[i].a, pairs[i].b, i});
         top1 = std::max(top1, pairs[i].a + 1);
         top2 = std::max(top2, pairs[i].b + 1);
     }
-    std::sort(order.begin(), order.end(), [&pairs](const Entry& i, const Entry& j) {
-        if (i.total != j.total)
-            return i.total > j.total;
-        const MatchPair& x = pairs[i.at];
-        const MatchPair& y = pairs[j.at];
+    std::sort(order.begin(), order.end(), [](const Entry& x, const Entry& y) {
+        if (x.total != y.total)
+            return x.total > y.total;
         return x.a != y.a ? x.a < y.a : x.b < y.b;
     });
     std::vector<bool> used1(static_cast<size_t>(top1)), used2(static_cast<size_t>(top2));
@@ -452,6 +650,63 @@ double relational_evidence(const Database& d1, const Database& d2, const Relativ
     return w;
 }
 
+// For each person, the persons whose relational evidence reads who that
+// person is matched to: its children (it is their parent), its spouses, its
+// parents (it is their child). A round then recomputes only the pairs with a
+// person whose relative changed partner; the others keep what they had, bit
+// for bit. Every relationship of every family is listed, so the lists hold
+// at least what relational_evidence reads. 300 000 persons per side: the ten
+// rounds took 3.7 s recomputing every one of 3.6 million pairs each time, and
+// 1.8 s this way, most of it now the assignments (timed around them).
+struct Dependents {
+    std::vector<uint32_t> begin;  ///< by person, one more at the end
+    std::vector<int32_t> persons;
+};
+
+Dependents dependents_of(const Database& db)
+{
+    Dependents d;
+    std::vector<std::pair<int32_t, int32_t>> edges;  // (person, dependent)
+    for (const Family& f : db.families) {
+        const int32_t* kids = db.children.data() + f.childBegin;
+        for (int32_t partner : {f.husband, f.wife}) {
+            if (partner < 0)
+                continue;
+            int32_t other = partner == f.husband ? f.wife : f.husband;
+            if (other >= 0 && other != partner)
+                edges.emplace_back(partner, other);
+            for (uint32_t k = 0; k < f.childCount; ++k) {
+                edges.emplace_back(partner, kids[k]);
+                edges.emplace_back(kids[k], partner);
+            }
+        }
+    }
+    d.begin.assign(db.persons.size() + 1, 0);
+    for (const auto& e : edges)
+        ++d.begin[static_cast<size_t>(e.first) + 1];
+    for (size_t i = 1; i < d.begin.size(); ++i)
+        d.begin[i] += d.begin[i - 1];
+    d.persons.resize(edges.size());
+    std::vector<uint32_t> at(d.begin.begin(), d.begin.end() - 1);
+    for (const auto& e : edges)
+        d.persons[at[static_cast<size_t>(e.first)]++] = e.second;
+    return d;
+}
+
+// Marks in dirty the dependents of every person whose partner differs
+// between was and now.
+void mark_dirty(const std::vector<int32_t>& was, const std::vector<int32_t>& now,
+                const Dependents& dependents, std::vector<char>* dirty)
+{
+    std::fill(dirty->begin(), dirty->end(), 0);
+    for (size_t x = 0; x < now.size(); ++x) {
+        if (was[x] == now[x])
+            continue;
+        for (uint32_t k = dependents.begin[x]; k < dependents.begin[x + 1]; ++k)
+            (*dirty)[static_cast<size_t>(dependents.persons[k])] = 1;
+    }
+}
+
 bool same_pairs(const std::vector<MatchPair>& x, const std::vector<MatchPair>& y)
 {
     if (x.size() != y.size())
@@ -470,13 +725,23 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
     std::vector<MatchPair> pairs = match_candidates(d1, d2, settings);
     if (settings.relational) {
         RelativeLists r1 = relative_lists(d1), r2 = relative_lists(d2);
+        Dependents dep1 = dependents_of(d1), dep2 = dependents_of(d2);
+        std::vector<char> dirty1(d1.persons.size()), dirty2(d2.persons.size());
         std::vector<MatchPair> chosen = match_assign(pairs, settings.threshold);
+        // Before the first round nobody is matched: every pair's relational
+        // evidence is 0, what relational_evidence gives for no matches.
+        Matching was{std::vector<int32_t>(d1.persons.size(), -1),
+                     std::vector<int32_t>(d2.persons.size(), -1)};
         for (int round = 0; round < REL_MAX_ROUNDS; ++round) {
             Matching m = matching_of(chosen, d1.persons.size(), d2.persons.size(),
                                      settings.threshold);
+            mark_dirty(was.of1, m.of1, dep1, &dirty1);
+            mark_dirty(was.of2, m.of2, dep2, &dirty2);
             run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
                 for (size_t i = begin; i < end; ++i) {
                     MatchPair& p = pairs[i];
+                    if (!dirty1[static_cast<size_t>(p.a)] && !dirty2[static_cast<size_t>(p.b)])
+                        continue;
                     p.relational = static_cast<float>(relational_evidence(d1, d2, r1, r2, p, m));
                     p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
                 }
@@ -484,6 +749,7 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
             std::vector<MatchPair> next = match_assign(pairs, settings.threshold);
             bool stable = same_pairs(next, chosen);
             chosen.swap(next);
+            was = std::move(m);
             if (stable)
                 break;
         }

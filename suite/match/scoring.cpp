@@ -197,7 +197,7 @@ static bool other_given_agrees(std::string_view a, std::string_view b)
 
 // Two spellings of one given name that our table does not know: a typo, or
 // a spelling variant that sounds alike (Konrad, Conrad).
-static bool names_close(std::string_view a, std::string_view b)
+bool match_names_close(std::string_view a, std::string_view b)
 {
     double jw = match_jaro_winkler(a, b);
     if (jw >= NAME_JW_CLOSE)
@@ -234,42 +234,57 @@ static bool second_given_conflicts(std::string_view a, std::string_view b)
     std::string_view sa = word_at(a, &pa), sb = word_at(b, &pb);
     if (sa.empty() || sb.empty())
         return false;
-    return match_given_canonical(sa) != match_given_canonical(sb) && !names_close(sa, sb);
+    return match_given_canonical(sa) != match_given_canonical(sb) && !match_names_close(sa, sb);
 }
 
-static double given_weight(const Person& a, const Person& b, double agree, uint32_t* agrees,
-                           uint32_t* conflicts)
+GivenOutcome match_compare_given(const Person& a, const Person& b)
 {
     if (a.given.empty() || b.given.empty())
-        return 0.0;
-    double w = 0.0;
-    if (a.givenKey == b.givenKey)
-        w = agree;
-    else if (names_close(first_word(a.given), first_word(b.given)))
-        w = agree * NAME_CLOSE_SHARE;
-    else if (other_given_agrees(a.given, b.given) && (!has_second(a.given) || !has_second(b.given)))
-        return GIVEN_OTHER_AGREE;  // one tree uses the name the person went by
-    else {
-        *conflicts |= FIELD_GIVEN;
-        return GIVEN_DISAGREE;
+        return GivenOutcome::missing;
+    bool same = a.givenKey == b.givenKey;
+    if (!same && !match_names_close(first_word(a.given), first_word(b.given))) {
+        if (other_given_agrees(a.given, b.given) && (!has_second(a.given) || !has_second(b.given)))
+            return GivenOutcome::other;  // one tree uses the name the person went by
+        return GivenOutcome::differ;
     }
-    if (second_given_conflicts(a.given, b.given)) {
-        *conflicts |= FIELD_GIVEN;
-        return w + SECOND_GIVEN_CONFLICT;
-    }
-    *agrees |= FIELD_GIVEN;
-    return w;
+    if (second_given_conflicts(a.given, b.given))
+        return same ? GivenOutcome::same_second_differs : GivenOutcome::close_second_differs;
+    return same ? GivenOutcome::same : GivenOutcome::close;
 }
 
-static double surname_weight(const Person& a, const Person& b, double agree, uint32_t* agrees,
-                             uint32_t* conflicts)
+static double given_weight(GivenOutcome outcome, double agree, uint32_t* agrees,
+                           uint32_t* conflicts)
+{
+    switch (outcome) {
+    case GivenOutcome::missing:
+        return 0.0;
+    case GivenOutcome::other:
+        return GIVEN_OTHER_AGREE;
+    case GivenOutcome::differ:
+        *conflicts |= FIELD_GIVEN;
+        return GIVEN_DISAGREE;
+    case GivenOutcome::same_second_differs:
+        *conflicts |= FIELD_GIVEN;
+        return agree + SECOND_GIVEN_CONFLICT;
+    case GivenOutcome::close_second_differs:
+        *conflicts |= FIELD_GIVEN;
+        return agree * NAME_CLOSE_SHARE + SECOND_GIVEN_CONFLICT;
+    case GivenOutcome::same:
+        *agrees |= FIELD_GIVEN;
+        return agree;
+    case GivenOutcome::close:
+        break;
+    }
+    *agrees |= FIELD_GIVEN;
+    return agree * NAME_CLOSE_SHARE;
+}
+
+SurnameOutcome match_compare_surnames(const Person& a, const Person& b)
 {
     if (a.surname.empty() || b.surname.empty())
-        return 0.0;
-    if (a.surname == b.surname) {
-        *agrees |= FIELD_SURNAME;
-        return agree;
-    }
+        return SurnameOutcome::missing;
+    if (a.surname == b.surname)
+        return SurnameOutcome::same;
     bool phonetic = (!a.soundex.empty() && a.soundex == b.soundex)
                     || (a.dmCodes[0] != 0 && (a.dmCodes[0] == b.dmCodes[0]
                                               || a.dmCodes[0] == b.dmCodes[1]))
@@ -277,9 +292,25 @@ static double surname_weight(const Person& a, const Person& b, double agree, uin
                                               || a.dmCodes[1] == b.dmCodes[1]));
     double jw = match_jaro_winkler(a.surname, b.surname);
     if ((phonetic && jw >= PHONETIC_JW_MIN) || jw >= NAME_JW_CLOSE
-        || (a.surname.size() >= TYPO_MIN_LENGTH && match_edit_distance(a.surname, b.surname, 1) <= 1)) {
+        || (a.surname.size() >= TYPO_MIN_LENGTH && match_edit_distance(a.surname, b.surname, 1) <= 1))
+        return SurnameOutcome::close;
+    return SurnameOutcome::differ;
+}
+
+static double surname_weight(SurnameOutcome outcome, double agree, uint32_t* agrees,
+                             uint32_t* conflicts)
+{
+    switch (outcome) {
+    case SurnameOutcome::missing:
+        return 0.0;
+    case SurnameOutcome::same:
+        *agrees |= FIELD_SURNAME;
+        return agree;
+    case SurnameOutcome::close:
         *agrees |= FIELD_SURNAME;
         return agree * NAME_CLOSE_SHARE;
+    case SurnameOutcome::differ:
+        break;
     }
     *conflicts |= FIELD_SURNAME;
     return SURNAME_DISAGREE;
@@ -484,9 +515,16 @@ static double life_span_weight(const Person& a, const Person& b, uint32_t* confl
 PairEvidence match_score_persons(const Person& a, const Person& b, double givenAgree,
                                  double surnameAgree)
 {
+    return match_score_compared(a, b, givenAgree, surnameAgree, match_compare_given(a, b),
+                                match_compare_surnames(a, b));
+}
+
+PairEvidence match_score_compared(const Person& a, const Person& b, double givenAgree,
+                                  double surnameAgree, GivenOutcome given, SurnameOutcome surname)
+{
     PairEvidence e{0.0, 0, 0};
-    e.weight += given_weight(a, b, givenAgree, &e.agrees, &e.conflicts);
-    e.weight += surname_weight(a, b, surnameAgree, &e.agrees, &e.conflicts);
+    e.weight += given_weight(given, givenAgree, &e.agrees, &e.conflicts);
+    e.weight += surname_weight(surname, surnameAgree, &e.agrees, &e.conflicts);
     if (a.sex != 'U' && b.sex != 'U') {
         if (a.sex == b.sex) {
             e.weight += SEX_AGREE;

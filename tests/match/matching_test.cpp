@@ -117,6 +117,10 @@ TEST(RelationalEvidence, MatchedParentsPickTheRightCousin)
     EXPECT_EQ(pairs_of(with), (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {3, 0}}));
     ASSERT_EQ(with.size(), 2u);
     EXPECT_GT(with[0].relational, 0.0);
+    // Paul's son was first taken for Peter's: the later round that moves him
+    // must reach Paul's pair too, which ends with one matched child (+2 bits)
+    // and not the conflict of a child matched elsewhere.
+    EXPECT_EQ(with[1].relational, 2.0f);
 
     s.relational = false;
     std::vector<MatchPair> without = match_databases(d1, d2, s);
@@ -181,4 +185,53 @@ TEST(Matching, ACopyUnderOtherIdsPairsEveryPersonWithItself)
         wrong += p.b != n - 1 - p.a || p.score < s.threshold;
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(pairs_of(match_databases(d1, d2, s)), pairs_of(pairs));
+}
+
+// The candidate pass compares the names of each pair of distinct names once
+// and keeps the outcome: whatever it keeps, every candidate must carry the
+// evidence that scoring the two persons afresh gives. Names here are made to
+// collide: single and double given names, variants, typos, shared surnames,
+// persons without a given name or a surname, over more than one chunk.
+TEST(Matching, CandidatesCarryTheEvidenceOfScoringThePairAfresh)
+{
+    static const char* const givens[] = {"Anne", "Ann", "Anna", "Ane", "Kate", "Catherine",
+                                         "Anne Mary", "Anne Marie", "Mary Anne", "Mary", "",
+                                         "John Henry", "Jon", "John", "Henry John", "Johann"};
+    static const char* const surnames[] = {"Miller", "Muller", "Millar", "Kohn", "Cohn",
+                                           "Smith", "Smyth", "", "van der Berg", "Berg"};
+    auto record = [](int id, int i, int shift) {
+        // Every fourth person a made-up name of its own (Alab, Alac, ...), so
+        // that far more pairs of names meet than any cache keeps.
+        int k = i + shift;
+        std::string given = i % 4 ? std::string(givens[(i * 7 + shift) % 16])
+                                  : std::string("Al") + static_cast<char>('a' + k % 26)
+                                        + static_cast<char>('a' + (k / 26) % 26);
+        std::string surname = surnames[(i / 3 + shift) % 10];
+        std::string name = given + (surname.empty() ? "" : " /" + surname + "/");
+        return indi(id, (name.empty() ? std::string() : "1 NAME " + name + "\n") + "1 SEX "
+                            + (i % 3 ? "M" : "F") + "\n1 BIRT\n2 DATE "
+                            + std::to_string(1800 + (i * 13) % 40) + "\n2 PLAC "
+                            + (i % 2 ? "York" : "Yorke") + "\n");
+    };
+    const int n = 2600;
+    std::string one, two;
+    for (int i = 0; i < n; ++i) {
+        one += record(i + 1, i, 0);
+        two += record(i + 1, i, i % 5);
+    }
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    std::vector<MatchPair> pairs = match_candidates(d1, d2, match_default_settings());
+    ASSERT_GT(pairs.size(), static_cast<size_t>(n));
+    NameWeights w = match_name_weights(d2);
+    size_t differ = 0;
+    for (const MatchPair& p : pairs) {
+        auto b = static_cast<size_t>(p.b);
+        PairEvidence e = match_score_persons(d1.persons[static_cast<size_t>(p.a)], d2.persons[b],
+                                             w.given[b], w.surname[b]);
+        differ += p.weight != static_cast<float>(e.weight) || p.agrees != e.agrees
+                  || p.conflicts != e.conflicts;
+    }
+    EXPECT_EQ(differ, 0u);
 }
