@@ -2,7 +2,9 @@
 # The load benchmark: tivmor -n1 on a synthetic tree (both runs of load.exe,
 # end to end), against a baseline taken in the same run on the same file:
 # one pass of the record reader (load_reader_pass). Prints the wall times,
-# their ratio and the peak memory of each (from /usr/bin/time -v).
+# their ratio and the peak memory of each (from /usr/bin/time -v), then the
+# two runs of load.exe timed on their own (run 2 from the database run 1
+# left) with their peaks.
 #   usage: sh bench/load/run.sh BUILD_DIR [PERSONS...]   (default 30000 300000)
 # BUILD_DIR is a release build with TIVMOR_BENCH on (build/release).
 set -eu
@@ -16,12 +18,18 @@ ws=$build/workspace
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tivmor-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 
+# What each try starts from: an empty database, or the one run 1 left.
+empty() { rm -f "$dir/data/"* 2>/dev/null || true; }
+after_run1() { empty; cp "$dir/run1/"* "$dir/data/"; }
+
 # Best of three, so one noisy moment on a shared machine does not decide.
 # Wall time from date (nanoseconds), peak memory from /usr/bin/time -v.
-best() {  # best COMMAND...: prints "seconds peak-kB" of the fastest run
+best() {  # best SETUP COMMAND...: prints "seconds peak-kB" of the fastest run
+  setup=$1
+  shift
   b=""
   for i in 1 2 3; do
-    rm -f "$dir/data/"* 2>/dev/null || true
+    $setup
     t0=$(date +%s%N)
     /usr/bin/time -v -o "$dir/time" "$@" >/dev/null 2>"$dir/err" || { cat "$dir/err" >&2; exit 1; }
     t1=$(date +%s%N)
@@ -33,12 +41,19 @@ best() {  # best COMMAND...: prints "seconds peak-kB" of the fastest run
 }
 
 cp -R "$ws"/. "$dir"
+mkdir "$dir/run1"
 cd "$dir"
-printf '%-9s %-8s %-10s %-10s %-7s %-12s %-12s\n' persons MB reader_s load_s ratio reader_peak load_peak
+printf '%-9s %-5s %-9s %-9s %-6s %-11s %-11s %-8s %-8s %-11s %-11s\n' persons MB reader_s load_s ratio \
+  reader_peak load_peak run1_s run2_s run1_peak run2_peak
 for n in "$@"; do
   "$gedgen" single --persons "$n" --seed 1 --out "$dir/tree.ged" >/dev/null
   mb=$(du -m "$dir/tree.ged" | cut -f1)
-  r=$(best "$pass" "$dir/tree.ged")
-  l=$(best ./tivmor -n1 tree.ged)
-  echo "$n $mb $r $l" | awk '{printf "%-9s %-8s %-10s %-10s %-7.2f %-12s %-12s\n", $1, $2, $3, $5, $5 / $3, $4 " kB", $6 " kB"}'
+  r=$(best empty "$pass" "$dir/tree.ged")
+  l=$(best empty ./tivmor -n1 tree.ged)
+  r1=$(best empty ./load.exe loaddata tree.ged load.log)
+  cp data/* run1/
+  r2=$(best after_run1 ./load.exe loadfam tree.ged load.log)
+  rm -f run1/*
+  echo "$n $mb $r $l $r1 $r2" | awk '{printf "%-9s %-5s %-9s %-9s %-6.2f %-11s %-11s %-8s %-8s %-11s %-11s\n",
+    $1, $2, $3, $5, $5 / $3, $4 " kB", $6 " kB", $7, $9, $8 " kB", $10 " kB"}'
 done

@@ -6,6 +6,7 @@
 #include "platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,22 @@ int platform_sync(FILE* stream)
     if (fflush(stream) != 0)
         return -1;
     return fsync(fileno(stream)) == 0 ? 0 : -1;
+}
+
+int platform_start_sync(FILE* stream)
+{
+    if (stream == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (fflush(stream) != 0)
+        return -1;
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (sync_file_range(fileno(stream), 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != ENOSYS &&
+        errno != EINVAL && errno != ESPIPE)
+        return -1;
+#endif
+    return 0;
 }
 
 namespace {
@@ -116,6 +133,56 @@ int platform_remove(const char* path)
     if (unlink(path) == 0 || errno == ENOENT)
         return 0;
     return -1;
+}
+
+// ---- Mapping a file ----
+
+// Read-only and private: what load.exe reads is never written back. The
+// pages are faulted in at once where the system can (MAP_POPULATE), since
+// the whole file is read from start to end right away.
+const char* platform_map_file(const char* path, uint64_t* size)
+{
+    if (path == nullptr || size == nullptr)
+        return nullptr;
+    int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    void* data = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+        flags |= MAP_POPULATE;
+#endif
+        data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, flags, fd, 0);
+    }
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    if (data == MAP_FAILED)
+        return nullptr;
+    *size = static_cast<uint64_t>(st.st_size);
+    return static_cast<const char*>(data);
+}
+
+void platform_unmap_file(const char* data, uint64_t size)
+{
+    if (data != nullptr)
+        munmap(const_cast<char*>(data), static_cast<size_t>(size));
+}
+
+void platform_advise_large_pages(void* data, std::size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t large = uintptr_t(2) << 20;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + large - 1) & ~(large - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(large - 1);
+    if (data != nullptr && end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
 }
 
 // ---- The bounded reading stream ----

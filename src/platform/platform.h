@@ -4,6 +4,7 @@
 // interface is small so that a DOS or Windows implementation can sit beside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -55,6 +56,11 @@ bool platform_is_terminal(FILE* stream);
 // Flushes the stream and forces its data to the disk. 0 on success.
 int platform_sync(FILE* stream);
 
+// Flushes the stream and has the system start writing its data to the disk
+// without waiting for it, so that a later platform_sync has less left to
+// wait for. 0 on success; where there is no such request it only flushes.
+int platform_start_sync(FILE* stream);
+
 // Atomically replaces to by from and makes the rename durable. 0 on success.
 int platform_replace_file(const char* from, const char* to);
 
@@ -70,6 +76,19 @@ int platform_make_dir(const char* path);
 
 // Removes one file; 0 on success or when it did not exist.
 int platform_remove(const char* path);
+
+// Maps a regular, non-empty file read-only into memory and sets *size to its
+// length. Null when it cannot be opened or mapped, is empty or is not a
+// regular file: the caller then reads it the ordinary way. Release it with
+// platform_unmap_file.
+const char* platform_map_file(const char* path, uint64_t* size);
+void platform_unmap_file(const char* data, uint64_t size);
+
+// Advises the system that [data, data + size), memory the caller owns and
+// is about to fill, is best backed by large pages; whole large pages inside
+// the range only. Changes nothing a program can see but the number of page
+// faults; does nothing where there is no such advice.
+void platform_advise_large_pages(void* data, std::size_t size);
 
 // Opens path for reading ("rb") as a stream that ends after its first length
 // bytes, whatever lies beyond them; seeking and telling work within that

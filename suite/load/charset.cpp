@@ -9,6 +9,7 @@
 #include "load.h"
 
 #include <iconv.h>
+#include <unicode/normalizer2.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
@@ -190,6 +191,8 @@ Choice choose_charset(std::string_view raw)
     return c;
 }
 
+// Plain ASCII is passed over eight bytes at a time; only the bytes from 0x80
+// up go through ICU's check.
 bool valid_utf8(std::string_view s)
 {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
@@ -197,6 +200,14 @@ bool valid_utf8(std::string_view s)
     if (s.size() > static_cast<std::size_t>(INT32_MAX))
         return false;
     while (i < n) {
+        if (n - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (p[i] < 0x80) {
             ++i;
             continue;
@@ -324,14 +335,67 @@ const char* next_special(const char* p, const char* end)
     return p;
 }
 
-// Clean ASCII (and LF) is copied in spans; a line with a byte from 0x80 up
-// goes through finish_line whole; CR and CR LF become LF; NUL is dropped.
-void finish(std::string_view text, Decoded* out)
+// True when one line (without its break) is already in final form: valid
+// UTF-8 and NFC. Characters below U+0300 (lead bytes below 0xCC) are all NFC
+// on their own; only a line with one from U+0300 up goes to ICU, which checks
+// the UTF-8 directly, without a UTF-16 copy.
+bool line_is_final(std::string_view line)
 {
-    std::string& done = out->text;
+    bool combining = false;
+    for (unsigned char c : line)
+        combining |= c >= 0xCC;
+    if (!valid_utf8(line))
+        return false;
+    if (!combining)
+        return true;
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
+    if (U_FAILURE(err))
+        return false;
+    bool normalized =
+        nfc->isNormalizedUTF8(icu::StringPiece(line.data(), static_cast<int32_t>(line.size())), err);
+    return U_SUCCESS(err) && normalized;
+}
+
+// How much of text, from its start, is already in final form: everything up
+// to the first CR or NUL, or to the start of the first line that is not
+// valid NFC UTF-8. Only the lines that hold a byte from 0x80 up are looked at
+// closely. (300 000 persons, 61 MB: copying a file that is already in final
+// form took 60 ms of each run, a fifth of run 2 as it is now; taking it as
+// it is costs only this scan.)
+std::size_t clean_prefix(std::string_view text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* from = begin;  // a line start, or the '\n' that ends a line already checked
+    for (;;) {
+        const char* p = next_special(from, end);
+        if (p == end)
+            return text.size();
+        if (*p == '\r' || *p == '\0')
+            return static_cast<std::size_t>(p - begin);
+        const void* nl = memrchr(from, '\n', static_cast<std::size_t>(p - from));
+        const char* lineStart = nl != nullptr ? static_cast<const char*>(nl) + 1 : from;
+        const char* lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r' && *lineEnd != '\0')
+            ++lineEnd;
+        if (!line_is_final(std::string_view(lineStart, static_cast<std::size_t>(lineEnd - lineStart))))
+            return static_cast<std::size_t>(lineStart - begin);
+        from = lineEnd;
+    }
+}
+
+// The final form of text into out->converted, its first clean bytes (see
+// clean_prefix) copied as they are. Clean ASCII (and LF) is copied in spans;
+// a line with a byte from 0x80 up goes through finish_line whole; CR and CR LF
+// become LF; NUL is dropped.
+void finish(std::string_view text, std::size_t clean, Decoded* out)
+{
+    std::string& done = out->converted;
     done.clear();
     done.reserve(text.size());
-    std::size_t pos = 0, n = text.size();
+    done.append(text.data(), clean);
+    std::size_t pos = clean, n = text.size();
     while (pos < n) {
         std::size_t j = static_cast<std::size_t>(next_special(text.data() + pos, text.data() + n) -
                                                  text.data());
@@ -371,6 +435,30 @@ void finish(std::string_view text, Decoded* out)
                 1 + std::count(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n');
         pos = end;
     }
+    out->text = done;
+}
+
+// The final form of a text that is in UTF-8 or has been converted to it:
+// text itself when it is clean throughout (no copy), else out->converted.
+// A converted text that is clean is moved into out->converted as it is.
+void finish_text(std::string_view text, std::string* converted, Decoded* out)
+{
+    std::size_t clean = clean_prefix(text);
+    // Replacements made before this step (iconv, ANSEL) show as U+FFFD; the
+    // clean part is not looked at line by line, so find the first here.
+    std::size_t bad = out->replaced > 0 ? text.substr(0, clean).find("\xEF\xBF\xBD") : std::string_view::npos;
+    if (bad != std::string_view::npos)
+        out->firstBadLine = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bad), '\n');
+    if (clean < text.size()) {
+        finish(text, clean, out);
+        return;
+    }
+    if (converted != nullptr) {
+        out->converted = std::move(*converted);
+        out->text = out->converted;
+        return;
+    }
+    out->text = text;
 }
 
 }  // namespace
@@ -414,11 +502,16 @@ std::string ansel_to_utf8(std::string_view ansel, int64_t* replaced)
     return out;
 }
 
-void decode_gedcom(std::string raw, Decoded* out)
+void decode_gedcom(std::string_view raw, Decoded* out)
 {
-    *out = Decoded();
+    out->text = {};
+    out->converted.clear();
+    out->charset.clear();
+    out->note.clear();
+    out->replaced = 0;
+    out->firstBadLine = 0;
     Choice choice = choose_charset(raw);
-    std::string_view body = std::string_view(raw).substr(choice.skip);
+    std::string_view body = raw.substr(choice.skip);
     if (choice.source == Source::utf8_or_cp1252) {
         bool utf8 = valid_utf8(body);
         choice.source = utf8 ? Source::utf8 : Source::iconv;
@@ -434,20 +527,16 @@ void decode_gedcom(std::string raw, Decoded* out)
     switch (choice.source) {
     case Source::utf8:
     case Source::utf8_or_cp1252:
-        finish(body, out);
+        finish_text(body, nullptr, out);
         break;
     case Source::ansel: {
         std::string text = ansel_to_utf8(body, &out->replaced);
-        raw.clear();
-        raw.shrink_to_fit();
-        finish(text, out);
+        finish_text(text, &text, out);
         break;
     }
     case Source::iconv: {
         std::string text = iconv_to_utf8(body, choice.iconvName, &out->replaced);
-        raw.clear();
-        raw.shrink_to_fit();
-        finish(text, out);
+        finish_text(text, &text, out);
         break;
     }
     }

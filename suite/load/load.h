@@ -34,9 +34,15 @@ inline constexpr int32_t LOAD_RECORD_LIMIT = 8 * 1024 * 1024;
 // ---- Character sets ----
 
 // A GEDCOM file turned into the text every later step reads: UTF-8 in NFC,
-// LF line ends, no BOM and no NUL bytes.
+// LF line ends, no BOM and no NUL bytes. Not copyable: text may point into
+// converted.
 struct Decoded {
-    std::string text;      ///< the converted text
+    Decoded() = default;
+    Decoded(const Decoded&) = delete;
+    Decoded& operator=(const Decoded&) = delete;
+
+    std::string_view text;  ///< the final text: the raw bytes themselves when they needed no change, else converted
+    std::string converted;  ///< the text when it had to change; empty otherwise
     std::string charset;   ///< what it was read as: "UTF-8", "ANSEL", "CP1252", "UTF-16LE"...
     std::string note;      ///< why that charset, when it was not simply declared (for the log)
     int64_t replaced = 0;  ///< bytes or sequences that were not valid and became U+FFFD
@@ -48,7 +54,10 @@ struct Decoded {
 // (ASCII, UTF-8, ANSEL, ANSI/CP1252, ISO-8859-1, IBMPC, MACINTOSH). With no
 // or an unknown CHAR, valid UTF-8 is read as UTF-8 and anything else as
 // CP1252. Never fails: bytes that do not decode become U+FFFD and are counted.
-void decode_gedcom(std::string raw, Decoded* out);
+// A file already in final form (UTF-8 in NFC with LF ends, by far the most
+// common case) is not copied: out->text is then a view of raw, which must
+// outlive it.
+void decode_gedcom(std::string_view raw, Decoded* out);
 
 // ANSEL (with the GEDCOM additions) to UTF-8: ANSEL writes combining marks
 // before their base letter, Unicode after it, so they are moved behind it.

@@ -68,6 +68,19 @@ TEST(Charsets, EveryEncodingBecomesTheSameUtf8)
          "UTF-8", "", 0, 0},
         {"CHAR below another level-0 record is not the header's", "0 HEAD\n0 @I1@ INDI\n1 CHAR ANSEL\n",
          "0 HEAD\n0 @I1@ INDI\n1 CHAR ANSEL\n", "UTF-8", "", 0, 0},
+        // Text already in final form is taken as it is up to the first line
+        // that is not; from there on it is converted.
+        {"NFC beyond U+0300 stays", "0 HEAD\n1 NAME \xE1\xBB\x99 \xCE\xAC\n", "0 HEAD\n1 NAME \xE1\xBB\x99 \xCE\xAC\n",
+         "UTF-8", "", 0, 0},
+        {"a clean line with an accent, then one in NFD", "0 HEAD\n1 NAME Jos\xC3\xA9\n1 NAME Jose\xCC\x81\n",
+         "0 HEAD\n1 NAME Jos\xC3\xA9\n1 NAME Jos\xC3\xA9\n", "UTF-8", "", 0, 0},
+        {"clean up to a CR LF", "0 HEAD\n1 NAME \xC3\xA9\r\n1 X\r\n", "0 HEAD\n1 NAME \xC3\xA9\n1 X\n", "UTF-8", "",
+         0, 0},
+        {"a sequence cut short by the end of the file", "0 HEAD\n1 CHAR UTF-8\n1 NAME a\xC3",
+         "0 HEAD\n1 CHAR UTF-8\n1 NAME a\xEF\xBF\xBD", "UTF-8", "", 1, 3},
+        {"ANSEL: a byte without meaning before a line that needs NFC",
+         "0 HEAD\n1 CHAR ANSEL\n1 NAME x\xAFy\n1 NAME \xE2" "e\n",
+         "0 HEAD\n1 CHAR ANSEL\n1 NAME x\xEF\xBF\xBDy\n1 NAME \xC3\xA9\n", "ANSEL", "", 1, 3},
     };
     for (const Case& c : cases) {
         Decoded d;

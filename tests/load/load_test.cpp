@@ -184,6 +184,8 @@ TEST(Load, BadInputGetsOneLineAndLeavesTheDatabaseAsItWas)
          "load.exe: blank.ged: not a GEDCOM file (it holds no records)\n"},
         {{"loaddata", "long.ged", "load.log"}, 2,
          "load.exe: long.ged:2: record longer than 8388608 bytes, the longest load.exe reads\n"},
+        {{"loaddata", "longnote.ged", "load.log"}, 2,
+         "load.exe: longnote.ged:2: record longer than 8388608 bytes, the longest load.exe reads\n"},
         {{"loadfam", "tree.ged", "load.log"}, 3,
          "load.exe: data/foreign1: cannot be opened: No such file or directory (loadfam needs the "
          "maps of a loaddata run of tree.ged)\n"},
@@ -208,6 +210,7 @@ TEST(Load, BadInputGetsOneLineAndLeavesTheDatabaseAsItWas)
     ws.write("text.ged", "Dear cousin,\n1 NAME x\n");
     ws.write("blank.ged", " \n\n");
     ws.write("long.ged", longNote);
+    ws.write("longnote.ged", "0 HEAD\n0 @N1@ NOTE " + std::string(LOAD_RECORD_LIMIT, 'x') + "\n0 TRLR\n");
     ws.write("other.ged", kTree);
     ws.write("configm", "0 X\n");
     fs::create_directory(ws.dir / "dir.ged");
@@ -248,6 +251,7 @@ TEST(Load, BadInputGetsOneLineAndLeavesTheDatabaseAsItWas)
               "load.exe: text.ged:2: not a GEDCOM file (it does not begin with a HEAD record)\n"
               "load.exe: blank.ged: not a GEDCOM file (it holds no records)\n"
               "load.exe: long.ged:2: record longer than 8388608 bytes, the longest load.exe reads\n"
+              "load.exe: longnote.ged:2: record longer than 8388608 bytes, the longest load.exe reads\n"
               "load.exe: data/foreign1: cannot be opened: No such file or directory (loadfam needs "
               "the maps of a loaddata run of tree.ged)\n"
               "load.exe: data/foreign1: not the maps of a loaddata run of tree.ged into database 1\n"
@@ -385,4 +389,80 @@ TEST(Load, PointersAreSettledWhereverTheirTargetsStand)
               "p.ged:11: FAMC @A@ in INDI @B@ names no family of the file: line skipped\n"
               "p.ged: loaddata, database 1: INDI 2 read = 2 stored (@I1@..@I2@) + 0 skipped; "
               "FAM 1 read, 1 ids reserved (@F1@..@F1@); links skipped: 2\n");
+}
+
+TEST(Load, BothRunsFindEveryRecordWhereTheReaderFindsIt)
+{
+    // Families among the persons, a "+" line that only looks like a record,
+    // records whose level number stands after other text, after blanks or
+    // as "00", a person whose xref holds FAM, a FAMILY record, and a last
+    // family without a final line end.
+    Workspace ws;
+    ws.write("t.ged",
+             "0 HEAD\n0 @A@ INDI\n1 FAMS @F1@\n1 NOTE see\n+0 @F9@ FAM\n0 @F1@ FAM\n1 HUSB @A@\n"
+             "1 CHIL @B@\n2 _NOTE kept\n0 @B@ INDI\n1 FAMC @F1@\n1 FAMS @F2@\nhello 0 @F2@ FAM\n"
+             "1 WIFE @B@\n  3 STRAY\n  0 @FAM3@ INDI\n00 @F3@ FAM\n1 CHIL @FAM3@\n0 @F4@ FAMILY\n"
+             "1 HUSB @A@\n0 @F5@ FAM\n1 NOTE last, no line end");
+    expect_clean(ws.load("loaddata", "t.ged"));
+    expect_clean(ws.load("loadfam", "t.ged"));
+    EXPECT_EQ(ws.read("data/fam"),
+              "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n2 _NOTE kept\n1 _TIV_SRC t.ged\n1 _TIV_XREF @F1@\n"
+              "0 @F2@ FAM\n1 WIFE @I2@\n1 _TIV_SRC t.ged\n1 _TIV_XREF @F2@\n"
+              "0 @F3@ FAM\n1 CHIL @I3@\n1 _TIV_SRC t.ged\n1 _TIV_XREF @F3@\n"
+              "0 @F4@ FAM\n1 NOTE last, no line end\n1 _TIV_SRC t.ged\n1 _TIV_XREF @F5@\n");
+    EXPECT_EQ(ws.read("load.log"),
+              "t.ged: loaddata, database 1: INDI 3 read = 3 stored (@I1@..@I3@) + 0 skipped; FAM 4 "
+              "read, 4 ids reserved (@F1@..@F4@); links skipped: 0\n"
+              "t.ged:13: 1 line of FAM @F2@ skipped: level more than one below the line before\n"
+              "t.ged: loadfam, database 1: FAM 4 read = 4 stored + 0 skipped; links skipped: 0; "
+              "unreadable lines skipped: 1\n");
+}
+
+TEST(Load, XrefsMatchExactlyHoweverTheyAreNumbered)
+{
+    // @I01@ and @I001@ are not @I1@; a number far beyond the others, met
+    // first, is still found (and its duplicate refused) once the numbers
+    // below it have filled in; numbers too long for any table, and an xref
+    // of another kind, are names of nothing.
+    std::string tree = "0 HEAD\n0 @I70000@ INDI\n1 NAME Far\n0 @I01@ INDI\n0 @I001@ INDI\n";
+    for (int i = 1; i <= 2300; ++i)
+        tree += "0 @I" + std::to_string(i) + "@ INDI\n";
+    tree += "0 @I70000@ INDI\n1 NAME Again\n0 @N7@ NOTE\n0 @F1@ FAM\n1 HUSB @I70000@\n1 WIFE @I01@\n"
+            "1 CHIL @I001@\n1 CHIL @I1@\n1 CHIL @I999999999@\n1 CHIL @I12345678901@\n"
+            "1 CHIL @N7@\n0 TRLR\n";
+    Workspace ws;
+    ws.write("n.ged", tree);
+    expect_clean(ws.load("loaddata", "n.ged"));
+    std::string map = "TIVMOR MAP 1 INDI n.ged\n@I70000@ 1\n@I01@ 2\n@I001@ 3\n";
+    for (int i = 1; i <= 2300; ++i)
+        map += "@I" + std::to_string(i) + "@ " + std::to_string(i + 3) + "\n";
+    EXPECT_EQ(ws.read("data/foreign1"), map + "END 2303\n");
+    expect_clean(ws.load("loadfam", "n.ged"));
+    EXPECT_EQ(ws.read("data/fam"),
+              "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n1 _TIV_SRC n.ged\n"
+              "1 _TIV_XREF @F1@\n");
+    EXPECT_EQ(ws.read("load.log"),
+              "n.ged:2306: INDI @I70000@ has the xref of an earlier record: skipped\n"
+              "n.ged: loaddata, database 1: INDI 2304 read = 2303 stored (@I1@..@I2303@) + 1 "
+              "skipped; FAM 1 read, 1 ids reserved (@F1@..@F1@); links skipped: 0\n"
+              "n.ged:2314: CHIL @I999999999@ in FAM @F1@ names no person of the file: line skipped\n"
+              "n.ged:2315: CHIL @I12345678901@ in FAM @F1@ names no person of the file: line "
+              "skipped\n"
+              "n.ged:2316: CHIL @N7@ in FAM @F1@ names no person of the file: line skipped\n"
+              "n.ged: loadfam, database 1: FAM 1 read = 1 stored + 0 skipped; links skipped: 3\n");
+}
+
+TEST(Load, AStoreOfManyMegabytesIsCommittedWhole)
+{
+    // Two persons of 5 MB each: the persons go to disk in parts while they
+    // are written, and the commit still covers every byte.
+    const std::string note(5 << 20, 'n');
+    Workspace ws;
+    ws.write("big.ged", "0 HEAD\n0 @A@ INDI\n1 NOTE " + note + "\n0 @B@ INDI\n1 NOTE " + note + "\n0 TRLR\n");
+    expect_clean(ws.load("loaddata", "big.ged", ""));
+    const std::string indi = "0 @I1@ INDI\n1 NOTE " + note + "\n1 _TIV_SRC big.ged\n1 _TIV_XREF @A@\n" +
+                             "0 @I2@ INDI\n1 NOTE " + note + "\n1 _TIV_SRC big.ged\n1 _TIV_XREF @B@\n";
+    EXPECT_TRUE(ws.read("data/indi") == indi);  // not EXPECT_EQ: a failure would print 10 MB
+    EXPECT_EQ(ws.read("data/master"),
+              master(1, indi.size(), 0, 2, 0, 3, 1, "1 SOURCE 2 0 big.ged\n"));
 }
