@@ -2,6 +2,7 @@
 // directory. The front end starts it with the single argument "load ";
 // arguments are not used. Exit statuses are listed in match.h.
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 
 #include "match.h"
@@ -51,6 +52,9 @@ int main()
                                                                     : MATCH_EXIT_NO_DATA;
 
     std::vector<MatchPair> pairs = match_databases(d1, d2, settings);
+    // The candidates and the lists of the rounds are gone: their pages go
+    // back before the report is formatted, the last large step.
+    malloc_trim(0);
     std::string error;
     if (!match_write_csv("match.csv", d1, d2, pairs, settings, &error)) {
         std::fprintf(stderr, "match: cannot write match.csv: %s\n", error.c_str());

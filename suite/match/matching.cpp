@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <malloc.h>
 #include <thread>
 #include <unordered_map>
 
@@ -235,28 +236,68 @@ struct KeyIndex {
     std::vector<int32_t> persons;  ///< person index of each entry of keys
 };
 
-KeyIndex key_index(std::vector<std::pair<uint64_t, int32_t>>* filed)
+// The index of the keys filed in chunks (persons ascending through the
+// chunks). The entries are spread into their buckets by counting, in person
+// order, so that sorting a bucket by key alone (stable) sorts it by key and
+// person; a key filed twice for one person is kept once. This replaced one
+// sort of all the entries (100 000 persons per side: the index took 0.11 s
+// of wall time with that sort and its keys made on one thread, 0.04 to
+// 0.06 s this way with the keys made by the workers).
+KeyIndex key_index(std::vector<std::vector<std::pair<uint64_t, int32_t>>>* chunks)
 {
-    std::sort(filed->begin(), filed->end());
-    filed->erase(std::unique(filed->begin(), filed->end()), filed->end());
+    size_t total = 0;
+    for (const auto& c : *chunks)
+        total += c.size();
     KeyIndex index;
     // About four entries a bucket: the table stays small beside the keys
     // and a bucket's keys share a cache line or two.
     int bits = 1;
-    while (bits < 31 && (size_t{4} << bits) < filed->size())
+    while (bits < 31 && (size_t{4} << bits) < total)
         ++bits;
     index.shift = 64 - bits;
-    index.start.assign((size_t{1} << bits) + 1, 0);
-    index.keys.reserve(filed->size());
-    index.persons.reserve(filed->size());
-    for (const auto& [key, person] : *filed) {
-        ++index.start[static_cast<size_t>(key >> index.shift) + 1];
-        index.keys.push_back(key);
-        index.persons.push_back(person);
+    std::vector<uint32_t> at((size_t{1} << bits) + 1, 0);
+    for (const auto& c : *chunks)
+        for (const auto& entry : c)
+            ++at[static_cast<size_t>(entry.first >> index.shift) + 1];
+    for (size_t b = 1; b < at.size(); ++b)
+        at[b] += at[b - 1];
+    index.keys.resize(total);
+    index.persons.resize(total);
+    {
+        std::vector<uint32_t> next(at.begin(), at.end() - 1);
+        for (auto& c : *chunks) {
+            for (const auto& [key, person] : c) {
+                uint32_t to = next[static_cast<size_t>(key >> index.shift)]++;
+                index.keys[to] = key;
+                index.persons[to] = person;
+            }
+            std::vector<std::pair<uint64_t, int32_t>>().swap(c);
+        }
     }
-    for (size_t b = 1; b < index.start.size(); ++b)
-        index.start[b] += index.start[b - 1];
-    std::vector<std::pair<uint64_t, int32_t>>().swap(*filed);
+    // Each bucket sorted and its repeats dropped in place: the entries kept
+    // move only towards the front.
+    auto byKey = [](const std::pair<uint64_t, int32_t>& x, const std::pair<uint64_t, int32_t>& y) {
+        return x.first < y.first;
+    };
+    std::vector<std::pair<uint64_t, int32_t>> bucket;
+    index.start.assign(at.size(), 0);
+    uint32_t kept = 0;
+    for (size_t b = 0; b + 1 < at.size(); ++b) {
+        bucket.clear();
+        for (uint32_t e = at[b]; e < at[b + 1]; ++e)
+            bucket.emplace_back(index.keys[e], index.persons[e]);
+        std::stable_sort(bucket.begin(), bucket.end(), byKey);
+        for (size_t e = 0; e < bucket.size(); ++e) {
+            if (e > 0 && bucket[e] == bucket[e - 1])
+                continue;
+            index.keys[kept] = bucket[e].first;
+            index.persons[kept] = bucket[e].second;
+            ++kept;
+        }
+        index.start[b + 1] = kept;
+    }
+    index.keys.resize(kept);
+    index.persons.resize(kept);
     return index;
 }
 
@@ -314,36 +355,51 @@ struct NameTextHash {
     }
 };
 
+// The three numberings are independent of each other and run on threads of
+// their own (100 000 persons per side: the names were ready 0.07 s after the
+// index on one thread, 0.02 to 0.04 s after it on three, same runs).
 NameIds name_ids(const Database& d1, const Database& d2)
 {
-    std::unordered_map<GivenText, uint32_t, NameTextHash> given;
-    std::unordered_map<SurnameText, uint32_t, NameTextHash> surname;
-    given.reserve((d1.persons.size() + d2.persons.size()) / 4);
-    surname.reserve((d1.persons.size() + d2.persons.size()) / 8);
+    NameIds ids;
+    ids.of1.resize(d1.persons.size());
+    ids.of2.resize(d2.persons.size());
+    auto each_person = [&](const auto& visit) {
+        for (size_t i = 0; i < d1.persons.size(); ++i)
+            visit(d1.persons[i], &ids.of1[i]);
+        for (size_t i = 0; i < d2.persons.size(); ++i)
+            visit(d2.persons[i], &ids.of2[i]);
+    };
+    size_t persons = d1.persons.size() + d2.persons.size();
+    std::thread givenNames([&] {
+        std::unordered_map<GivenText, uint32_t, NameTextHash> given;
+        given.reserve(persons / 4);
+        each_person([&given](const Person& p, NameIdsOf* n) {
+            n->given = given.emplace(GivenText{p.given, p.givenKey},
+                                     static_cast<uint32_t>(given.size() + 1))
+                           .first->second;
+        });
+    });
+    std::thread surnames([&] {
+        std::unordered_map<SurnameText, uint32_t, NameTextHash> surname;
+        surname.reserve(persons / 8);
+        each_person([&surname](const Person& p, NameIdsOf* n) {
+            n->surname = surname.emplace(SurnameText{p.surname, p.soundex, p.dmCodes[0],
+                                                     p.dmCodes[1]},
+                                         static_cast<uint32_t>(surname.size() + 1))
+                             .first->second;
+        });
+    });
     std::unordered_map<std::string_view, uint32_t> words;
     auto word = [&words](std::string_view w) {
         return words.emplace(w, static_cast<uint32_t>(words.size() + 1)).first->second;
     };
-    auto number = [&](const Database& db, std::vector<NameIdsOf>* out) {
-        out->reserve(db.persons.size());
-        for (const Person& p : db.persons) {
-            bool single = !p.given.empty() && p.given.find(' ') == std::string_view::npos;
-            NameIdsOf n{};
-            n.first = single ? word(p.given) : 0;
-            n.key = single ? word(p.givenKey) : 0;
-            n.given = given.emplace(GivenText{p.given, p.givenKey},
-                                    static_cast<uint32_t>(given.size() + 1))
-                          .first->second;
-            n.surname = surname.emplace(SurnameText{p.surname, p.soundex, p.dmCodes[0],
-                                                    p.dmCodes[1]},
-                                        static_cast<uint32_t>(surname.size() + 1))
-                            .first->second;
-            out->push_back(n);
-        }
-    };
-    NameIds ids;
-    number(d1, &ids.of1);
-    number(d2, &ids.of2);
+    each_person([&word](const Person& p, NameIdsOf* n) {
+        bool single = !p.given.empty() && p.given.find(' ') == std::string_view::npos;
+        n->first = single ? word(p.given) : 0;
+        n->key = single ? word(p.givenKey) : 0;
+    });
+    givenNames.join();
+    surnames.join();
     return ids;
 }
 
@@ -386,21 +442,23 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     // each step).
     NameWeights weights;
     NameIds ids;
-    std::thread names([&] {
-        weights = match_name_weights(d2);
-        ids = name_ids(d1, d2);
-    });
+    std::thread names([&] { ids = name_ids(d1, d2); });
+    std::thread nameWeights([&] { weights = match_name_weights(d2); });
     // The index of database 1.
-    std::vector<std::pair<uint64_t, int32_t>> filed;
-    std::vector<uint64_t> keys;
-    filed.reserve(d1.persons.size() * 6);
-    for (size_t i = 0; i < d1.persons.size(); ++i) {
-        filed_keys(d1.persons[i], &keys);
-        for (uint64_t k : keys)
-            filed.emplace_back(k, static_cast<int32_t>(i));
-    }
+    auto filed = run_in_chunks<std::pair<uint64_t, int32_t>>(
+        d1.persons.size(),
+        [&d1](size_t begin, size_t end, std::vector<std::pair<uint64_t, int32_t>>* out) {
+            std::vector<uint64_t> keys;
+            for (size_t i = begin; i < end; ++i) {
+                filed_keys(d1.persons[i], &keys);
+                for (uint64_t k : keys)
+                    out->emplace_back(k, static_cast<int32_t>(i));
+            }
+            out->shrink_to_fit();  // all chunks are held at once
+        });
     KeyIndex byKey = key_index(&filed);
     names.join();
+    nameWeights.join();
     match_names_prepare();  // the shared tables exist before the workers read them
     std::vector<std::vector<MatchPair>> chunks = run_in_chunks<MatchPair>(
         d2.persons.size(), [&](size_t begin, size_t end, std::vector<MatchPair>* out) {
@@ -466,19 +524,25 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
         });
     byKey = KeyIndex();  // room for the pairs
     ids = NameIds();
-    std::vector<MatchPair> pairs;
-    size_t total = 0;
+    // The chunks run through database 2 in order and each person's pairs
+    // come in the order of database 1, so spreading them by a in chunk order
+    // (counting) leaves them sorted by (a, b) without a sort (100 000
+    // persons per side: 0.05 s of wall time less than sorting them).
+    std::vector<uint32_t> at(d1.persons.size() + 1, 0);
     for (const auto& c : chunks)
-        total += c.size();
-    pairs.reserve(total);
+        for (const MatchPair& p : c)
+            ++at[static_cast<size_t>(p.a) + 1];
+    for (size_t i = 1; i < at.size(); ++i)
+        at[i] += at[i - 1];
+    std::vector<MatchPair> pairs(at.back());
     for (auto& c : chunks) {
-        pairs.insert(pairs.end(), c.begin(), c.end());
+        for (const MatchPair& p : c)
+            pairs[at[static_cast<size_t>(p.a)]++] = p;
         std::vector<MatchPair>().swap(c);
     }
-    std::sort(pairs.begin(), pairs.end(),
-              [](const MatchPair& x, const MatchPair& y) {
-                  return x.a != y.a ? x.a < y.a : x.b < y.b;
-              });
+    // The index and the chunks were spread over the workers' malloc arenas;
+    // their pages go back now rather than stay on top of what comes next.
+    malloc_trim(0);
     return pairs;
 }
 
@@ -533,8 +597,12 @@ std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int min
 
 namespace {
 
-// Spouses and children of every person, computed once for all rounds.
+// Parents, spouses and children of every person, computed once for all
+// rounds: a round then reads small arrays instead of the persons and their
+// families (looking up the parents alone was 2 % of the processor time of
+// a match at 100 000 persons per side, perf record).
 struct RelativeLists {
+    std::vector<int32_t> father, mother;            ///< by person, -1: none
     std::vector<uint32_t> spouseBegin, childBegin;  ///< by person, one extra at the end
     std::vector<int32_t> spouses, children;
 };
@@ -542,7 +610,17 @@ struct RelativeLists {
 RelativeLists relative_lists(const Database& db)
 {
     RelativeLists r;
+    // Sized up front: these are made on a thread of their own, whose malloc
+    // arena would keep what growing them left behind.
+    r.father.reserve(db.persons.size());
+    r.mother.reserve(db.persons.size());
+    r.spouseBegin.reserve(db.persons.size() + 1);
+    r.childBegin.reserve(db.persons.size() + 1);
+    r.spouses.reserve(db.spouseFamilies.size());
+    r.children.reserve(2 * db.children.size());
     for (size_t i = 0; i < db.persons.size(); ++i) {
+        r.father.push_back(match_father(db, static_cast<int32_t>(i)));
+        r.mother.push_back(match_mother(db, static_cast<int32_t>(i)));
         r.spouseBegin.push_back(static_cast<uint32_t>(r.spouses.size()));
         r.childBegin.push_back(static_cast<uint32_t>(r.children.size()));
         for (int32_t s : match_spouses(db, static_cast<int32_t>(i)))
@@ -631,11 +709,12 @@ int set_agreement(Span as, Span bs, const Matching& m, bool* elsewhere)
     return agree;
 }
 
-double relational_evidence(const Database& d1, const Database& d2, const RelativeLists& r1,
-                           const RelativeLists& r2, const MatchPair& p, const Matching& m)
+double relational_evidence(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
+                           const Matching& m)
 {
-    double w = parent_evidence(match_father(d1, p.a), match_father(d2, p.b), m)
-               + parent_evidence(match_mother(d1, p.a), match_mother(d2, p.b), m);
+    size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
+    double w = parent_evidence(r1.father[a], r2.father[b], m)
+               + parent_evidence(r1.mother[a], r2.mother[b], m);
     bool all = false;
     int spouses = set_agreement(spouses_of(r1, p.a), spouses_of(r2, p.b), m, &all);
     if (spouses > 0)
@@ -724,10 +803,23 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
 {
     std::vector<MatchPair> pairs = match_candidates(d1, d2, settings);
     if (settings.relational) {
-        RelativeLists r1 = relative_lists(d1), r2 = relative_lists(d2);
-        Dependents dep1 = dependents_of(d1), dep2 = dependents_of(d2);
-        std::vector<char> dirty1(d1.persons.size()), dirty2(d2.persons.size());
+        // The lists of relatives of each database are made beside the first
+        // assignment.
+        RelativeLists r1, r2;
+        Dependents dep1, dep2;
+        std::thread lists1([&] {
+            r1 = relative_lists(d1);
+            dep1 = dependents_of(d1);
+        });
+        std::thread lists2([&] {
+            r2 = relative_lists(d2);
+            dep2 = dependents_of(d2);
+        });
         std::vector<MatchPair> chosen = match_assign(pairs, settings.threshold);
+        lists1.join();
+        lists2.join();
+        malloc_trim(0);  // what the two threads freed
+        std::vector<char> dirty1(d1.persons.size()), dirty2(d2.persons.size());
         // Before the first round nobody is matched: every pair's relational
         // evidence is 0, what relational_evidence gives for no matches.
         Matching was{std::vector<int32_t>(d1.persons.size(), -1),
@@ -742,7 +834,7 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
                     MatchPair& p = pairs[i];
                     if (!dirty1[static_cast<size_t>(p.a)] && !dirty2[static_cast<size_t>(p.b)])
                         continue;
-                    p.relational = static_cast<float>(relational_evidence(d1, d2, r1, r2, p, m));
+                    p.relational = static_cast<float>(relational_evidence(r1, r2, p, m));
                     p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
                 }
             });

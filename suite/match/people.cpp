@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "../../src/ged/text.h"
@@ -517,29 +518,39 @@ LoadResult match_load_database(int number, Database* db, std::string* error)
             return true;
         },
         error);
+    // The families need only the ids of the persons: they are read from the
+    // record library on this thread while the workers normalise the persons
+    // (100 000 persons per side: the normalisation now ends 0.02 to 0.05 s
+    // after the 0.06 to 0.08 s the families take, timed around each step).
+    std::vector<int32_t> byId;
+    if (!raws.empty()) {
+        int32_t top = 0;
+        for (const RawPerson& raw : raws)
+            top = std::max(top, raw.id);
+        byId.assign(static_cast<size_t>(top) + 1, -1);
+        for (size_t i = 0; i < raws.size(); ++i)
+            if (byId[static_cast<size_t>(raws[i].id)] < 0)
+                byId[static_cast<size_t>(raws[i].id)] = static_cast<int32_t>(i);
+    }
     // Normalised in a few large chunks, each with caches and texts of its
     // own; the texts then join the database's store (its blocks never move).
     match_names_prepare();
-    size_t chunk = std::max<size_t>(MATCH_CHUNK_ITEMS, raws.size() / MATCH_MAX_WORKERS + 1);
+    size_t chunk = std::max<size_t>(MATCH_CHUNK_ITEMS, raws.size() / MATCH_LOAD_CHUNKS + 1);
     // Each worker fills its own range of the person list.
     db->persons.resize(raws.size());
-    auto texts = run_in_chunks<TextStore>(
-        raws.size(),
-        [&](size_t begin, size_t end, std::vector<TextStore>* out) {
-            out->emplace_back();
-            TextStore* text = &out->back();
-            LoadCaches cache;
-            for (size_t i = begin; i < end; ++i)
-                db->persons[i] = person_from_raw(text, &cache, db->info, arena, raws[i]);
-        },
-        chunk);
-    std::vector<RawPerson>().swap(raws);
-    std::string().swap(arena);
-    for (auto& list : texts)
-        for (TextStore& text : list)
-            for (std::string& block : text.blocks)
-                db->text.blocks.push_back(std::move(block));
-    std::vector<int32_t> byId;
+    std::vector<std::vector<TextStore>> texts;
+    std::thread normalise([&] {
+        texts = run_in_chunks<TextStore>(
+            raws.size(),
+            [&](size_t begin, size_t end, std::vector<TextStore>* out) {
+                out->emplace_back();
+                TextStore* text = &out->back();
+                LoadCaches cache;
+                for (size_t i = begin; i < end; ++i)
+                    db->persons[i] = person_from_raw(text, &cache, db->info, arena, raws[i]);
+            },
+            chunk);
+    });
     if (ok)
         ok = db_for_each_record(
             db->info, DbKind::fam,
@@ -548,6 +559,13 @@ LoadResult match_load_database(int number, Database* db, std::string* error)
                 return true;
             },
             error);
+    normalise.join();
+    std::vector<RawPerson>().swap(raws);
+    std::string().swap(arena);
+    for (auto& list : texts)
+        for (TextStore& text : list)
+            for (std::string& block : text.blocks)
+                db->text.blocks.push_back(std::move(block));
     match_link_families(db);
     if (!ok)
         return LoadResult::damaged;

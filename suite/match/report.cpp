@@ -391,7 +391,12 @@ void put_database(std::string* out, const Database& db)
 // wrote one) and writes the blocks in order, a window of pairs at a time so
 // that the text of a large report is never all in memory. Returns the number
 // of blocks written.
-static constexpr size_t REPORT_WINDOW = 16384;
+// 8192 pairs: 2 MB less at the peak than 16384 at 100 000 persons per side,
+// no slower (GNU time).
+static constexpr size_t REPORT_WINDOW = 8192;
+// Pairs a worker formats at a time: a window splits into many more chunks
+// than there are workers, so that none waits long for the slowest.
+static constexpr size_t REPORT_CHUNK = 256;
 
 template <typename Format>
 size_t put_pairs(FILE* out, const std::vector<MatchPair>& pairs, const Format& format)
@@ -405,7 +410,8 @@ size_t put_pairs(FILE* out, const std::vector<MatchPair>& pairs, const Format& f
                 for (size_t i = begin; i < end; ++i)
                     block.second += format(pairs[from + i], &block.first) ? 1 : 0;
                 r->push_back(std::move(block));
-            });
+            },
+            REPORT_CHUNK);
         for (const auto& chunk : chunks) {
             for (const auto& block : chunk) {
                 std::fwrite(block.first.data(), 1, block.first.size(), out);
