@@ -378,75 +378,161 @@ bool db_commit(const DbInfo& info, std::string* error)
 
 namespace {
 
-// The two pools of one read: a buffer pool holding the record buffer for the
-// whole call, and a node pool emptied after every record. The caller's
-// current pool is current again afterwards.
-struct RecordPools {
-    Pool* saved = currentPool;
-    Pool* bufferPool = nullptr;
-    Pool* nodePool = nullptr;
-    char* buffer = nullptr;
+// The pools of one read: a buffer pool holding the record buffer, and a node
+// pool for the trees. pool_alloc looks over every block of the current pool,
+// so a node pool is made of few large blocks rather than many small ones.
+constexpr uint16_t NODE_BLOCK_SIZE = 65000;
 
-    bool open(int32_t budget)
-    {
-        bufferPool = pool_create(64, sizeof(GedNode));
-        nodePool = pool_create(32000, sizeof(GedNode));
-        if (bufferPool == nullptr || nodePool == nullptr)
-            return false;
-        set_current_pool(bufferPool);
-        buffer = static_cast<char*>(current_pool()->alloc(static_cast<uint32_t>(budget)));
-        set_current_pool(nodePool);
-        return buffer != nullptr;
+bool open_pools(uint32_t bufferSize, Pool** bufferPool, Pool** nodePool, char** buffer)
+{
+    Pool* saved = currentPool;
+    *bufferPool = pool_create(64, sizeof(GedNode));
+    *nodePool = pool_create(NODE_BLOCK_SIZE, sizeof(GedNode));
+    *buffer = nullptr;
+    if (*bufferPool != nullptr) {
+        set_current_pool(*bufferPool);
+        *buffer = static_cast<char*>(current_pool()->alloc(bufferSize));
     }
-    void next_record() { current_pool()->reset(); }
-    ~RecordPools()
-    {
-        for (Pool* p : {nodePool, bufferPool})
-            if (p != nullptr) {
-                set_current_pool(p);
-                p->destroy();
-            }
-        set_current_pool(saved);
+    set_current_pool(saved);
+    return *nodePool != nullptr && *buffer != nullptr;
+}
+
+void close_pools(Pool** bufferPool, Pool** nodePool)
+{
+    Pool* saved = currentPool;
+    bool savedGone = saved != nullptr && (saved == *bufferPool || saved == *nodePool);
+    for (Pool** p : {nodePool, bufferPool})
+        if (*p != nullptr) {
+            set_current_pool(*p);
+            (*p)->destroy();
+            *p = nullptr;
+        }
+    set_current_pool(savedGone ? nullptr : saved);
+}
+
+// The first byte of buffer after the texts of record: its last line in
+// document order is the last one stored (a line dropped after it, or the
+// next record's level number read and given back, is referenced by no node,
+// so the next record may be read over it).
+char* record_end(GedNode* record)
+{
+    GedNode* last = record;
+    while (last->child != nullptr)
+        last = ged_last_sibling(last->child);
+    return const_cast<char*>(last->text) + std::strlen(last->text) + 1;
+}
+
+enum class ReadOne { record, end, failed };
+
+// The next committed record of cursor into buffer (budget bytes), its nodes
+// from the current pool.
+ReadOne read_one(DbCursor* cursor, char* buffer, int32_t budget, GedNode** record,
+                 std::string* error)
+{
+    long at = std::ftell(cursor->stream);
+    if (at < 0 || static_cast<uint64_t>(at) >= cursor->committed)
+        return ReadOne::end;
+    int16_t status = GED_READ_SHORT;
+    *record = ged_read_record(cursor->stream, buffer, budget, &status);
+    if (status == GED_READ_BUDGET || *record == nullptr) {
+        *error = cursor->path + ": the record at byte " + std::to_string(at) +
+                 (status == GED_READ_BUDGET ? " is longer than the record limit"
+                                            : " cannot be read");
+        return ReadOne::failed;
     }
-};
+    if (((*record)->text == nullptr || (*record)->text[0] == '\0') && (*record)->child == nullptr)
+        return ReadOne::end;  // only blank text was left
+    return ReadOne::record;
+}
 
 }  // namespace
+
+DbCursor::~DbCursor()
+{
+    if (stream != nullptr)
+        std::fclose(stream);
+}
+
+bool db_cursor_open(const DbInfo& info, DbKind kind, DbCursor* cursor, std::string* error)
+{
+    cursor->path = db_path(info.number, kind);
+    cursor->committed = kind == DbKind::indi ? info.indiLength : info.famLength;
+    cursor->done = cursor->committed == 0;
+    if (cursor->done)
+        return true;
+    cursor->stream = platform_open_prefix(cursor->path.c_str(), cursor->committed);
+    if (cursor->stream == nullptr) {
+        *error = cursor->path + ": cannot be read as committed: " + std::strerror(errno);
+        cursor->done = true;
+        return false;
+    }
+    return true;
+}
 
 bool db_for_each_record(const DbInfo& info, DbKind kind,
                         const std::function<bool(GedNode* record)>& visit,
                         std::string* error)
 {
-    std::string path = db_path(info.number, kind);
-    uint64_t committed = kind == DbKind::indi ? info.indiLength : info.famLength;
-    if (committed == 0)
+    DbCursor cursor;
+    if (!db_cursor_open(info, kind, &cursor, error))
+        return false;
+    if (cursor.done)
         return true;
-    std::unique_ptr<FILE, int (*)(FILE*)> stream(platform_open_prefix(path.c_str(), committed),
-                                                 std::fclose);
-    if (!stream) {
-        *error = path + ": cannot be read as committed: " + std::strerror(errno);
-        return false;
+    Pool *bufferPool = nullptr, *nodePool = nullptr;
+    char* buffer = nullptr;
+    Pool* saved = currentPool;
+    bool ok = open_pools(DB_RECORD_LIMIT, &bufferPool, &nodePool, &buffer);
+    if (!ok)
+        *error = cursor.path + ": no memory for the record buffer";
+    set_current_pool(nodePool);
+    for (GedNode* record = nullptr; ok; current_pool()->reset()) {
+        ReadOne got = read_one(&cursor, buffer, DB_RECORD_LIMIT, &record, error);
+        ok = got != ReadOne::failed;
+        if (got != ReadOne::record || !visit(record))
+            break;
     }
-    RecordPools pools;
-    if (!pools.open(DB_RECORD_LIMIT)) {
-        *error = path + ": no memory for the record buffer";
-        return false;
-    }
-    for (;;) {
-        long at = std::ftell(stream.get());
-        if (at < 0 || static_cast<uint64_t>(at) >= committed)
-            return true;
-        int16_t status = GED_READ_SHORT;
-        GedNode* record = ged_read_record(stream.get(), pools.buffer, DB_RECORD_LIMIT, &status);
-        if (status == GED_READ_BUDGET || record == nullptr) {
-            *error = path + ": the record at byte " + std::to_string(at) +
-                     (status == GED_READ_BUDGET ? " is longer than the record limit"
-                                                : " cannot be read");
-            return false;
+    set_current_pool(saved);
+    close_pools(&bufferPool, &nodePool);
+    return ok;
+}
+
+// ---- Batches ----
+
+DbBatch::~DbBatch()
+{
+    close_pools(&bufferPool, &nodePool);
+}
+
+bool db_batch_open(DbBatch* batch, size_t bytes)
+{
+    if (batch->buffer != nullptr)
+        return true;
+    batch->bytes = bytes;
+    return open_pools(static_cast<uint32_t>(bytes + DB_RECORD_LIMIT), &batch->bufferPool,
+                      &batch->nodePool, &batch->buffer);
+}
+
+bool db_read_batch(DbCursor* cursor, DbBatch* batch, std::string* error)
+{
+    batch->records.clear();
+    if (cursor->done)
+        return true;
+    Pool* saved = currentPool;
+    set_current_pool(batch->nodePool);
+    current_pool()->reset();
+    char* at = batch->buffer;
+    bool ok = true;
+    while (static_cast<size_t>(at - batch->buffer) < batch->bytes) {
+        GedNode* record = nullptr;
+        ReadOne got = read_one(cursor, at, DB_RECORD_LIMIT, &record, error);
+        if (got != ReadOne::record) {
+            ok = got == ReadOne::end;
+            cursor->done = true;
+            break;
         }
-        if ((record->text == nullptr || record->text[0] == '\0') && record->child == nullptr)
-            return true;  // only blank text was left
-        if (!visit(record))
-            return true;
-        pools.next_record();
+        batch->records.push_back(record);
+        at = record_end(record);
     }
+    set_current_pool(saved);
+    return ok;
 }

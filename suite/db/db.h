@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,56 @@ DbState db_read_info(int number, DbInfo* info, std::string* error);
 bool db_for_each_record(const DbInfo& info, DbKind kind,
                         const std::function<bool(GedNode* record)>& visit,
                         std::string* error);
+
+// ---- Reading in batches ----
+//
+// A batch holds many records at once, in pools of its own, so that other
+// threads may walk the trees of one batch while this thread reads the next
+// (walking a tree touches no pool). The record library has one current pool
+// per process, so only one thread at a time may read: call db_read_batch and
+// db_for_each_record from one thread only.
+
+// One file of a database open for reading its committed records.
+struct DbCursor {
+    FILE* stream = nullptr;
+    std::string path;        ///< as db_path gives it, for messages
+    uint64_t committed = 0;  ///< bytes of the file that belong to the database
+    bool done = false;       ///< every record has been read (or reading failed)
+    DbCursor() = default;
+    DbCursor(const DbCursor&) = delete;
+    DbCursor& operator=(const DbCursor&) = delete;
+    ~DbCursor();
+};
+
+// Opens one file of the database. False with error set (and done) when the
+// file cannot be read as committed.
+bool db_cursor_open(const DbInfo& info, DbKind kind, DbCursor* cursor, std::string* error);
+
+struct Pool;
+
+struct DbBatch {
+    std::vector<GedNode*> records;  ///< the records of the last read, in file order
+    size_t bytes = 0;               ///< a read stops once this much text is held
+    Pool* nodePool = nullptr;       ///< the trees' nodes
+    Pool* bufferPool = nullptr;     ///< holds buffer
+    char* buffer = nullptr;         ///< the texts: bytes plus room for one record of DB_RECORD_LIMIT
+    DbBatch() = default;
+    DbBatch(const DbBatch&) = delete;
+    DbBatch& operator=(const DbBatch&) = delete;
+    ~DbBatch();  ///< gives the pools back
+};
+
+// Makes the pools of a batch that stops at about bytes of text (the buffer's
+// pages are touched only as records fill them). False without memory.
+bool db_batch_open(DbBatch* batch, size_t bytes);
+
+// Empties the batch (the trees of its last read are gone) and reads the next
+// records into it until it holds batch->bytes of text or the file ends
+// (cursor->done). Each record is read with the budget DB_RECORD_LIMIT, as
+// db_for_each_record reads it. The caller's current pool is current again
+// afterwards. False with error set when a record cannot be read; the records
+// before it are in the batch.
+bool db_read_batch(DbCursor* cursor, DbBatch* batch, std::string* error);
 
 // ---- The format, and the writing side (load.exe) ----
 

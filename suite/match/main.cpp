@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <malloc.h>
 #include <string>
+#include <thread>
 
 #include "match.h"
 
 namespace {
+
+constexpr int MATCH_TRIM_THRESHOLD = 1 << 30;
 
 // Tells which database cannot be matched and how to fill it; returns the
 // exit status it calls for (0 when the database is usable).
@@ -40,28 +43,50 @@ int check_database(LoadResult result, int number, const std::string& error)
 
 int main()
 {
+    // Freed memory stays with the process until match trims it itself
+    // between its steps: glibc otherwise gives the top of the heap back and
+    // takes it again over and over while the databases are read, and with
+    // other threads running each of those calls stalls them all (100 000
+    // persons per side: reading took 0.47 instead of 0.56 s, medians of 7
+    // runs in turn).
+    mallopt(M_TRIM_THRESHOLD, MATCH_TRIM_THRESHOLD);
+    match_trace("start");
     MatchSettings settings = match_read_settings("configm", stderr);
     Database d1, d2;
-    std::string error1, error2;
-    LoadResult r1 = match_load_database(1, &d1, &error1);
-    LoadResult r2 = match_load_database(2, &d2, &error2);
-    int s1 = check_database(r1, 1, error1);
-    int s2 = check_database(r2, 2, error2);
+    LoadResult results[2];
+    std::string errors[2];
+    match_load_databases(&d1, &d2, results, errors);
+    match_trace("databases read");
+    int s1 = check_database(results[0], 1, errors[0]);
+    int s2 = check_database(results[1], 2, errors[1]);
     if (s1 != MATCH_EXIT_OK || s2 != MATCH_EXIT_OK)
         return s1 == MATCH_EXIT_DAMAGED || s2 == MATCH_EXIT_DAMAGED ? MATCH_EXIT_DAMAGED
                                                                     : MATCH_EXIT_NO_DATA;
 
     std::vector<MatchPair> pairs = match_databases(d1, d2, settings);
+    match_trace("matched");
     // The candidates and the lists of the rounds are gone: their pages go
     // back before the report is formatted, the last large step.
     malloc_trim(0);
     std::string error;
-    if (!match_write_csv("match.csv", d1, d2, pairs, settings, &error)) {
+    CsvOutput csv;
+    if (!match_csv_begin("match.csv", &csv, &error)) {
         std::fprintf(stderr, "match: cannot write match.csv: %s\n", error.c_str());
         return MATCH_EXIT_CSV;
     }
+    // The rows of match.csv are written beside the report (100 000 persons
+    // per side: 0.19 s for both instead of 0.08 and then 0.16 s).
+    bool csvWritten = false;
+    std::thread rows([&] { csvWritten = match_csv_end(&csv, d1, d2, pairs, settings, &error); });
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     match_write_report(stdout, d1, d2, pairs, settings, "match.csv");
+    rows.join();
+    match_trace("report and match.csv written");
+    if (!csvWritten) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "match: cannot write match.csv: %s\n", error.c_str());
+        return MATCH_EXIT_CSV;
+    }
     return std::fflush(stdout) == 0 ? MATCH_EXIT_OK : MATCH_EXIT_CSV;
 }

@@ -38,6 +38,13 @@ inline constexpr int MATCH_EXIT_NO_DATA = 2;
 inline constexpr int MATCH_EXIT_DAMAGED = 3;
 inline constexpr int MATCH_EXIT_CSV = 4;
 
+// ---- Tracing ----
+
+// A developer's aid for finding where the time goes: when the environment
+// has MATCH_TIMES, each call prints the seconds since the first call and the
+// step on standard error. Nothing else ever depends on it.
+void match_trace(const char* step);
+
 // ---- Settings (configm) ----
 
 // Optional level-1 lines below the first line of configm. A missing file or
@@ -175,11 +182,13 @@ struct Database {
 
 enum class LoadResult { ok, missing, empty, damaged };
 
-// Reads database number (1 or 2) of the current directory. On damaged, error
-// names the file and what is wrong.
-LoadResult match_load_database(int number, Database* db, std::string* error);
+// Reads databases 1 and 2 of the current directory into d1 and d2, with
+// results[k] and, on damaged, errors[k] naming the file and what is wrong,
+// for database k + 1.
+void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
+                          std::string errors[2]);
 
-// Adds one INDI or FAM record to db; used by match_load_database and tests.
+// Adds one INDI or FAM record to db, as match_load_databases does; for tests.
 // Families must come after the persons they name; match_link_families ends
 // the load.
 void match_add_person(Database* db, GedNode* record);
@@ -322,6 +331,19 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
 bool match_write_csv(const char* path, const Database& d1, const Database& d2,
                      const std::vector<MatchPair>& pairs, const MatchSettings& settings,
                      std::string* error);
+
+// match_write_csv in two steps, so that the rows can be written on one
+// thread while the report is formatted on another: begin creates the
+// temporary file (the usual failure, found before anything is reported),
+// end writes the rows, closes it and renames it over path.
+struct CsvOutput {
+    std::string path, temp;
+    FILE* file = nullptr;
+};
+bool match_csv_begin(const char* path, CsvOutput* out, std::string* error);
+bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
+                   const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                   std::string* error);
 
 // One field quoted as RFC 4180 wants it (only when it needs it).
 std::string match_csv_field(std::string_view text);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <malloc.h>
 #include <thread>
 #include <unordered_map>
@@ -457,6 +458,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             out->shrink_to_fit();  // all chunks are held at once
         });
     KeyIndex byKey = key_index(&filed);
+    match_trace("index of database 1");
     names.join();
     nameWeights.join();
     match_names_prepare();  // the shared tables exist before the workers read them
@@ -522,6 +524,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                 }
             }
         });
+    match_trace("candidates scored");
     byKey = KeyIndex();  // room for the pairs
     ids = NameIds();
     // The chunks run through database 2 in order and each person's pairs
@@ -558,10 +561,22 @@ std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int min
     // ties with every other), so that the sort never reaches back into the
     // pair list: 300 000 persons per side, the last assignment took 0.45 s
     // with the ties looked up there and 0.24 s without (timed around it).
+    // The order as two integers: the total weight descending, then the
+    // persons. Comparing them is cheaper than comparing the doubles and then
+    // the persons (the sort of the last assignment at 100 000 persons per
+    // side: 0.025 s before, see below).
     struct Entry {
-        double total;
-        int32_t a, b;
+        uint64_t rank;     ///< descending in the total weight
+        uint64_t persons;  ///< a, then b
         uint32_t at;
+    };
+    auto rank_of = [](double total) {
+        if (total == 0.0)
+            total = 0.0;  // -0 and +0 are one weight
+        uint64_t bits;
+        std::memcpy(&bits, &total, sizeof bits);
+        uint64_t ascending = (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
+        return ~ascending;
     };
     std::vector<Entry> order;
     order.reserve(pairs.size());
@@ -569,27 +584,42 @@ std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int min
     for (uint32_t i = 0; i < pairs.size(); ++i) {
         if (pairs[i].score < minScore)
             continue;
-        order.push_back({match_total_weight(pairs[i]), pairs[i].a, pairs[i].b, i});
+        order.push_back({rank_of(match_total_weight(pairs[i])),
+                         (static_cast<uint64_t>(static_cast<uint32_t>(pairs[i].a)) << 32)
+                             | static_cast<uint32_t>(pairs[i].b),
+                         i});
         top1 = std::max(top1, pairs[i].a + 1);
         top2 = std::max(top2, pairs[i].b + 1);
     }
     std::sort(order.begin(), order.end(), [](const Entry& x, const Entry& y) {
-        if (x.total != y.total)
-            return x.total > y.total;
-        return x.a != y.a ? x.a < y.a : x.b < y.b;
+        return x.rank != y.rank ? x.rank < y.rank : x.persons < y.persons;
     });
-    std::vector<bool> used1(static_cast<size_t>(top1)), used2(static_cast<size_t>(top2));
-    std::vector<MatchPair> chosen;
+    // The greedy pass reads only the entries; the pairs it takes are then
+    // collected in their own order, which keeps them sorted by (a, b) when
+    // the list was (the pass read the pair list at random before, and sorted
+    // what it took: 100 000 persons per side, 0.013 s of each assignment's
+    // 0.024 s, timed around each step).
+    std::vector<char> used1(static_cast<size_t>(top1)), used2(static_cast<size_t>(top2));
+    std::vector<char> taken(pairs.size());
+    size_t count = 0;
     for (const Entry& e : order) {
-        const MatchPair& p = pairs[e.at];
-        if (used1[static_cast<size_t>(p.a)] || used2[static_cast<size_t>(p.b)])
+        size_t a = static_cast<size_t>(e.persons >> 32), b = static_cast<size_t>(e.persons & 0xFFFFFFFFu);
+        if (used1[a] || used2[b])
             continue;
-        used1[static_cast<size_t>(p.a)] = used2[static_cast<size_t>(p.b)] = true;
-        chosen.push_back(p);
+        used1[a] = used2[b] = 1;
+        taken[e.at] = 1;
+        ++count;
     }
-    std::sort(chosen.begin(), chosen.end(), [](const MatchPair& x, const MatchPair& y) {
+    std::vector<MatchPair> chosen;
+    chosen.reserve(count);
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (taken[i])
+            chosen.push_back(pairs[i]);
+    auto byPersons = [](const MatchPair& x, const MatchPair& y) {
         return x.a != y.a ? x.a < y.a : x.b < y.b;
-    });
+    };
+    if (!std::is_sorted(chosen.begin(), chosen.end(), byPersons))
+        std::sort(chosen.begin(), chosen.end(), byPersons);
     return chosen;
 }
 
@@ -816,6 +846,7 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
             dep2 = dependents_of(d2);
         });
         std::vector<MatchPair> chosen = match_assign(pairs, settings.threshold);
+        match_trace("first assignment");
         lists1.join();
         lists2.join();
         malloc_trim(0);  // what the two threads freed
@@ -840,11 +871,14 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
             });
             std::vector<MatchPair> next = match_assign(pairs, settings.threshold);
             bool stable = same_pairs(next, chosen);
+            match_trace("relational round");
             chosen.swap(next);
             was = std::move(m);
             if (stable)
                 break;
         }
     }
-    return match_assign(pairs, settings.probable);
+    std::vector<MatchPair> chosen = match_assign(pairs, settings.probable);
+    match_trace("final assignment");
+    return chosen;
 }

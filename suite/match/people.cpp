@@ -8,6 +8,10 @@
 #include "workers.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -384,6 +388,39 @@ void match_add_person(Database* db, GedNode* record)
     db->persons.push_back(person_from_raw(&db->text, &caches_of(db), db->info, arena, raw));
 }
 
+namespace {
+
+// The Family of a FAM record; its children are appended to children (the
+// family's childBegin is where they begin there). byId gives the person
+// index of a database id.
+Family family_of(GedNode* record, const std::vector<int32_t>& byId, std::vector<int32_t>* children)
+{
+    auto person = [&](GedNode* node) {
+        int32_t id = id_number(value_of(node), 'I');
+        return id >= 0 && static_cast<size_t>(id) < byId.size() ? byId[static_cast<size_t>(id)] : -1;
+    };
+    Family f{};
+    f.id = record_id(record, 'F');
+    f.husband = f.wife = -1;
+    f.childBegin = static_cast<uint32_t>(children->size());
+    for (GedNode* c = ged_child(record); c; c = ged_sibling(c)) {
+        std::string_view tag = tag_of(c);
+        if (tag == "HUSB" && f.husband < 0) {
+            f.husband = person(c);
+        } else if (tag == "WIFE" && f.wife < 0) {
+            f.wife = person(c);
+        } else if (tag == "CHIL") {
+            int32_t child = person(c);
+            if (child >= 0)
+                children->push_back(child);
+        }
+    }
+    f.childCount = static_cast<uint32_t>(children->size()) - f.childBegin;
+    return f;
+}
+
+}  // namespace
+
 void match_add_family(Database* db, GedNode* record, std::vector<int32_t>* personIndexById)
 {
     std::vector<int32_t>& byId = *personIndexById;
@@ -396,28 +433,7 @@ void match_add_family(Database* db, GedNode* record, std::vector<int32_t>* perso
             if (byId[static_cast<size_t>(db->persons[i].id)] < 0)
                 byId[static_cast<size_t>(db->persons[i].id)] = static_cast<int32_t>(i);
     }
-    auto person = [&](GedNode* node) {
-        int32_t id = id_number(value_of(node), 'I');
-        return id >= 0 && static_cast<size_t>(id) < byId.size() ? byId[static_cast<size_t>(id)] : -1;
-    };
-    Family f{};
-    f.id = record_id(record, 'F');
-    f.husband = f.wife = -1;
-    f.childBegin = static_cast<uint32_t>(db->children.size());
-    for (GedNode* c = ged_child(record); c; c = ged_sibling(c)) {
-        std::string_view tag = tag_of(c);
-        if (tag == "HUSB" && f.husband < 0) {
-            f.husband = person(c);
-        } else if (tag == "WIFE" && f.wife < 0) {
-            f.wife = person(c);
-        } else if (tag == "CHIL") {
-            int32_t child = person(c);
-            if (child >= 0)
-                db->children.push_back(child);
-        }
-    }
-    f.childCount = static_cast<uint32_t>(db->children.size()) - f.childBegin;
-    db->families.push_back(f);
+    db->families.push_back(family_of(record, byId, &db->children));
 }
 
 void match_link_families(Database* db)
@@ -494,80 +510,307 @@ std::vector<int32_t> match_children(const Database& db, int32_t person)
     return out;
 }
 
-// ---- Loading a database ----
+// ---- Loading both databases ----
 
-LoadResult match_load_database(int number, Database* db, std::string* error)
-{
-    db->number = number;
-    DbState state = db_read_info(number, &db->info, error);
-    if (state == DbState::missing)
-        return LoadResult::missing;
-    if (state == DbState::damaged)
-        return LoadResult::damaged;
-    db->persons.reserve(static_cast<size_t>(db->info.persons > 0 ? db->info.persons : 0));
-    db->families.reserve(static_cast<size_t>(db->info.families > 0 ? db->info.families : 0));
+// One thread reads the four files (database 1's persons and families, then
+// database 2's) in batches through the record library, which has one current
+// pool per process and so reads on one thread only; the workers walk the
+// batches' trees, normalising persons and parsing families, while the next
+// batches are read. Every batch knows where its persons (or families) go, so
+// the lists come out in file order whatever the timing.
+//
+// (100 000 persons per side: reading both databases took 0.53 s when one
+// thread read and copied out each person and the workers normalised them
+// afterwards, 0.47 s this way; the reading thread alone needs about 0.3 s.)
+
+namespace {
+
+// Text a batch holds before it is handed over: small enough that the batch's
+// node pool stays a few blocks (pool_alloc looks over all of them), large
+// enough that handing it over costs nothing beside reading it.
+constexpr size_t LOAD_BATCH_BYTES = 128 * 1024;
+
+// What one worker keeps for one database: caches of the normalisation and
+// the texts the persons point to (they join the database's store at the end).
+struct WorkerShare {
+    LoadCaches cache;
+    TextStore text;
     std::string arena;
-    std::vector<RawPerson> raws;
-    raws.reserve(db->persons.capacity());
-    bool ok = db_for_each_record(
-        db->info, DbKind::indi,
-        [&arena, &raws](GedNode* record) {
-            RawPerson raw{};
-            if (raw_person(record, &arena, &raw))
-                raws.push_back(raw);
-            return true;
-        },
-        error);
-    // The families need only the ids of the persons: they are read from the
-    // record library on this thread while the workers normalise the persons
-    // (100 000 persons per side: the normalisation now ends 0.02 to 0.05 s
-    // after the 0.06 to 0.08 s the families take, timed around each step).
-    std::vector<int32_t> byId;
-    if (!raws.empty()) {
-        int32_t top = 0;
-        for (const RawPerson& raw : raws)
-            top = std::max(top, raw.id);
-        byId.assign(static_cast<size_t>(top) + 1, -1);
-        for (size_t i = 0; i < raws.size(); ++i)
-            if (byId[static_cast<size_t>(raws[i].id)] < 0)
-                byId[static_cast<size_t>(raws[i].id)] = static_cast<int32_t>(i);
+};
+
+// The families of one batch and their children, whose childBegin counts
+// from the start of children until the batches are joined.
+struct FamilyBatch {
+    size_t first, count;
+    std::vector<int32_t> children;
+};
+
+struct LoadJob {
+    DbBatch* batch;
+    Database* db;
+    int share;         ///< 0 or 1: which of the worker's shares (database 1 or 2)
+    DbKind kind;
+    size_t first;            ///< index of the first person (or family) of the batch
+    FamilyBatch* families;   ///< for a batch of families: where its children go
+};
+
+// The batches, the jobs and the workers of one load.
+class LoadPipeline {
+public:
+    explicit LoadPipeline(size_t expectedPersons)
+    {
+        unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+        unsigned workers = std::max(1u, std::min<unsigned>(hw, MATCH_MAX_WORKERS) - 1);
+        shares_.resize(workers);
+        for (auto& pair : shares_)
+            for (WorkerShare& share : pair) {
+                size_t expected = expectedPersons / workers + 1024;
+                share.cache.names.reserve(expected);
+                share.cache.dates.reserve(expected);
+                share.cache.places.reserve(expected / 4);
+                share.cache.surnames.reserve(expected / 8);
+            }
+        // Enough batches that the reader seldom waits for a worker to give
+        // one back.
+        slots_.resize(workers + 4);
+        for (auto& slot : slots_) {
+            slot = std::make_unique<DbBatch>();
+            free_.push_back(slot.get());
+        }
+        for (unsigned w = 0; w < workers; ++w)
+            threads_.emplace_back([this, w] { work(w); });
     }
-    // Normalised in a few large chunks, each with caches and texts of its
-    // own; the texts then join the database's store (its blocks never move).
-    match_names_prepare();
-    size_t chunk = std::max<size_t>(MATCH_CHUNK_ITEMS, raws.size() / MATCH_LOAD_CHUNKS + 1);
-    // Each worker fills its own range of the person list.
-    db->persons.resize(raws.size());
-    std::vector<std::vector<TextStore>> texts;
-    std::thread normalise([&] {
-        texts = run_in_chunks<TextStore>(
-            raws.size(),
-            [&](size_t begin, size_t end, std::vector<TextStore>* out) {
-                out->emplace_back();
-                TextStore* text = &out->back();
-                LoadCaches cache;
-                for (size_t i = begin; i < end; ++i)
-                    db->persons[i] = person_from_raw(text, &cache, db->info, arena, raws[i]);
-            },
-            chunk);
-    });
-    if (ok)
-        ok = db_for_each_record(
-            db->info, DbKind::fam,
-            [db, &byId](GedNode* record) {
-                match_add_family(db, record, &byId);
-                return true;
-            },
-            error);
-    normalise.join();
-    std::vector<RawPerson>().swap(raws);
-    std::string().swap(arena);
-    for (auto& list : texts)
-        for (TextStore& text : list)
-            for (std::string& block : text.blocks)
+    ~LoadPipeline() { finish(); }
+
+    // A free batch, opened (null without memory). Waits for one.
+    DbBatch* take()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        freed_.wait(lock, [this] { return !free_.empty(); });
+        DbBatch* batch = free_.back();
+        free_.pop_back();
+        lock.unlock();
+        if (!db_batch_open(batch, LOAD_BATCH_BYTES)) {
+            give_back(batch);
+            return nullptr;
+        }
+        return batch;
+    }
+    void give_back(DbBatch* batch)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(batch);
+        freed_.notify_one();
+    }
+    void submit(const LoadJob& job)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(job);
+        queued_.notify_one();
+    }
+    // Waits until every job submitted has been done.
+    void drain()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        freed_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
+    }
+    // Ends the workers after the last job.
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+            queued_.notify_all();
+        }
+        for (std::thread& t : threads_)
+            t.join();
+        threads_.clear();
+    }
+    void hand_over_texts(Database* db, int share)
+    {
+        for (auto& pair : shares_)
+            for (std::string& block : pair[static_cast<size_t>(share)].text.blocks)
                 db->text.blocks.push_back(std::move(block));
-    match_link_families(db);
-    if (!ok)
-        return LoadResult::damaged;
-    return db->persons.empty() ? LoadResult::empty : LoadResult::ok;
+    }
+    // The family batches of one database, in file order (a deque: the
+    // workers hold on to batches while the reader adds more).
+    std::deque<FamilyBatch>& families(int share) { return families_[share]; }
+    std::vector<int32_t>& by_id(int share) { return byId_[share]; }
+
+private:
+    void work(unsigned w)
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            queued_.wait(lock, [this] { return closed_ || !jobs_.empty(); });
+            if (jobs_.empty()) {
+                // Each worker drops its own caches, all at once rather than
+                // one after the other on the reading thread.
+                lock.unlock();
+                for (WorkerShare& share : shares_[w])
+                    share.cache = LoadCaches();
+                return;
+            }
+            LoadJob job = jobs_.front();
+            jobs_.pop_front();
+            ++busy_;
+            lock.unlock();
+            run(&shares_[w][static_cast<size_t>(job.share)], job);
+            lock.lock();
+            --busy_;
+            free_.push_back(job.batch);
+            freed_.notify_all();
+        }
+    }
+    void run(WorkerShare* share, const LoadJob& job)
+    {
+        Database* db = job.db;
+        size_t at = job.first;
+        if (job.kind == DbKind::indi) {
+            for (GedNode* record : job.batch->records) {
+                share->arena.clear();
+                RawPerson raw{};
+                if (raw_person(record, &share->arena, &raw))
+                    db->persons[at++] = person_from_raw(&share->text, &share->cache, db->info,
+                                                        share->arena, raw);
+            }
+            return;
+        }
+        std::vector<int32_t>& kids = job.families->children;
+        const std::vector<int32_t>& byId = byId_[job.share];
+        for (GedNode* record : job.batch->records)
+            db->families[at++] = family_of(record, byId, &kids);
+    }
+
+    std::vector<std::array<WorkerShare, 2>> shares_;
+    std::vector<std::unique_ptr<DbBatch>> slots_;
+    std::vector<DbBatch*> free_;
+    std::deque<LoadJob> jobs_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable queued_, freed_;
+    unsigned busy_ = 0;
+    bool closed_ = false;
+    std::deque<FamilyBatch> families_[2];
+    std::vector<int32_t> byId_[2];
+};
+
+// Reads one file of db in batches and submits them. False with error set
+// when the file cannot be read as committed.
+bool read_file(LoadPipeline* pipeline, Database* db, int share, DbKind kind, std::string* error)
+{
+    DbCursor cursor;
+    if (!db_cursor_open(db->info, kind, &cursor, error))
+        return false;
+    std::vector<int32_t>& byId = pipeline->by_id(share);
+    size_t count = 0;
+    bool ok = true;
+    while (!cursor.done && ok) {
+        DbBatch* batch = pipeline->take();
+        if (batch == nullptr) {
+            *error = cursor.path + ": no memory for the record buffer";
+            return false;
+        }
+        ok = db_read_batch(&cursor, batch, error);
+        if (batch->records.empty()) {
+            pipeline->give_back(batch);
+            continue;
+        }
+        LoadJob job{batch, db, share, kind, count, nullptr};
+        if (kind == DbKind::indi) {
+            // The person index of each database id: the families need them
+            // and are read after every person is.
+            for (GedNode* record : batch->records) {
+                int32_t id = record_id(record, 'I');
+                if (id < 0)
+                    continue;
+                if (static_cast<size_t>(id) >= byId.size())
+                    byId.resize(std::max(static_cast<size_t>(id) + 1, byId.size() * 2), -1);
+                if (byId[static_cast<size_t>(id)] < 0)
+                    byId[static_cast<size_t>(id)] = static_cast<int32_t>(count);
+                ++count;
+            }
+            if (count > db->persons.size()) {
+                pipeline->drain();  // nobody writes while the list moves
+                db->persons.resize(std::max(count, db->persons.size() * 2));
+            }
+        } else {
+            count += batch->records.size();
+            if (count > db->families.size()) {
+                pipeline->drain();
+                db->families.resize(std::max(count, db->families.size() * 2));
+            }
+            pipeline->families(share).push_back(FamilyBatch{job.first, batch->records.size(), {}});
+            job.families = &pipeline->families(share).back();
+        }
+        pipeline->submit(job);
+    }
+    pipeline->drain();  // the counts below are final only when every batch is done
+    if (kind == DbKind::indi)
+        db->persons.resize(count);
+    else
+        db->families.resize(count);
+    return ok;
+}
+
+// The children of the family batches joined in file order, each family's
+// childBegin moved from its batch's list to the database's.
+void join_children(Database* db, std::deque<FamilyBatch>* batches)
+{
+    size_t total = 0;
+    for (const FamilyBatch& b : *batches)
+        total += b.children.size();
+    db->children.clear();
+    db->children.reserve(total);
+    for (FamilyBatch& b : *batches) {
+        uint32_t offset = static_cast<uint32_t>(db->children.size());
+        for (size_t f = b.first; f < b.first + b.count && f < db->families.size(); ++f)
+            db->families[f].childBegin += offset;
+        db->children.insert(db->children.end(), b.children.begin(), b.children.end());
+        std::vector<int32_t>().swap(b.children);
+    }
+}
+
+}  // namespace
+
+void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
+                          std::string errors[2])
+{
+    Database* dbs[2] = {d1, d2};
+    bool usable[2];
+    size_t expected = 0;
+    for (int k = 0; k < 2; ++k) {
+        dbs[k]->number = k + 1;
+        DbState state = db_read_info(k + 1, &dbs[k]->info, &errors[k]);
+        usable[k] = state == DbState::ok;
+        results[k] = state == DbState::missing   ? LoadResult::missing
+                     : state == DbState::damaged ? LoadResult::damaged
+                                                 : LoadResult::ok;
+        if (usable[k]) {
+            dbs[k]->persons.resize(static_cast<size_t>(std::max(dbs[k]->info.persons, 0)));
+            dbs[k]->families.resize(static_cast<size_t>(std::max(dbs[k]->info.families, 0)));
+            expected = std::max(expected, dbs[k]->persons.size());
+        }
+    }
+    match_names_prepare();  // the shared tables exist before the workers read them
+    LoadPipeline pipeline(expected);
+    for (int k = 0; k < 2; ++k) {
+        if (!usable[k])
+            continue;
+        bool ok = read_file(&pipeline, dbs[k], k, DbKind::indi, &errors[k])
+                  && read_file(&pipeline, dbs[k], k, DbKind::fam, &errors[k]);
+        match_trace(k == 0 ? "database 1 read" : "database 2 read");
+        if (!ok)
+            results[k] = LoadResult::damaged;
+    }
+    pipeline.finish();
+    for (int k = 0; k < 2; ++k) {
+        if (!usable[k])
+            continue;
+        pipeline.hand_over_texts(dbs[k], k);
+        join_children(dbs[k], &pipeline.families(k));
+        match_link_families(dbs[k]);
+        if (results[k] == LoadResult::ok && dbs[k]->persons.empty())
+            results[k] = LoadResult::empty;
+    }
 }

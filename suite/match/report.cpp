@@ -572,16 +572,24 @@ std::string match_csv_field(std::string_view text)
     return out + "\"";
 }
 
-bool match_write_csv(const char* path, const Database& d1, const Database& d2,
-                     const std::vector<MatchPair>& pairs, const MatchSettings& settings,
-                     std::string* error)
+bool match_csv_begin(const char* path, CsvOutput* out, std::string* error)
 {
-    std::string temp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        *error = temp + ": " + std::strerror(errno);
+    out->path = path;
+    out->temp = out->path + ".tmp";
+    out->file = std::fopen(out->temp.c_str(), "wb");
+    if (!out->file) {
+        *error = out->temp + ": " + std::strerror(errno);
         return false;
     }
+    return true;
+}
+
+bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
+                   const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                   std::string* error)
+{
+    FILE* f = out->file;
+    out->file = nullptr;
     std::fputs("score,status,id1,id2,file1,xref1,file2,xref2,name1,name2,life1,life2\r\n", f);
     auto file_of = [](const Database& db, const Person& p) {
         return p.source < db.info.sources.size() ? std::string_view(db.info.sources[p.source].file)
@@ -607,15 +615,24 @@ bool match_write_csv(const char* path, const Database& d1, const Database& d2,
     });
     bool ok = std::ferror(f) == 0;
     ok = std::fclose(f) == 0 && ok;
-    if (ok && platform_replace_file(temp.c_str(), path) != 0) {
-        *error = std::string(path) + ": " + platform_error_text();
-        platform_remove(temp.c_str());
+    if (ok && platform_replace_file(out->temp.c_str(), out->path.c_str()) != 0) {
+        *error = out->path + ": " + platform_error_text();
+        platform_remove(out->temp.c_str());
         return false;
     }
     if (!ok) {
-        *error = temp + ": " + std::strerror(errno);
-        platform_remove(temp.c_str());
+        *error = out->temp + ": " + std::strerror(errno);
+        platform_remove(out->temp.c_str());
         return false;
     }
     return true;
+}
+
+bool match_write_csv(const char* path, const Database& d1, const Database& d2,
+                     const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                     std::string* error)
+{
+    CsvOutput out;
+    return match_csv_begin(path, &out, error)
+           && match_csv_end(&out, d1, d2, pairs, settings, error);
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstddef>
 #include <thread>
 #include <vector>
@@ -26,6 +28,118 @@ inline constexpr size_t MATCH_LOAD_CHUNKS = 8;
 // costs nothing.
 inline constexpr size_t MATCH_CHUNK_ITEMS = 2048;
 
+// The threads of the whole run, made on first use and kept until the end:
+// the report alone hands out some fifty passes, and starting and joining a
+// dozen threads for each took 0.05 s at 100 000 persons per side (measured
+// apart, 60 rounds of 11 threads).
+//
+// A pass is a number of chunks; the thread that starts it takes chunks
+// itself until none is left, and the pool's threads take them beside it, so
+// a pass always ends even when every pool thread is busy elsewhere (two
+// threads may run passes at once).
+class WorkerPool {
+public:
+    static WorkerPool& instance()
+    {
+        static WorkerPool pool;
+        return pool;
+    }
+
+    // Calls work(chunk) for every chunk of [0, chunkCount) and returns when
+    // all have ended.
+    template <typename Work>
+    void run(size_t chunkCount, const Work& work)
+    {
+        Pass pass;
+        pass.count = chunkCount;
+        pass.call = [](void* w, size_t chunk) { (*static_cast<const Work*>(w))(chunk); };
+        pass.work = const_cast<void*>(static_cast<const void*>(&work));
+        if (chunkCount > 1 && !threads_.empty()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            passes_.push_back(&pass);
+            wake_.notify_all();
+        }
+        size_t ran = take_chunks(&pass);
+        std::unique_lock<std::mutex> lock(mutex_);
+        pass.ended += ran;
+        passes_.erase(std::remove(passes_.begin(), passes_.end(), &pass), passes_.end());
+        // No pool thread can take the pass up any more; wait for those that
+        // have.
+        done_.wait(lock, [&pass] { return pass.ended == pass.count && pass.users == 0; });
+    }
+
+    unsigned threads() const { return static_cast<unsigned>(threads_.size()) + 1; }
+
+private:
+    struct Pass {
+        size_t count = 0;
+        std::atomic<size_t> next{0};
+        size_t ended = 0;     ///< chunks run to the end; under mutex_
+        unsigned users = 0;   ///< pool threads taking chunks of it; under mutex_
+        void (*call)(void*, size_t) = nullptr;
+        void* work = nullptr;
+    };
+
+    WorkerPool()
+    {
+        unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+        unsigned workers = std::min<unsigned>(hw, MATCH_MAX_WORKERS);
+        for (unsigned t = 1; t < workers; ++t)
+            threads_.emplace_back([this] { serve(); });
+    }
+    ~WorkerPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+            wake_.notify_all();
+        }
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+    // Runs chunks of pass until none is left; returns how many it ran.
+    static size_t take_chunks(Pass* pass)
+    {
+        size_t ran = 0;
+        for (size_t c = pass->next++; c < pass->count; c = pass->next++) {
+            pass->call(pass->work, c);
+            ++ran;
+        }
+        return ran;
+    }
+
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return closing_ || !passes_.empty(); });
+            if (closing_)
+                return;
+            Pass* pass = passes_.front();
+            if (pass->next.load() >= pass->count) {
+                // Nothing left to take: the starter removes it when it ends.
+                passes_.erase(passes_.begin());
+                continue;
+            }
+            ++pass->users;
+            lock.unlock();
+            size_t ran = take_chunks(pass);
+            lock.lock();
+            pass->ended += ran;
+            --pass->users;
+            if (pass->ended == pass->count && pass->users == 0)
+                done_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::vector<Pass*> passes_;  ///< passes with chunks that may be left
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    bool closing_ = false;
+};
+
 // Calls work(begin, end, &results[chunk]) for every chunk of [0, items).
 template <typename T, typename Work>
 std::vector<std::vector<T>> run_in_chunks(size_t items, const Work& work,
@@ -33,19 +147,8 @@ std::vector<std::vector<T>> run_in_chunks(size_t items, const Work& work,
 {
     size_t chunkCount = (items + chunkItems - 1) / chunkItems;
     std::vector<std::vector<T>> results(chunkCount);
-    std::atomic<size_t> next{0};
-    auto worker = [&]() {
-        for (size_t c = next++; c < chunkCount; c = next++)
-            work(c * chunkItems, std::min(items, (c + 1) * chunkItems), &results[c]);
-    };
-    unsigned workers = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()),
-                                          MATCH_MAX_WORKERS);
-    workers = static_cast<unsigned>(std::min<size_t>(workers, chunkCount));
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < workers; ++t)
-        threads.emplace_back(worker);
-    worker();
-    for (std::thread& t : threads)
-        t.join();
+    WorkerPool::instance().run(chunkCount, [&](size_t c) {
+        work(c * chunkItems, std::min(items, (c + 1) * chunkItems), &results[c]);
+    });
     return results;
 }

@@ -103,6 +103,17 @@ RunResult run_program(const std::string& dir, const std::string& program,
     return r;
 }
 
+void load_into(const std::string& dir, const std::string& file, int number)
+{
+    const char* modes[2][2] = {{"loaddata", "loadfam"}, {"loaddat2", "loadfam2"}};
+    for (const char* mode : modes[number - 1]) {
+        RunResult r = run_program(dir, LOAD_BINARY, {"load ", mode, file, ""});
+        ASSERT_EQ(r.status, 0) << mode << " " << file << ": " << r.err;
+    }
+    std::filesystem::remove(dir + "/data/foreign1");
+    std::filesystem::remove(dir + "/data/foreign2");
+}
+
 void expect_golden(const std::string& text, const std::string& name)
 {
     std::string path = std::string(GOLDEN_DIR) + "/" + name;

@@ -33,6 +33,10 @@ struct RunResult {
 RunResult run_program(const std::string& dir, const std::string& program,
                       const std::vector<std::string>& args);
 
+// Loads file into database number of the workspace dir as the front end
+// does: two runs of the built load.exe, then the foreign files deleted.
+void load_into(const std::string& dir, const std::string& file, int number);
+
 // Expects text to equal the golden file name of tests/match/golden. With
 // MATCH_UPDATE_GOLDEN=1 in the environment the file is written instead (for
 // a deliberate change of the report, to be reviewed in the diff).

@@ -9,19 +9,6 @@
 
 namespace {
 
-// Loads file into database number of the workspace dir as the front end
-// does: two runs of load.exe, then the foreign files deleted.
-void load_into(const std::string& dir, const std::string& file, int number)
-{
-    const char* modes[2][2] = {{"loaddata", "loadfam"}, {"loaddat2", "loadfam2"}};
-    for (const char* mode : modes[number - 1]) {
-        RunResult r = run_program(dir, LOAD_BINARY, {"load ", mode, file, ""});
-        ASSERT_EQ(r.status, 0) << mode << " " << file << ": " << r.err;
-    }
-    std::filesystem::remove(dir + "/data/foreign1");
-    std::filesystem::remove(dir + "/data/foreign2");
-}
-
 struct Workspace {
     ScratchDir dir;
     Workspace()
