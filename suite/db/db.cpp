@@ -18,11 +18,14 @@
 
 #include "db.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "../../src/ged/pool.h"
 #include "../../src/ged/reader.h"
@@ -379,9 +382,8 @@ bool db_commit(const DbInfo& info, std::string* error)
 namespace {
 
 // The pools of one read: a buffer pool holding the record buffer, and a node
-// pool for the trees. pool_alloc looks over every block of the current pool,
-// so a node pool is made of few large blocks rather than many small ones.
-constexpr uint16_t NODE_BLOCK_SIZE = 65000;
+// pool for the trees, emptied after every record.
+constexpr uint16_t NODE_BLOCK_SIZE = 32000;
 
 bool open_pools(uint32_t bufferSize, Pool** bufferPool, Pool** nodePool, char** buffer)
 {
@@ -410,23 +412,45 @@ void close_pools(Pool** bufferPool, Pool** nodePool)
     set_current_pool(savedGone ? nullptr : saved);
 }
 
-// The first byte of buffer after the texts of record: its last line in
-// document order is the last one stored (a line dropped after it, or the
-// next record's level number read and given back, is referenced by no node,
-// so the next record may be read over it).
-char* record_end(GedNode* record)
+// One file of a database open for reading its committed records.
+struct Cursor {
+    FILE* stream = nullptr;
+    std::string path;        ///< as db_path gives it, for messages
+    uint64_t committed = 0;  ///< reading stops at a record that begins here or later
+    bool done = false;       ///< nothing to read
+    Cursor() = default;
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    ~Cursor()
+    {
+        if (stream != nullptr)
+            std::fclose(stream);
+    }
+};
+
+// Opens one file of the database. False with error set when the file cannot
+// be read as committed.
+bool open_cursor(const DbInfo& info, DbKind kind, Cursor* cursor, std::string* error)
 {
-    GedNode* last = record;
-    while (last->child != nullptr)
-        last = ged_last_sibling(last->child);
-    return const_cast<char*>(last->text) + std::strlen(last->text) + 1;
+    cursor->path = db_path(info.number, kind);
+    cursor->committed = kind == DbKind::indi ? info.indiLength : info.famLength;
+    cursor->done = cursor->committed == 0;
+    if (cursor->done)
+        return true;
+    cursor->stream = platform_open_prefix(cursor->path.c_str(), cursor->committed);
+    if (cursor->stream == nullptr) {
+        *error = cursor->path + ": cannot be read as committed: " + std::strerror(errno);
+        cursor->done = true;
+        return false;
+    }
+    return true;
 }
 
 enum class ReadOne { record, end, failed };
 
 // The next committed record of cursor into buffer (budget bytes), its nodes
 // from the current pool.
-ReadOne read_one(DbCursor* cursor, char* buffer, int32_t budget, GedNode** record,
+ReadOne read_one(Cursor* cursor, char* buffer, int32_t budget, GedNode** record,
                  std::string* error)
 {
     long at = std::ftell(cursor->stream);
@@ -447,34 +471,12 @@ ReadOne read_one(DbCursor* cursor, char* buffer, int32_t budget, GedNode** recor
 
 }  // namespace
 
-DbCursor::~DbCursor()
-{
-    if (stream != nullptr)
-        std::fclose(stream);
-}
-
-bool db_cursor_open(const DbInfo& info, DbKind kind, DbCursor* cursor, std::string* error)
-{
-    cursor->path = db_path(info.number, kind);
-    cursor->committed = kind == DbKind::indi ? info.indiLength : info.famLength;
-    cursor->done = cursor->committed == 0;
-    if (cursor->done)
-        return true;
-    cursor->stream = platform_open_prefix(cursor->path.c_str(), cursor->committed);
-    if (cursor->stream == nullptr) {
-        *error = cursor->path + ": cannot be read as committed: " + std::strerror(errno);
-        cursor->done = true;
-        return false;
-    }
-    return true;
-}
-
 bool db_for_each_record(const DbInfo& info, DbKind kind,
                         const std::function<bool(GedNode* record)>& visit,
                         std::string* error)
 {
-    DbCursor cursor;
-    if (!db_cursor_open(info, kind, &cursor, error))
+    Cursor cursor;
+    if (!open_cursor(info, kind, &cursor, error))
         return false;
     if (cursor.done)
         return true;
@@ -496,43 +498,155 @@ bool db_for_each_record(const DbInfo& info, DbKind kind,
     return ok;
 }
 
-// ---- Batches ----
+// ---- Reading on several threads ----
 
-DbBatch::~DbBatch()
-{
-    close_pools(&bufferPool, &nodePool);
-}
+namespace {
 
-bool db_batch_open(DbBatch* batch, size_t bytes)
-{
-    if (batch->buffer != nullptr)
-        return true;
-    batch->bytes = bytes;
-    return open_pools(static_cast<uint32_t>(bytes + DB_RECORD_LIMIT), &batch->bufferPool,
-                      &batch->nodePool, &batch->buffer);
-}
+// A bump arena of one thread: blocks kept from record to record, handed out
+// again from the first after a reset.
+struct ThreadArena {
+    struct Block {
+        std::unique_ptr<char[]> memory;
+        size_t size;
+    };
+    std::vector<Block> blocks;
+    size_t current = 0;  ///< block being handed out
+    size_t used = 0;     ///< bytes of it handed out
 
-bool db_read_batch(DbCursor* cursor, DbBatch* batch, std::string* error)
-{
-    batch->records.clear();
-    if (cursor->done)
-        return true;
-    Pool* saved = currentPool;
-    set_current_pool(batch->nodePool);
-    current_pool()->reset();
-    char* at = batch->buffer;
-    bool ok = true;
-    while (static_cast<size_t>(at - batch->buffer) < batch->bytes) {
-        GedNode* record = nullptr;
-        ReadOne got = read_one(cursor, at, DB_RECORD_LIMIT, &record, error);
-        if (got != ReadOne::record) {
-            ok = got == ReadOne::end;
-            cursor->done = true;
-            break;
+    void* take(size_t size)
+    {
+        while (current < blocks.size() && blocks[current].size - used < size) {
+            ++current;
+            used = 0;
         }
-        batch->records.push_back(record);
-        at = record_end(record);
+        if (current == blocks.size()) {
+            size_t bytes = std::max(THREAD_BLOCK_SIZE, size);
+            blocks.push_back({std::unique_ptr<char[]>(new (std::nothrow) char[bytes]), bytes});
+            if (!blocks.back().memory) {
+                blocks.pop_back();
+                return nullptr;
+            }
+        }
+        void* piece = blocks[current].memory.get() + used;
+        used += size;
+        return piece;
     }
-    set_current_pool(saved);
-    return ok;
+    void reset()
+    {
+        current = 0;
+        used = 0;
+    }
+    static constexpr size_t THREAD_BLOCK_SIZE = 256 * 1024;
+};
+
+thread_local ThreadArena threadArena;
+
+void* thread_alloc(uint32_t size)
+{
+    if (size > POOL_MAX_REQUEST)
+        return nullptr;
+    size_t rounded = (static_cast<size_t>(size) + POOL_GRAIN - 1) / POOL_GRAIN * POOL_GRAIN;
+    return threadArena.take(rounded);
+}
+
+int16_t thread_reset()
+{
+    threadArena.reset();
+    return 1;
+}
+
+void thread_destroy()
+{
+    threadArena.reset();
+    currentPool = nullptr;
+}
+
+// The record buffer of each reading thread: its pages are touched only as
+// far as records fill it.
+thread_local std::unique_ptr<char[]> threadBuffer;
+
+// The level digit of the first "\n0 " at or after from, before limit; limit
+// when there is none.
+uint64_t next_record_break(FILE* stream, uint64_t from, uint64_t limit)
+{
+    char window[64 * 1024];
+    uint64_t at = from;
+    while (at < limit && std::fseek(stream, static_cast<long>(at), SEEK_SET) == 0) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof window, limit - at));
+        size_t got = std::fread(window, 1, want, stream);
+        if (got < 3)
+            break;
+        for (size_t i = 0; i + 2 < got; ++i)
+            if (window[i] == '\n' && window[i + 1] == '0' && window[i + 2] == ' ')
+                return at + i + 1;
+        at += got - 2;  // a break may straddle two windows
+    }
+    return limit;
+}
+
+}  // namespace
+
+Pool* db_thread_pool()
+{
+    static Pool table{thread_alloc, thread_reset, thread_destroy, 0, sizeof(GedNode), nullptr};
+    return &table;
+}
+
+bool db_split_file(const DbInfo& info, DbKind kind, size_t parts, std::vector<uint64_t>* starts,
+                   std::string* error)
+{
+    starts->clear();
+    Cursor cursor;
+    if (!open_cursor(info, kind, &cursor, error))
+        return false;
+    if (cursor.done)
+        return true;
+    starts->push_back(0);
+    for (size_t i = 1; i < parts; ++i) {
+        uint64_t target = cursor.committed / parts * i;
+        if (target <= starts->back())
+            continue;
+        uint64_t start = next_record_break(cursor.stream, target, cursor.committed);
+        if (start >= cursor.committed)
+            break;
+        starts->push_back(start);
+    }
+    return true;
+}
+
+bool db_read_range(const DbInfo& info, DbKind kind, uint64_t begin, uint64_t end,
+                   const std::function<bool(GedNode* record)>& visit, std::string* error)
+{
+    Cursor cursor;
+    if (!open_cursor(info, kind, &cursor, error))
+        return false;
+    if (cursor.done)
+        return true;
+    cursor.committed = std::min(cursor.committed, end);
+    if (!threadBuffer)
+        threadBuffer.reset(new (std::nothrow) char[DB_RECORD_LIMIT]);
+    if (!threadBuffer) {
+        *error = cursor.path + ": no memory for the record buffer";
+        return false;
+    }
+    if (std::fseek(cursor.stream, static_cast<long>(begin), SEEK_SET) != 0) {
+        *error = cursor.path + ": cannot be read as committed: " + std::strerror(errno);
+        return false;
+    }
+    for (GedNode* record = nullptr;; current_pool()->reset()) {
+        // The reader passes over what comes before a level number (the
+        // break of the last line read, blank lines); passed over here, the
+        // position tells where the next record begins.
+        int c;
+        while ((c = std::getc(cursor.stream)) != EOF && (c < '0' || c > '9')) {
+        }
+        if (c == EOF)
+            return true;
+        std::ungetc(c, cursor.stream);
+        ReadOne got = read_one(&cursor, threadBuffer.get(), DB_RECORD_LIMIT, &record, error);
+        if (got == ReadOne::failed)
+            return false;
+        if (got != ReadOne::record || !visit(record))
+            return true;
+    }
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -59,55 +58,39 @@ bool db_for_each_record(const DbInfo& info, DbKind kind,
                         const std::function<bool(GedNode* record)>& visit,
                         std::string* error);
 
-// ---- Reading in batches ----
+// ---- Reading on several threads ----
 //
-// A batch holds many records at once, in pools of its own, so that other
-// threads may walk the trees of one batch while this thread reads the next
-// (walking a tree touches no pool). The record library has one current pool
-// per process, so only one thread at a time may read: call db_read_batch and
-// db_for_each_record from one thread only.
-
-// One file of a database open for reading its committed records.
-struct DbCursor {
-    FILE* stream = nullptr;
-    std::string path;        ///< as db_path gives it, for messages
-    uint64_t committed = 0;  ///< bytes of the file that belong to the database
-    bool done = false;       ///< every record has been read (or reading failed)
-    DbCursor() = default;
-    DbCursor(const DbCursor&) = delete;
-    DbCursor& operator=(const DbCursor&) = delete;
-    ~DbCursor();
-};
-
-// Opens one file of the database. False with error set (and done) when the
-// file cannot be read as committed.
-bool db_cursor_open(const DbInfo& info, DbKind kind, DbCursor* cursor, std::string* error);
+// The record library takes every node from the current pool, and there is
+// one current pool per process. To read a file on several threads, each
+// reading a range of it, the current pool is db_thread_pool() for as long as
+// they run: a pool table whose entries work on an arena of the calling
+// thread. The caller makes it current before the threads start and keeps it
+// current until they have ended; nothing may change the current pool
+// meanwhile.
 
 struct Pool;
 
-struct DbBatch {
-    std::vector<GedNode*> records;  ///< the records of the last read, in file order
-    size_t bytes = 0;               ///< a read stops once this much text is held
-    Pool* nodePool = nullptr;       ///< the trees' nodes
-    Pool* bufferPool = nullptr;     ///< holds buffer
-    char* buffer = nullptr;         ///< the texts: bytes plus room for one record of DB_RECORD_LIMIT
-    DbBatch() = default;
-    DbBatch(const DbBatch&) = delete;
-    DbBatch& operator=(const DbBatch&) = delete;
-    ~DbBatch();  ///< gives the pools back
-};
+// The pool whose alloc entry takes memory from an arena of the calling
+// thread, reset empties that arena (its memory is kept for the thread's next
+// records) and destroy empties it and makes no pool current. An arena's
+// memory goes back when its thread ends.
+Pool* db_thread_pool();
 
-// Makes the pools of a batch that stops at about bytes of text (the buffer's
-// pages are touched only as records fill them). False without memory.
-bool db_batch_open(DbBatch* batch, size_t bytes);
+// Where the records of one file may be divided among about parts readers:
+// starts[0] is 0 and every further start is the level number of a level-0
+// line that follows a line break, so that each range [starts[i],
+// starts[i + 1]) (the last one to the committed length) holds whole records. Fewer ranges where records are
+// long; none for an empty file. False with error set when the file cannot be
+// read as committed.
+bool db_split_file(const DbInfo& info, DbKind kind, size_t parts, std::vector<uint64_t>* starts,
+                   std::string* error);
 
-// Empties the batch (the trees of its last read are gone) and reads the next
-// records into it until it holds batch->bytes of text or the file ends
-// (cursor->done). Each record is read with the budget DB_RECORD_LIMIT, as
-// db_for_each_record reads it. The caller's current pool is current again
-// afterwards. False with error set when a record cannot be read; the records
-// before it are in the batch.
-bool db_read_batch(DbCursor* cursor, DbBatch* batch, std::string* error);
+// Calls visit for every record whose first level number lies in [begin,
+// end) of one file, as db_for_each_record reads them, with the nodes from the current pool (reset
+// after each record) and a record buffer of the calling thread. Safe on
+// several threads at once with db_thread_pool() current.
+bool db_read_range(const DbInfo& info, DbKind kind, uint64_t begin, uint64_t end,
+                   const std::function<bool(GedNode* record)>& visit, std::string* error);
 
 // ---- The format, and the writing side (load.exe) ----
 

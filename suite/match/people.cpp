@@ -9,14 +9,13 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <unordered_map>
 
+#include "../../src/ged/pool.h"
 #include "../../src/ged/text.h"
 
 // ---- Text store ----
@@ -512,262 +511,154 @@ std::vector<int32_t> match_children(const Database& db, int32_t person)
 
 // ---- Loading both databases ----
 
-// One thread reads the four files (database 1's persons and families, then
-// database 2's) in batches through the record library, which has one current
-// pool per process and so reads on one thread only; the workers walk the
-// batches' trees, normalising persons and parsing families, while the next
-// batches are read. Every batch knows where its persons (or families) go, so
-// the lists come out in file order whatever the timing.
+// Each file is divided into ranges of whole records (db_split_file) that the
+// workers read at once, with db_thread_pool() current so that the record
+// library takes each thread's nodes from an arena of its own. A range gives
+// its persons (or families) in file order; joined range after range they are
+// the database's lists, whatever the timing. The persons of both databases
+// come first: a family names its members by database id, and the person
+// index of an id is known only once all persons are in.
 //
-// (100 000 persons per side: reading both databases took 0.53 s when one
-// thread read and copied out each person and the workers normalised them
-// afterwards, 0.47 s this way; the reading thread alone needs about 0.3 s.)
+// (100 000 persons per side: reading both databases took 0.69 s with one
+// thread reading every record in batches for the workers to normalise, and
+// 0.33 s this way, medians of 7 runs in turn. One thread cannot read faster
+// than about 0.3 s, however the rest is spread.)
 
 namespace {
 
-// Text a batch holds before it is handed over: small enough that the batch's
-// node pool stays a few blocks (pool_alloc looks over all of them), large
-// enough that handing it over costs nothing beside reading it.
-constexpr size_t LOAD_BATCH_BYTES = 128 * 1024;
+// Ranges per file: a few per worker, so that none waits long for the
+// slowest.
+constexpr size_t LOAD_RANGES_PER_WORKER = 3;
 
-// What one worker keeps for one database: caches of the normalisation and
-// the texts the persons point to (they join the database's store at the end).
-struct WorkerShare {
+// What one range of a person file gives.
+struct PersonRange {
+    uint64_t begin, end;
+    std::vector<Person> persons;
+    std::string error;    ///< why the range could not be read
+    bool ok = true;
+};
+
+// The normalisation caches of one thread for one database, with the texts
+// its persons point to (they join the database's store at the end): names
+// repeat across ranges, so a thread keeps what it normalised for the next
+// range it reads.
+struct ThreadShare {
     LoadCaches cache;
     TextStore text;
-    std::string arena;
 };
 
-// The families of one batch and their children, whose childBegin counts
-// from the start of children until the batches are joined.
-struct FamilyBatch {
-    size_t first, count;
+// What one range of a family file gives; childBegin counts from the start
+// of children until the ranges are joined.
+struct FamilyRange {
+    uint64_t begin, end;
+    std::vector<Family> families;
     std::vector<int32_t> children;
-};
-
-struct LoadJob {
-    DbBatch* batch;
-    Database* db;
-    int share;         ///< 0 or 1: which of the worker's shares (database 1 or 2)
-    DbKind kind;
-    size_t first;            ///< index of the first person (or family) of the batch
-    FamilyBatch* families;   ///< for a batch of families: where its children go
-};
-
-// The batches, the jobs and the workers of one load.
-class LoadPipeline {
-public:
-    explicit LoadPipeline(size_t expectedPersons)
-    {
-        unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-        unsigned workers = std::max(1u, std::min<unsigned>(hw, MATCH_MAX_WORKERS) - 1);
-        shares_.resize(workers);
-        for (auto& pair : shares_)
-            for (WorkerShare& share : pair) {
-                size_t expected = expectedPersons / workers + 1024;
-                share.cache.names.reserve(expected);
-                share.cache.dates.reserve(expected);
-                share.cache.places.reserve(expected / 4);
-                share.cache.surnames.reserve(expected / 8);
-            }
-        // Enough batches that the reader seldom waits for a worker to give
-        // one back.
-        slots_.resize(workers + 4);
-        for (auto& slot : slots_) {
-            slot = std::make_unique<DbBatch>();
-            free_.push_back(slot.get());
-        }
-        for (unsigned w = 0; w < workers; ++w)
-            threads_.emplace_back([this, w] { work(w); });
-    }
-    ~LoadPipeline() { finish(); }
-
-    // A free batch, opened (null without memory). Waits for one.
-    DbBatch* take()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        freed_.wait(lock, [this] { return !free_.empty(); });
-        DbBatch* batch = free_.back();
-        free_.pop_back();
-        lock.unlock();
-        if (!db_batch_open(batch, LOAD_BATCH_BYTES)) {
-            give_back(batch);
-            return nullptr;
-        }
-        return batch;
-    }
-    void give_back(DbBatch* batch)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(batch);
-        freed_.notify_one();
-    }
-    void submit(const LoadJob& job)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(job);
-        queued_.notify_one();
-    }
-    // Waits until every job submitted has been done.
-    void drain()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        freed_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
-    }
-    // Ends the workers after the last job.
-    void finish()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            closed_ = true;
-            queued_.notify_all();
-        }
-        for (std::thread& t : threads_)
-            t.join();
-        threads_.clear();
-    }
-    void hand_over_texts(Database* db, int share)
-    {
-        for (auto& pair : shares_)
-            for (std::string& block : pair[static_cast<size_t>(share)].text.blocks)
-                db->text.blocks.push_back(std::move(block));
-    }
-    // The family batches of one database, in file order (a deque: the
-    // workers hold on to batches while the reader adds more).
-    std::deque<FamilyBatch>& families(int share) { return families_[share]; }
-    std::vector<int32_t>& by_id(int share) { return byId_[share]; }
-
-private:
-    void work(unsigned w)
-    {
-        for (;;) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            queued_.wait(lock, [this] { return closed_ || !jobs_.empty(); });
-            if (jobs_.empty()) {
-                // Each worker drops its own caches, all at once rather than
-                // one after the other on the reading thread.
-                lock.unlock();
-                for (WorkerShare& share : shares_[w])
-                    share.cache = LoadCaches();
-                return;
-            }
-            LoadJob job = jobs_.front();
-            jobs_.pop_front();
-            ++busy_;
-            lock.unlock();
-            run(&shares_[w][static_cast<size_t>(job.share)], job);
-            lock.lock();
-            --busy_;
-            free_.push_back(job.batch);
-            freed_.notify_all();
-        }
-    }
-    void run(WorkerShare* share, const LoadJob& job)
-    {
-        Database* db = job.db;
-        size_t at = job.first;
-        if (job.kind == DbKind::indi) {
-            for (GedNode* record : job.batch->records) {
-                share->arena.clear();
-                RawPerson raw{};
-                if (raw_person(record, &share->arena, &raw))
-                    db->persons[at++] = person_from_raw(&share->text, &share->cache, db->info,
-                                                        share->arena, raw);
-            }
-            return;
-        }
-        std::vector<int32_t>& kids = job.families->children;
-        const std::vector<int32_t>& byId = byId_[job.share];
-        for (GedNode* record : job.batch->records)
-            db->families[at++] = family_of(record, byId, &kids);
-    }
-
-    std::vector<std::array<WorkerShare, 2>> shares_;
-    std::vector<std::unique_ptr<DbBatch>> slots_;
-    std::vector<DbBatch*> free_;
-    std::deque<LoadJob> jobs_;
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable queued_, freed_;
-    unsigned busy_ = 0;
-    bool closed_ = false;
-    std::deque<FamilyBatch> families_[2];
-    std::vector<int32_t> byId_[2];
-};
-
-// Reads one file of db in batches and submits them. False with error set
-// when the file cannot be read as committed.
-bool read_file(LoadPipeline* pipeline, Database* db, int share, DbKind kind, std::string* error)
-{
-    DbCursor cursor;
-    if (!db_cursor_open(db->info, kind, &cursor, error))
-        return false;
-    std::vector<int32_t>& byId = pipeline->by_id(share);
-    size_t count = 0;
+    std::string error;
     bool ok = true;
-    while (!cursor.done && ok) {
-        DbBatch* batch = pipeline->take();
-        if (batch == nullptr) {
-            *error = cursor.path + ": no memory for the record buffer";
-            return false;
-        }
-        ok = db_read_batch(&cursor, batch, error);
-        if (batch->records.empty()) {
-            pipeline->give_back(batch);
-            continue;
-        }
-        LoadJob job{batch, db, share, kind, count, nullptr};
-        if (kind == DbKind::indi) {
-            // The person index of each database id: the families need them
-            // and are read after every person is.
-            for (GedNode* record : batch->records) {
-                int32_t id = record_id(record, 'I');
-                if (id < 0)
-                    continue;
-                if (static_cast<size_t>(id) >= byId.size())
-                    byId.resize(std::max(static_cast<size_t>(id) + 1, byId.size() * 2), -1);
-                if (byId[static_cast<size_t>(id)] < 0)
-                    byId[static_cast<size_t>(id)] = static_cast<int32_t>(count);
-                ++count;
-            }
-            if (count > db->persons.size()) {
-                pipeline->drain();  // nobody writes while the list moves
-                db->persons.resize(std::max(count, db->persons.size() * 2));
-            }
-        } else {
-            count += batch->records.size();
-            if (count > db->families.size()) {
-                pipeline->drain();
-                db->families.resize(std::max(count, db->families.size() * 2));
-            }
-            pipeline->families(share).push_back(FamilyBatch{job.first, batch->records.size(), {}});
-            job.families = &pipeline->families(share).back();
-        }
-        pipeline->submit(job);
+};
+
+template <typename Range>
+bool split_ranges(const Database& db, DbKind kind, size_t parts, std::vector<Range>* ranges,
+                  std::string* error)
+{
+    std::vector<uint64_t> starts;
+    if (!db_split_file(db.info, kind, parts, &starts, error))
+        return false;
+    uint64_t committed = kind == DbKind::indi ? db.info.indiLength : db.info.famLength;
+    ranges->resize(starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        (*ranges)[i].begin = starts[i];
+        (*ranges)[i].end = i + 1 < starts.size() ? starts[i + 1] : committed;
     }
-    pipeline->drain();  // the counts below are final only when every batch is done
-    if (kind == DbKind::indi)
-        db->persons.resize(count);
-    else
-        db->families.resize(count);
-    return ok;
+    return true;
 }
 
-// The children of the family batches joined in file order, each family's
-// childBegin moved from its batch's list to the database's.
-void join_children(Database* db, std::deque<FamilyBatch>* batches)
+void read_persons(const Database& db, ThreadShare* share, PersonRange* range)
+{
+    std::string arena;
+    range->ok = db_read_range(
+        db.info, DbKind::indi, range->begin, range->end,
+        [&](GedNode* record) {
+            arena.clear();
+            RawPerson raw{};
+            if (raw_person(record, &arena, &raw))
+                range->persons.push_back(
+                    person_from_raw(&share->text, &share->cache, db.info, arena, raw));
+            return true;
+        },
+        &range->error);
+}
+
+void read_families(const Database& db, const std::vector<int32_t>& byId, FamilyRange* range)
+{
+    range->ok = db_read_range(
+        db.info, DbKind::fam, range->begin, range->end,
+        [&](GedNode* record) {
+            range->families.push_back(family_of(record, byId, &range->children));
+            return true;
+        },
+        &range->error);
+}
+
+// The first error of the ranges, in file order; true when there is none.
+template <typename Range>
+bool ranges_ok(const std::vector<Range>& ranges, std::string* error)
+{
+    for (const Range& r : ranges)
+        if (!r.ok) {
+            *error = r.error;
+            return false;
+        }
+    return true;
+}
+
+void join_persons(Database* db, std::vector<PersonRange>* ranges)
 {
     size_t total = 0;
-    for (const FamilyBatch& b : *batches)
-        total += b.children.size();
-    db->children.clear();
-    db->children.reserve(total);
-    for (FamilyBatch& b : *batches) {
+    for (const PersonRange& r : *ranges)
+        total += r.persons.size();
+    db->persons.reserve(total);
+    for (PersonRange& r : *ranges) {
+        db->persons.insert(db->persons.end(), r.persons.begin(), r.persons.end());
+        std::vector<Person>().swap(r.persons);
+    }
+}
+
+// The person index of each database id (the first person with it), from the
+// ranges before they are joined.
+std::vector<int32_t> person_index_by_id(const std::vector<PersonRange>& ranges)
+{
+    int32_t top = 0;
+    for (const PersonRange& r : ranges)
+        for (const Person& p : r.persons)
+            top = std::max(top, p.id);
+    std::vector<int32_t> byId(static_cast<size_t>(top) + 1, -1);
+    int32_t index = 0;
+    for (const PersonRange& r : ranges)
+        for (const Person& p : r.persons) {
+            if (byId[static_cast<size_t>(p.id)] < 0)
+                byId[static_cast<size_t>(p.id)] = index;
+            ++index;
+        }
+    return byId;
+}
+
+void join_families(Database* db, std::vector<FamilyRange>* ranges)
+{
+    size_t families = 0, children = 0;
+    for (const FamilyRange& r : *ranges) {
+        families += r.families.size();
+        children += r.children.size();
+    }
+    db->families.reserve(families);
+    db->children.reserve(children);
+    for (FamilyRange& r : *ranges) {
         uint32_t offset = static_cast<uint32_t>(db->children.size());
-        for (size_t f = b.first; f < b.first + b.count && f < db->families.size(); ++f)
-            db->families[f].childBegin += offset;
-        db->children.insert(db->children.end(), b.children.begin(), b.children.end());
-        std::vector<int32_t>().swap(b.children);
+        for (Family f : r.families) {
+            f.childBegin += offset;
+            db->families.push_back(f);
+        }
+        db->children.insert(db->children.end(), r.children.begin(), r.children.end());
     }
 }
 
@@ -778,7 +669,6 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
 {
     Database* dbs[2] = {d1, d2};
     bool usable[2];
-    size_t expected = 0;
     for (int k = 0; k < 2; ++k) {
         dbs[k]->number = k + 1;
         DbState state = db_read_info(k + 1, &dbs[k]->info, &errors[k]);
@@ -786,31 +676,67 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         results[k] = state == DbState::missing   ? LoadResult::missing
                      : state == DbState::damaged ? LoadResult::damaged
                                                  : LoadResult::ok;
-        if (usable[k]) {
-            dbs[k]->persons.resize(static_cast<size_t>(std::max(dbs[k]->info.persons, 0)));
-            dbs[k]->families.resize(static_cast<size_t>(std::max(dbs[k]->info.families, 0)));
-            expected = std::max(expected, dbs[k]->persons.size());
-        }
     }
     match_names_prepare();  // the shared tables exist before the workers read them
-    LoadPipeline pipeline(expected);
+    size_t parts = WorkerPool::instance().threads() * LOAD_RANGES_PER_WORKER;
+    Pool* saved = set_current_pool(db_thread_pool());
+
+    // The persons of both databases, every range of both files in one pass.
+    std::vector<PersonRange> persons[2];
+    for (int k = 0; k < 2; ++k)
+        if (usable[k] && !split_ranges(*dbs[k], DbKind::indi, parts, &persons[k], &errors[k]))
+            usable[k] = false;
+    std::vector<std::pair<int, size_t>> jobs;
+    for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i < persons[k].size(); ++i)
+            jobs.emplace_back(k, i);
+    std::vector<std::array<ThreadShare, 2>> shares(WorkerPool::instance().threads());
+    for (auto& pair : shares)
+        for (int k = 0; k < 2; ++k)
+            pair[static_cast<size_t>(k)].cache.names.reserve(
+                static_cast<size_t>(std::max(dbs[k]->info.persons, 0)) / shares.size() + 64);
+    WorkerPool::instance().run(jobs.size(), [&](size_t j) {
+        int k = jobs[j].first;
+        ThreadShare* share = &shares[WorkerPool::thread_number()][static_cast<size_t>(k)];
+        read_persons(*dbs[k], share, &persons[k][jobs[j].second]);
+    });
+    std::vector<int32_t> byId[2];
     for (int k = 0; k < 2; ++k) {
-        if (!usable[k])
-            continue;
-        bool ok = read_file(&pipeline, dbs[k], k, DbKind::indi, &errors[k])
-                  && read_file(&pipeline, dbs[k], k, DbKind::fam, &errors[k]);
-        match_trace(k == 0 ? "database 1 read" : "database 2 read");
-        if (!ok)
-            results[k] = LoadResult::damaged;
+        if (usable[k] && !ranges_ok(persons[k], &errors[k]))
+            usable[k] = false;
+        byId[k] = person_index_by_id(persons[k]);
+        for (auto& pair : shares)
+            for (std::string& block : pair[static_cast<size_t>(k)].text.blocks)
+                dbs[k]->text.blocks.push_back(std::move(block));
     }
-    pipeline.finish();
+    // Then the families, which name the persons by id; the persons' ranges
+    // are joined beside them.
+    std::vector<FamilyRange> families[2];
+    for (int k = 0; k < 2; ++k)
+        if (usable[k] && !split_ranges(*dbs[k], DbKind::fam, parts, &families[k], &errors[k]))
+            usable[k] = false;
+    jobs = {{0, SIZE_MAX}, {1, SIZE_MAX}};  // the joins first: they take longest
+    for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i < families[k].size(); ++i)
+            jobs.emplace_back(k, i);
+    WorkerPool::instance().run(jobs.size(), [&](size_t j) {
+        int k = jobs[j].first;
+        if (jobs[j].second == SIZE_MAX)
+            join_persons(dbs[k], &persons[k]);
+        else
+            read_families(*dbs[k], byId[k], &families[k][jobs[j].second]);
+    });
+    shares.clear();
+    current_pool()->destroy();  // empties this thread's arena
+    set_current_pool(saved);
     for (int k = 0; k < 2; ++k) {
-        if (!usable[k])
-            continue;
-        pipeline.hand_over_texts(dbs[k], k);
-        join_children(dbs[k], &pipeline.families(k));
+        if (usable[k] && !ranges_ok(families[k], &errors[k]))
+            usable[k] = false;
+        join_families(dbs[k], &families[k]);
         match_link_families(dbs[k]);
-        if (results[k] == LoadResult::ok && dbs[k]->persons.empty())
-            results[k] = LoadResult::empty;
+        if (results[k] == LoadResult::ok)
+            results[k] = !usable[k]              ? LoadResult::damaged
+                         : dbs[k]->persons.empty() ? LoadResult::empty
+                                                   : LoadResult::ok;
     }
 }

@@ -70,6 +70,11 @@ public:
 
     unsigned threads() const { return static_cast<unsigned>(threads_.size()) + 1; }
 
+    // 1..threads() - 1 on the pool's threads, 0 on any other thread: while
+    // one thread runs a pass, the threads working on it have distinct numbers
+    // below threads(), for state of their own.
+    static unsigned thread_number() { return number_; }
+
 private:
     struct Pass {
         size_t count = 0;
@@ -85,7 +90,10 @@ private:
         unsigned hw = std::max(1u, std::thread::hardware_concurrency());
         unsigned workers = std::min<unsigned>(hw, MATCH_MAX_WORKERS);
         for (unsigned t = 1; t < workers; ++t)
-            threads_.emplace_back([this] { serve(); });
+            threads_.emplace_back([this, t] {
+                number_ = t;
+                serve();
+            });
     }
     ~WorkerPool()
     {
@@ -133,6 +141,7 @@ private:
         }
     }
 
+    static inline thread_local unsigned number_ = 0;
     std::vector<std::thread> threads_;
     std::vector<Pass*> passes_;  ///< passes with chunks that may be left
     std::mutex mutex_;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ged/node.h"
@@ -265,4 +266,121 @@ TEST_F(DbTest, CuttingDropsWhatLiesBeyondTheCommittedLengths)
     fs::remove("data/indi");
     EXPECT_FALSE(db_cut_uncommitted(info, &error));
     EXPECT_EQ(error, "data/indi: shorter than the 162 bytes committed");
+}
+
+// ---- Reading in ranges on several threads ----
+
+namespace {
+
+// The records of [begin, end) as lines, read on this thread with the
+// thread pool current; "ERROR: ..." when reading fails.
+std::string range_records(const DbInfo& info, DbKind kind, uint64_t begin, uint64_t end)
+{
+    std::string all, error;
+    Pool* saved = set_current_pool(db_thread_pool());
+    bool ok = db_read_range(
+        info, kind, begin, end,
+        [&](GedNode* record) {
+            all += lines_of(record);
+            return true;
+        },
+        &error);
+    set_current_pool(saved);
+    return ok ? all : "ERROR: " + error;
+}
+
+// Every range db_split_file gives, each read on a thread of its own, all at
+// once; their records joined in order.
+std::string split_records(const DbInfo& info, DbKind kind, size_t parts, size_t* ranges)
+{
+    std::vector<uint64_t> starts;
+    std::string error;
+    if (!db_split_file(info, kind, parts, &starts, &error))
+        return "ERROR: " + error;
+    *ranges = starts.size();
+    uint64_t committed = kind == DbKind::indi ? info.indiLength : info.famLength;
+    std::vector<std::string> texts(starts.size());
+    std::vector<std::thread> threads;
+    Pool* saved = set_current_pool(db_thread_pool());
+    for (size_t i = 0; i < starts.size(); ++i)
+        threads.emplace_back([&, i] {
+            uint64_t end = i + 1 < starts.size() ? starts[i + 1] : committed;
+            std::string err;
+            bool ok = db_read_range(
+                info, kind, starts[i], end,
+                [&](GedNode* record) {
+                    texts[i] += lines_of(record);
+                    return true;
+                },
+                &err);
+            if (!ok)
+                texts[i] = "ERROR: " + err;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    set_current_pool(saved);
+    std::string all;
+    for (const std::string& t : texts)
+        all += t;
+    return all;
+}
+
+}  // namespace
+
+TEST_F(DbTest, RangesReadOnManyThreadsGiveEveryRecordOnce)
+{
+    // Records of every shape the split must not cut into: continuation lines,
+    // deeper levels, CR LF breaks, blank lines between records, a "0" inside
+    // a text, and one record far longer than the others.
+    std::string text;
+    for (int i = 1; i <= 400; ++i) {
+        std::string id = std::to_string(i);
+        switch (i % 5) {
+        case 0: text += "0 @I" + id + "@ INDI\r\n1 NAME A /B" + id + "/\r\n2 GIVN A\r\n"; break;
+        case 1: text += "0 @I" + id + "@ INDI\n1 NOTE x\n+0 not a record\n1 SEX M\n"; break;
+        case 2: text += "\n\n0 @I" + id + "@ INDI\n1 NAME C 0 D\n"; break;
+        case 3: text += "0 @I" + id + "@ INDI\n1 NOTE " + std::string(3000, 'n') + "\n"; break;
+        default: text += "0 @I" + id + "@ INDI\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC X\n"; break;
+        }
+    }
+    write_file("data/indi", text + "0 @I999@ INDI\n1 NAME past the committed end\n");
+    DbInfo info = sample_info();
+    info.indiLength = text.size();
+    const std::string whole = records_of(info, DbKind::indi);
+    ASSERT_EQ(whole.substr(0, 20), "0 @I1@ INDI\n1 NOTE x");
+    for (size_t parts : {1, 2, 3, 7, 50, 1000}) {
+        size_t ranges = 0;
+        EXPECT_EQ(split_records(info, DbKind::indi, parts, &ranges), whole) << parts;
+        EXPECT_LE(ranges, parts);
+        EXPECT_GE(ranges, parts < 50 ? parts : 50u) << parts;
+    }
+    // Ranges by hand: the records whose first line begins in one, even where
+    // the last runs past its end.
+    uint64_t second = text.find("0 @I2@");  // after blank lines
+    uint64_t third = text.find("0 @I3@");
+    const std::string i2 = "0 @I2@ INDI\n1 NAME C 0 D\n";
+    const std::string i3 = "0 @I3@ INDI\n1 NOTE " + std::string(3000, 'n') + "\n";
+    EXPECT_EQ(range_records(info, DbKind::indi, second - 2, third), i2);
+    EXPECT_EQ(range_records(info, DbKind::indi, second, third + 1), i2 + i3);
+    EXPECT_EQ(range_records(info, DbKind::indi, third, third + 1), i3);
+    EXPECT_EQ(range_records(info, DbKind::indi, second, second), "");
+}
+
+TEST_F(DbTest, SplittingAnEmptyOrUnreadableFile)
+{
+    DbInfo info = sample_info();
+    std::vector<uint64_t> starts{7};
+    std::string error;
+    EXPECT_TRUE(db_split_file(info, DbKind::indi, 4, &starts, &error));
+    EXPECT_TRUE(starts.empty());
+    // One record is one range, however many are asked for.
+    write_file("data/indi", kIndi);
+    info.indiLength = 12;  // "0 @I1@ INDI\n"
+    ASSERT_TRUE(db_split_file(info, DbKind::indi, 4, &starts, &error));
+    EXPECT_EQ(starts, std::vector<uint64_t>{0});
+    info.indiLength = 1000;
+    EXPECT_FALSE(db_split_file(info, DbKind::indi, 4, &starts, &error));
+    EXPECT_EQ(error, "data/indi: cannot be read as committed: Input/output error");
+    EXPECT_EQ(range_records(info, DbKind::indi, 0, 1000),
+              "ERROR: data/indi: cannot be read as committed: Input/output error");
 }

@@ -1,7 +1,7 @@
-// Reading both databases the way match does (batches read on one thread,
-// normalised and parsed on the workers, joined in file order) against the
-// plain way: every record read and added one after the other. Both must
-// give the same persons, families and links, field by field.
+// Reading both databases the way match does (ranges of each file read and
+// normalised on the workers at once, joined in file order) against the plain
+// way: every record read and added one after the other. Both must give the
+// same persons, families and links, field by field.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -82,7 +82,7 @@ struct InDirectory {
 
 }  // namespace
 
-TEST(MatchLoading, BatchesGiveWhatReadingRecordByRecordGives)
+TEST(MatchLoading, RangesReadAtOnceGiveWhatReadingRecordByRecordGives)
 {
     ScratchDir dir;
     std::filesystem::create_directory(dir.path + "/data");
@@ -100,10 +100,9 @@ TEST(MatchLoading, BatchesGiveWhatReadingRecordByRecordGives)
     load_into(dir.path, "A.ged", 1);
     load_into(dir.path, "B.ged", 2);
     InDirectory in(dir.path);
-    // Each file spans several batches of the reader (128 KiB of text each),
-    // so that batches are joined and handed out while others are read.
+    // Each file is large enough to be read in many ranges.
     for (const char* file : {"data/indi", "data/fam", "data/2indi", "data/2fam"})
-        EXPECT_GT(std::filesystem::file_size(file), 4u * 128 * 1024) << file;
+        EXPECT_GT(std::filesystem::file_size(file), 512u * 1024) << file;
 
     Database d1, d2;
     LoadResult results[2];
