@@ -280,6 +280,47 @@ SurnameOutcome match_compare_surnames(const Person& a, const Person& b);
 PairEvidence match_score_compared(const Person& a, const Person& b, double givenAgree,
                                   double surnameAgree, GivenOutcome given, SurnameOutcome surname);
 
+// ---- Score cards ----
+//
+// What scoring reads of a person, packed into about 50 bytes with the places as
+// numbers, so that the candidate pass reads one small record of each person
+// of a pair instead of two persons and their place texts (the pass waits on
+// memory more than it computes). match_score_cards gives what
+// match_score_compared gives for the persons, bit for bit.
+
+// How two folded places compare (match_place_weight).
+enum class PlaceOutcome : uint8_t {
+    missing,  ///< either is empty
+    same,     ///< the towns agree
+    close,    ///< the towns are spelt alike
+    within,   ///< one is the other with less detail
+    differ,
+};
+PlaceOutcome match_place_outcome(std::string_view a, std::string_view b);
+
+struct MatchScoreCard {
+    MatchDate dates[4];   ///< birth, christening, death, burial
+    uint32_t places[4];   ///< their places by number (0: none)
+    char sex;
+};
+MatchScoreCard match_score_card(const Person& p, const uint32_t places[4]);
+
+// The outcomes of places by number: their folded texts and the numbers of
+// their first parts (the towns), with the outcomes of recent pairs kept in
+// slots (one comparer per thread; what it keeps never changes a result).
+struct PlaceComparer {
+    static constexpr int SLOT_BITS = 12;
+    const std::vector<std::string_view>* keys;  ///< folded place by number; [0] is none
+    const std::vector<uint32_t>* towns;         ///< the number of each place's town
+    std::vector<uint64_t> slots = std::vector<uint64_t>(size_t{1} << SLOT_BITS, 0);
+    std::vector<PlaceOutcome> outcomes = std::vector<PlaceOutcome>(size_t{1} << SLOT_BITS);
+    PlaceOutcome compare(uint32_t a, uint32_t b);
+};
+
+PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
+                               double givenAgree, double surnameAgree, GivenOutcome given,
+                               SurnameOutcome surname, PlaceComparer* places);
+
 // A weight in bits as the score 0..100 the report shows: the chance in
 // percent that a candidate pair is the same person.
 int match_score_percent(double weight);

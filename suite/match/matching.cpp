@@ -404,6 +404,43 @@ NameIds name_ids(const Database& d1, const Database& d2)
     return ids;
 }
 
+// The places of both databases numbered (from 1), each distinct folded
+// place once, with the number of its first part (the town), and the score
+// card of every person.
+struct Cards {
+    std::vector<std::string_view> placeKeys{std::string_view()};  ///< by number
+    std::vector<uint32_t> towns{0};                                ///< by number
+    std::vector<MatchScoreCard> of1, of2;                           ///< by person index
+};
+
+Cards score_cards(const Database& d1, const Database& d2)
+{
+    Cards c;
+    std::unordered_map<std::string_view, uint32_t> places, towns;
+    places.reserve((d1.persons.size() + d2.persons.size()) / 2);
+    auto number = [&](std::string_view key) -> uint32_t {
+        if (key.empty())
+            return 0;
+        auto [it, added] = places.emplace(key, static_cast<uint32_t>(c.placeKeys.size()));
+        if (added) {
+            c.placeKeys.push_back(key);
+            std::string_view town = key.substr(0, key.find(','));
+            c.towns.push_back(towns.emplace(town, static_cast<uint32_t>(towns.size() + 1))
+                                  .first->second);
+        }
+        return it->second;
+    };
+    for (auto [db, out] : {std::pair{&d1, &c.of1}, std::pair{&d2, &c.of2}}) {
+        out->reserve(db->persons.size());
+        for (const Person& p : db->persons) {
+            uint32_t n[4] = {number(p.birth.placeKey), number(p.christening.placeKey),
+                             number(p.death.placeKey), number(p.burial.placeKey)};
+            out->push_back(match_score_card(p, n));
+        }
+    }
+    return c;
+}
+
 // The outcomes of recent name comparisons of one worker, direct-mapped: a
 // slot keeps the last pair of names that hashed to it. The memory is fixed
 // whatever the size of the databases, and a miss costs only the comparison,
@@ -417,11 +454,22 @@ struct OutcomeCache {
     std::vector<uint64_t> keys = std::vector<uint64_t>(size_t{1} << SLOT_BITS, 0);  ///< 0: empty
     std::vector<Outcome> outcomes = std::vector<Outcome>(size_t{1} << SLOT_BITS);
 
+    static size_t slot_of(uint64_t key)
+    {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
+    }
+    void prefetch(uint32_t idA, uint32_t idB) const
+    {
+        size_t slot = slot_of((static_cast<uint64_t>(idA) << 32) | idB);
+        __builtin_prefetch(&keys[slot]);
+        __builtin_prefetch(&outcomes[slot]);
+    }
+
     template <typename Compare>
     Outcome get(uint32_t idA, uint32_t idB, const Compare& compare)
     {
         uint64_t key = (static_cast<uint64_t>(idA) << 32) | idB;  // ids start at 1: never 0
-        size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
+        size_t slot = slot_of(key);
         if (keys[slot] != key) {
             keys[slot] = key;
             outcomes[slot] = compare();
@@ -434,6 +482,10 @@ struct OutcomeCache {
 
 // ---- Candidates ----
 
+// How many candidates ahead the pass asks for the names and the score card
+// of a candidate.
+static constexpr size_t CANDIDATE_PREFETCH = 4;
+
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                                         const MatchSettings& settings)
 {
@@ -443,7 +495,9 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     // each step).
     NameWeights weights;
     NameIds ids;
+    Cards cards;
     std::thread names([&] { ids = name_ids(d1, d2); });
+    std::thread scoreCards([&] { cards = score_cards(d1, d2); });
     std::thread nameWeights([&] { weights = match_name_weights(d2); });
     // The index of database 1.
     auto filed = run_in_chunks<std::pair<uint64_t, int32_t>>(
@@ -460,6 +514,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     KeyIndex byKey = key_index(&filed);
     match_trace("index of database 1");
     names.join();
+    scoreCards.join();
     nameWeights.join();
     match_names_prepare();  // the shared tables exist before the workers read them
     std::vector<std::vector<MatchPair>> chunks = run_in_chunks<MatchPair>(
@@ -468,7 +523,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             std::vector<int32_t> found;
             OutcomeCache<GivenOutcome> givenCache;
             OutcomeCache<SurnameOutcome> surnameCache;
-            OutcomeCache<bool> closeCache;
+            OutcomeCache<uint8_t> closeCache;  // bool, kept in bytes
+            PlaceComparer places{&cards.placeKeys, &cards.towns};
             // Persons with one given name each: the canonical forms agree, or
             // the names are close, or they differ (match_names_close). Pairs
             // of single names repeat far more than pairs of whole given names;
@@ -490,6 +546,13 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             for (size_t j = begin; j < end; ++j) {
                 probe_keys(d2.persons[j], &probe);
                 found.clear();
+                // The lookups and the candidates wait on memory, not on the
+                // processor: what they will read is asked for ahead.
+                for (uint64_t k : probe)
+                    __builtin_prefetch(&byKey.start[static_cast<size_t>(k >> byKey.shift)]);
+                for (uint64_t k : probe)
+                    __builtin_prefetch(
+                        &byKey.keys[byKey.start[static_cast<size_t>(k >> byKey.shift)]]);
                 for (uint64_t k : probe) {
                     size_t begin1, end1;
                     key_lookup(byKey, k, &begin1, &end1);
@@ -500,7 +563,25 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                 }
                 std::sort(found.begin(), found.end());
                 found.erase(std::unique(found.begin(), found.end()), found.end());
-                for (int32_t i : found) {
+                for (size_t f = 0; f < found.size(); ++f) {
+                    // Two steps: the names of a candidate far ahead, then
+                    // (with its names at hand) the slots of its name
+                    // comparisons and its score card.
+                    if (f + 2 * CANDIDATE_PREFETCH < found.size())
+                        __builtin_prefetch(
+                            &ids.of1[static_cast<size_t>(found[f + 2 * CANDIDATE_PREFETCH])]);
+                    if (f + CANDIDATE_PREFETCH < found.size()) {
+                        size_t ahead = static_cast<size_t>(found[f + CANDIDATE_PREFETCH]);
+                        const NameIdsOf& x = ids.of1[ahead];
+                        const NameIdsOf& y = ids.of2[j];
+                        if (x.first && y.first)
+                            closeCache.prefetch(x.first, y.first);
+                        else
+                            givenCache.prefetch(x.given, y.given);
+                        surnameCache.prefetch(x.surname, y.surname);
+                        __builtin_prefetch(&cards.of1[ahead]);
+                    }
+                    int32_t i = found[f];
                     const Person& a = d1.persons[static_cast<size_t>(i)];
                     const Person& b = d2.persons[j];
                     const NameIdsOf& x = ids.of1[static_cast<size_t>(i)];
@@ -509,8 +590,9 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                     SurnameOutcome surname = surnameCache.get(
                         x.surname, y.surname,
                         [&] { return match_compare_surnames(a, b); });
-                    PairEvidence e = match_score_compared(a, b, weights.given[j],
-                                                          weights.surname[j], given, surname);
+                    PairEvidence e = match_score_cards(
+                        cards.of1[static_cast<size_t>(i)], cards.of2[j], weights.given[j],
+                        weights.surname[j], given, surname, &places);
                     if (e.weight < CANDIDATE_FLOOR)
                         continue;
                     MatchPair p{};
@@ -527,6 +609,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     match_trace("candidates scored");
     byKey = KeyIndex();  // room for the pairs
     ids = NameIds();
+    cards = Cards();
     // The chunks run through database 2 in order and each person's pairs
     // come in the order of database 1, so spreading them by a in chunk order
     // (counting) leaves them sorted by (a, b) without a sort (100 000

@@ -431,11 +431,18 @@ double match_place_weight(std::string_view a, std::string_view b, bool* agree, b
     return PLACE_DISAGREE;
 }
 
-static double place_weight(std::string_view a, std::string_view b, double share, uint32_t bit,
+// How the places of one event of two persons compare: the weight of
+// match_place_weight and its agree and conflict flags, for the event
+// (EVENT_BIRTH ...). The scoring below asks only through this, so that
+// persons and score cards (places by number) are scored by the same code.
+enum { EVENT_BIRTH, EVENT_CHRISTENING, EVENT_DEATH, EVENT_BURIAL };
+
+template <typename Places>
+static double place_weight(const Places& places, int event, double share, uint32_t bit,
                            uint32_t* agrees, uint32_t* conflicts)
 {
     bool agree, conflict;
-    double w = match_place_weight(a, b, &agree, &conflict);
+    double w = places(event, &agree, &conflict);
     *agrees |= agree ? bit : 0;
     *conflicts |= conflict ? bit : 0;
     return w * share;
@@ -444,10 +451,11 @@ static double place_weight(std::string_view a, std::string_view b, double share,
 // One pair of events (birth and christening, or death and burial): the main
 // dates compared, the second ones too; where one side has only the main event
 // and the other only the second, those two are compared, loosened.
-static double event_pair_weight(const MatchEvent& aMain, const MatchEvent& aSecond,
-                                const MatchEvent& bMain, const MatchEvent& bSecond, double share,
-                                uint32_t mainBits, uint32_t secondBits, uint32_t* agrees,
-                                uint32_t* conflicts)
+template <typename Places>
+static double event_pair_weight(const MatchDate& aMain, const MatchDate& aSecond,
+                                const MatchDate& bMain, const MatchDate& bSecond, int mainEvent,
+                                const Places& places, double share, uint32_t mainBits,
+                                uint32_t secondBits, uint32_t* agrees, uint32_t* conflicts)
 {
     const uint32_t mainDate = mainBits & (FIELD_BIRTH_DATE | FIELD_DEATH_DATE);
     const uint32_t mainPlace = mainBits & ~mainDate;
@@ -455,48 +463,51 @@ static double event_pair_weight(const MatchEvent& aMain, const MatchEvent& aSeco
     const uint32_t secondPlace = secondBits & ~secondDate;
     double w = 0.0;
     bool ag = false, co = false;
-    bool aHasMain = aMain.date.kind != DateKind::none;
-    bool bHasMain = bMain.date.kind != DateKind::none;
-    bool aHasSecond = aSecond.date.kind != DateKind::none;
-    bool bHasSecond = bSecond.date.kind != DateKind::none;
+    bool aHasMain = aMain.kind != DateKind::none;
+    bool bHasMain = bMain.kind != DateKind::none;
+    bool aHasSecond = aSecond.kind != DateKind::none;
+    bool bHasSecond = bSecond.kind != DateKind::none;
     if (aHasMain && bHasMain) {
-        w += share * match_date_weight(aMain.date, bMain.date, &ag, &co);
+        w += share * match_date_weight(aMain, bMain, &ag, &co);
         *agrees |= ag ? mainDate : 0;
         *conflicts |= co ? mainDate : 0;
         if (aHasSecond && bHasSecond) {
-            w += share * SECOND_EVENT_SHARE * match_date_weight(aSecond.date, bSecond.date, &ag, &co);
+            w += share * SECOND_EVENT_SHARE * match_date_weight(aSecond, bSecond, &ag, &co);
             *agrees |= ag ? secondDate : 0;
             *conflicts |= co ? secondDate : 0;
         }
     } else if (aHasSecond && bHasSecond) {
-        w += share * match_date_weight(aSecond.date, bSecond.date, &ag, &co);
+        w += share * match_date_weight(aSecond, bSecond, &ag, &co);
         *agrees |= ag ? secondDate : 0;
         *conflicts |= co ? secondDate : 0;
     } else if ((aHasMain && bHasSecond) || (aHasSecond && bHasMain)) {
-        MatchDate x = aHasMain ? aMain.date : loosened(aSecond.date);
-        MatchDate y = bHasMain ? bMain.date : loosened(bSecond.date);
+        MatchDate x = aHasMain ? aMain : loosened(aSecond);
+        MatchDate y = bHasMain ? bMain : loosened(bSecond);
         w += share * match_date_weight(x, y, &ag, &co);
         *agrees |= ag ? mainDate : 0;
         *conflicts |= co ? mainDate : 0;
     }
-    w += place_weight(aMain.placeKey, bMain.placeKey, share, mainPlace, agrees, conflicts);
-    w += place_weight(aSecond.placeKey, bSecond.placeKey, share * SECOND_EVENT_SHARE, secondPlace,
-                      agrees, conflicts);
+    w += place_weight(places, mainEvent, share, mainPlace, agrees, conflicts);
+    w += place_weight(places, mainEvent + 1, share * SECOND_EVENT_SHARE, secondPlace, agrees,
+                      conflicts);
     return w;
 }
 
 // The year of a birth (or christening) and of a death (or burial); 0 when
 // there is none.
-static int year_of(const MatchEvent& main, const MatchEvent& second)
+static int year_of(const MatchDate& main, const MatchDate& second)
 {
-    const MatchDate& d = main.date.kind != DateKind::none ? main.date : second.date;
+    const MatchDate& d = main.kind != DateKind::none ? main : second;
     return d.kind == DateKind::none ? 0 : d.yearLo;
 }
 
-static double life_span_weight(const Person& a, const Person& b, uint32_t* conflicts)
+// dates: birth, christening, death, burial.
+static double life_span_weight(const MatchDate* a, const MatchDate* b, uint32_t* conflicts)
 {
-    int aBirth = year_of(a.birth, a.christening), bBirth = year_of(b.birth, b.christening);
-    int aDeath = year_of(a.death, a.burial), bDeath = year_of(b.death, b.burial);
+    int aBirth = year_of(a[EVENT_BIRTH], a[EVENT_CHRISTENING]);
+    int bBirth = year_of(b[EVENT_BIRTH], b[EVENT_CHRISTENING]);
+    int aDeath = year_of(a[EVENT_DEATH], a[EVENT_BURIAL]);
+    int bDeath = year_of(b[EVENT_DEATH], b[EVENT_BURIAL]);
     if ((aBirth && bBirth) || (aDeath && bDeath))
         return 0.0;  // compared as events already
     int birth = aBirth ? aBirth : bBirth;
@@ -512,6 +523,40 @@ static double life_span_weight(const Person& a, const Person& b, uint32_t* confl
 
 // ---- A pair ----
 
+// The evidence of two persons from their sexes, the dates of their four
+// events (birth, christening, death, burial), how their names compared and
+// how the places of each event compare (places).
+template <typename Places>
+static PairEvidence score(char sexA, char sexB, const MatchDate* a, const MatchDate* b,
+                          double givenAgree, double surnameAgree, GivenOutcome given,
+                          SurnameOutcome surname, const Places& places)
+{
+    PairEvidence e{0.0, 0, 0};
+    e.weight += given_weight(given, givenAgree, &e.agrees, &e.conflicts);
+    e.weight += surname_weight(surname, surnameAgree, &e.agrees, &e.conflicts);
+    if (sexA != 'U' && sexB != 'U') {
+        if (sexA == sexB) {
+            e.weight += SEX_AGREE;
+            e.agrees |= FIELD_SEX;
+        } else {
+            e.weight += SEX_CONFLICT;
+            e.conflicts |= FIELD_SEX;
+        }
+    }
+    e.weight += event_pair_weight(a[EVENT_BIRTH], a[EVENT_CHRISTENING], b[EVENT_BIRTH],
+                                  b[EVENT_CHRISTENING], EVENT_BIRTH, places, 1.0,
+                                  FIELD_BIRTH_DATE | FIELD_BIRTH_PLACE,
+                                  FIELD_CHR_DATE | FIELD_CHR_PLACE, &e.agrees, &e.conflicts);
+    e.weight += event_pair_weight(a[EVENT_DEATH], a[EVENT_BURIAL], b[EVENT_DEATH],
+                                  b[EVENT_BURIAL], EVENT_DEATH, places, DEATH_SHARE,
+                                  FIELD_DEATH_DATE | FIELD_DEATH_PLACE,
+                                  FIELD_BURIAL_DATE | FIELD_BURIAL_PLACE, &e.agrees, &e.conflicts);
+    e.weight += life_span_weight(a, b, &e.conflicts);
+    if ((e.conflicts & CAPPING_CONFLICTS) || !(e.agrees & CORROBORATING))
+        e.weight = std::min(e.weight, CONFLICT_CAP);
+    return e;
+}
+
 PairEvidence match_score_persons(const Person& a, const Person& b, double givenAgree,
                                  double surnameAgree)
 {
@@ -522,28 +567,80 @@ PairEvidence match_score_persons(const Person& a, const Person& b, double givenA
 PairEvidence match_score_compared(const Person& a, const Person& b, double givenAgree,
                                   double surnameAgree, GivenOutcome given, SurnameOutcome surname)
 {
-    PairEvidence e{0.0, 0, 0};
-    e.weight += given_weight(given, givenAgree, &e.agrees, &e.conflicts);
-    e.weight += surname_weight(surname, surnameAgree, &e.agrees, &e.conflicts);
-    if (a.sex != 'U' && b.sex != 'U') {
-        if (a.sex == b.sex) {
-            e.weight += SEX_AGREE;
-            e.agrees |= FIELD_SEX;
-        } else {
-            e.weight += SEX_CONFLICT;
-            e.conflicts |= FIELD_SEX;
-        }
+    const MatchEvent* ea[4] = {&a.birth, &a.christening, &a.death, &a.burial};
+    const MatchEvent* eb[4] = {&b.birth, &b.christening, &b.death, &b.burial};
+    MatchDate da[4], db[4];
+    for (int k = 0; k < 4; ++k) {
+        da[k] = ea[k]->date;
+        db[k] = eb[k]->date;
     }
-    e.weight += event_pair_weight(a.birth, a.christening, b.birth, b.christening, 1.0,
-                                  FIELD_BIRTH_DATE | FIELD_BIRTH_PLACE,
-                                  FIELD_CHR_DATE | FIELD_CHR_PLACE, &e.agrees, &e.conflicts);
-    e.weight += event_pair_weight(a.death, a.burial, b.death, b.burial, DEATH_SHARE,
-                                  FIELD_DEATH_DATE | FIELD_DEATH_PLACE,
-                                  FIELD_BURIAL_DATE | FIELD_BURIAL_PLACE, &e.agrees, &e.conflicts);
-    e.weight += life_span_weight(a, b, &e.conflicts);
-    if ((e.conflicts & CAPPING_CONFLICTS) || !(e.agrees & CORROBORATING))
-        e.weight = std::min(e.weight, CONFLICT_CAP);
-    return e;
+    auto places = [&](int event, bool* agree, bool* conflict) {
+        return match_place_weight(ea[event]->placeKey, eb[event]->placeKey, agree, conflict);
+    };
+    return score(a.sex, b.sex, da, db, givenAgree, surnameAgree, given, surname, places);
+}
+
+// ---- Score cards ----
+
+MatchScoreCard match_score_card(const Person& p, const uint32_t places[4])
+{
+    MatchScoreCard c{};
+    c.dates[EVENT_BIRTH] = p.birth.date;
+    c.dates[EVENT_CHRISTENING] = p.christening.date;
+    c.dates[EVENT_DEATH] = p.death.date;
+    c.dates[EVENT_BURIAL] = p.burial.date;
+    for (int k = 0; k < 4; ++k)
+        c.places[k] = places[k];
+    c.sex = p.sex;
+    return c;
+}
+
+PlaceOutcome match_place_outcome(std::string_view a, std::string_view b)
+{
+    bool agree, conflict;
+    double w = match_place_weight(a, b, &agree, &conflict);
+    if (agree)
+        return w == PLACE_AGREE ? PlaceOutcome::same : PlaceOutcome::close;
+    if (conflict)
+        return PlaceOutcome::differ;
+    return a.empty() || b.empty() ? PlaceOutcome::missing : PlaceOutcome::within;
+}
+
+PlaceOutcome PlaceComparer::compare(uint32_t a, uint32_t b)
+{
+    if (a == 0 || b == 0)
+        return PlaceOutcome::missing;
+    if (a == b || (*towns)[a] == (*towns)[b])
+        return PlaceOutcome::same;  // the towns agree
+    uint64_t key = (static_cast<uint64_t>(a) << 32) | b;
+    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
+    if (slots[slot] != key) {
+        slots[slot] = key;
+        outcomes[slot] = match_place_outcome((*keys)[a], (*keys)[b]);
+    }
+    return outcomes[slot];
+}
+
+static_assert(sizeof(MatchScoreCard) <= 56, "the card stays small: the candidate pass reads one per pair");
+
+PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
+                               double givenAgree, double surnameAgree, GivenOutcome given,
+                               SurnameOutcome surname, PlaceComparer* comparer)
+{
+    auto places = [&](int event, bool* agree, bool* conflict) {
+        PlaceOutcome o = comparer->compare(a.places[event], b.places[event]);
+        *agree = o == PlaceOutcome::same || o == PlaceOutcome::close;
+        *conflict = o == PlaceOutcome::differ;
+        switch (o) {
+        case PlaceOutcome::same: return PLACE_AGREE;
+        case PlaceOutcome::close: return PLACE_CLOSE;
+        case PlaceOutcome::differ: return PLACE_DISAGREE;
+        case PlaceOutcome::missing:
+        case PlaceOutcome::within: break;
+        }
+        return 0.0;
+    };
+    return score(a.sex, b.sex, a.dates, b.dates, givenAgree, surnameAgree, given, surname, places);
 }
 
 double match_total_weight(const MatchPair& p)

@@ -2,7 +2,11 @@
 // persons, each a table of cases whose outcome a wrong weight would change.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+
 #include "fixture.h"
+#include "gen.h"
 
 namespace {
 
@@ -172,5 +176,84 @@ TEST(ScorePercent, IsAProbabilityInPercent)
         int s = match_score_percent(w);
         EXPECT_GE(s, last);
         last = s;
+    }
+}
+
+// Score cards (places by number, outcomes of pairs of places remembered)
+// give what the persons give, bit for bit: over persons of a generated pair
+// of trees, each with the same person of the other tree and with others.
+TEST(ScoreCards, GiveWhatThePersonsGive)
+{
+    std::string trees[2];
+    {
+        gen::Population pop = gen::build_population(gen::pair_population_size(1500), 23);
+        FILE* files[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
+        ASSERT_TRUE(files[0] && files[1] && files[2]);
+        ASSERT_EQ(gen::write_pair(pop, 23, 0.5, {files[0], files[1], files[2]}), 0);
+        for (int t = 0; t < 2; ++t) {
+            std::rewind(files[t]);
+            char chunk[65536];
+            for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, files[t])) > 0;)
+                trees[t].append(chunk, n);
+        }
+        for (FILE* f : files)
+            std::fclose(f);
+    }
+    Database d1, d2;
+    make_database(1, trees[0], &d1);
+    make_database(2, trees[1], &d2);
+    ASSERT_GT(d1.persons.size(), 1000u);
+    ASSERT_GT(d2.persons.size(), 1000u);
+    // The places of both numbered from 1, each with the number of its town.
+    std::vector<std::string_view> keys{std::string_view()};
+    std::vector<uint32_t> towns{0};
+    std::map<std::string_view, uint32_t> numbers, townNumbers;
+    auto number = [&](std::string_view key) -> uint32_t {
+        if (key.empty())
+            return 0;
+        auto [it, added] = numbers.emplace(key, static_cast<uint32_t>(keys.size()));
+        if (added) {
+            keys.push_back(key);
+            std::string_view town = key.substr(0, key.find(','));
+            towns.push_back(townNumbers.emplace(town, townNumbers.size() + 1).first->second);
+        }
+        return it->second;
+    };
+    auto card = [&](const Person& p) {
+        uint32_t n[4] = {number(p.birth.placeKey), number(p.christening.placeKey),
+                         number(p.death.placeKey), number(p.burial.placeKey)};
+        return match_score_card(p, n);
+    };
+    PlaceComparer places{&keys, &towns};
+    size_t pairs = 0, differ = 0;
+    uint32_t agreesSeen = 0, conflictsSeen = 0;
+    for (size_t i = 0; i < d1.persons.size(); ++i) {
+        for (size_t k = 0; k < 8; ++k) {
+            // Persons of B are shuffled: take a spread of them, and the
+            // persons with the same name.
+            size_t j = (i * 7919 + k * 104729) % d2.persons.size();
+            if (k == 0)
+                for (size_t x = 0; x < d2.persons.size(); ++x)
+                    if (d2.persons[x].name == d1.persons[i].name)
+                        j = x;
+            const Person& a = d1.persons[i];
+            const Person& b = d2.persons[j];
+            GivenOutcome given = match_compare_given(a, b);
+            SurnameOutcome surname = match_compare_surnames(a, b);
+            PairEvidence want = match_score_compared(a, b, 3.5, 4.5, given, surname);
+            PairEvidence got = match_score_cards(card(a), card(b), 3.5, 4.5, given, surname, &places);
+            ++pairs;
+            if (got.weight != want.weight || got.agrees != want.agrees
+                || got.conflicts != want.conflicts)
+                ++differ;
+            agreesSeen |= want.agrees;
+            conflictsSeen |= want.conflicts;
+        }
+    }
+    EXPECT_EQ(differ, 0u) << "of " << pairs;
+    // The pairs cover every place outcome: agreeing, close or differing towns.
+    for (uint32_t bit : {FIELD_BIRTH_PLACE, FIELD_CHR_PLACE, FIELD_DEATH_PLACE, FIELD_BURIAL_PLACE}) {
+        EXPECT_TRUE(agreesSeen & bit) << bit;
+        EXPECT_TRUE(conflictsSeen & bit) << bit;
     }
 }
