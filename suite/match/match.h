@@ -128,12 +128,32 @@ MatchDate match_parse_date(std::string_view value);
 
 // ---- The databases as match sees them ----
 
-// One event of a person: its date and place.
-struct MatchEvent {
+// A DATE value as stored, with what it means; and a PLAC value with its
+// folded form. Dates and places repeat across persons, so each distinct one
+// is kept once (EventStore) and the persons' events point to it.
+struct EventDate {
     MatchDate date;
-    std::string_view dateText;  ///< the DATE value as stored, for the report
-    std::string_view place;     ///< the PLAC value as stored
-    std::string_view placeKey;  ///< folded parts, comma-separated ("salem,essex,massachusetts")
+    std::string_view text;  ///< the DATE value as stored, for the report
+};
+struct EventPlace {
+    std::string_view text;  ///< the PLAC value as stored
+    std::string_view key;   ///< folded parts, comma-separated ("salem,essex,massachusetts")
+};
+struct EventStore {
+    std::deque<EventDate> dates;    ///< never moved
+    std::deque<EventPlace> places;  ///< never moved
+};
+
+// One event of a person: its date and place (none when null).
+struct MatchEvent {
+    const EventDate* when;
+    const EventPlace* where;
+
+    const MatchDate& date() const { return when ? when->date : noDate; }
+    std::string_view dateText() const { return when ? when->text : std::string_view(); }
+    std::string_view place() const { return where ? where->text : std::string_view(); }
+    std::string_view placeKey() const { return where ? where->key : std::string_view(); }
+    static constexpr MatchDate noDate{0, 0, 0, 0, DateKind::none};
 };
 
 struct Person {
@@ -177,6 +197,7 @@ struct Database {
     std::vector<int32_t> children;        ///< person indices, by family
     std::vector<int32_t> spouseFamilies;  ///< family indices, by person
     TextStore text;                       ///< what the string_views point into
+    std::vector<std::unique_ptr<EventStore>> events;  ///< what the persons' events point to
     std::shared_ptr<LoadCaches> caches;   ///< normalisation caches while loading; null after
 };
 

@@ -148,8 +148,10 @@ KeyParts parts_of(const Person& p)
         k.initials[k.initialCount++] = 0;
     }
     k.surnameInitial = k.hasSurname ? static_cast<unsigned char>(p.surname[0]) : 0;
-    const MatchDate& birth = p.birth.date.kind != DateKind::none ? p.birth.date : p.christening.date;
-    const MatchDate& death = p.death.date.kind != DateKind::none ? p.death.date : p.burial.date;
+    const MatchDate& birth =
+        p.birth.date().kind != DateKind::none ? p.birth.date() : p.christening.date();
+    const MatchDate& death =
+        p.death.date().kind != DateKind::none ? p.death.date() : p.burial.date();
     k.born = block_years(birth, &k.bornLo, &k.bornHi)
              && floor_div10(k.bornHi) - floor_div10(k.bornLo) < BLOCK_MAX_DECADES;
     k.died = block_years(death, &k.diedLo, &k.diedHi) && k.diedHi - k.diedLo <= BLOCK_YEAR_SPAN;
@@ -433,8 +435,8 @@ Cards score_cards(const Database& d1, const Database& d2)
     for (auto [db, out] : {std::pair{&d1, &c.of1}, std::pair{&d2, &c.of2}}) {
         out->reserve(db->persons.size());
         for (const Person& p : db->persons) {
-            uint32_t n[4] = {number(p.birth.placeKey), number(p.christening.placeKey),
-                             number(p.death.placeKey), number(p.burial.placeKey)};
+            uint32_t n[4] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
+                             number(p.death.placeKey()), number(p.burial.placeKey())};
             out->push_back(match_score_card(p, n));
         }
     }

@@ -103,8 +103,10 @@ struct NameInfo {
 // view of a record's value allocates nothing.
 struct LoadCaches {
     std::unordered_map<std::string_view, NameInfo> names;                       ///< NAME value
-    std::unordered_map<std::string_view, std::string_view> places;              ///< PLAC -> folded
-    std::unordered_map<std::string_view, MatchDate> dates;                      ///< DATE value
+    std::unordered_map<std::string_view, const EventPlace*> places;            ///< PLAC value
+    std::unordered_map<std::string_view, const EventDate*> dates;              ///< DATE value
+    /// where the dates and places go; handed to the database after the load
+    std::unique_ptr<EventStore> events = std::make_unique<EventStore>();
     std::unordered_map<std::string_view, uint16_t> sources;
     /// folded surname -> its Soundex and first two Daitch-Mokotoff codes
     std::unordered_map<std::string_view, std::pair<std::string_view, std::pair<uint32_t, uint32_t>>>
@@ -177,15 +179,12 @@ const NameInfo& name_info(TextStore* text, LoadCaches* cache, std::string_view v
     return cache->names.emplace(key, info).first->second;
 }
 
-// The folded form of a place; *stored becomes the place's own text as kept.
-std::string_view place_key(TextStore* text, LoadCaches* cache, std::string_view place,
-                           std::string_view* stored)
+// The place as kept, with its folded form.
+const EventPlace* place_of(TextStore* text, LoadCaches* cache, std::string_view place)
 {
     auto it = cache->places.find(place);
-    if (it != cache->places.end()) {
-        *stored = it->first;
+    if (it != cache->places.end())
         return it->second;
-    }
     // Each part folded, the parts joined by commas: "saint louis,missouri,usa".
     // "St Louis" and "Saint Louis", "Mt" and "Mount" are the same town.
     std::string folded;
@@ -206,10 +205,11 @@ std::string_view place_key(TextStore* text, LoadCaches* cache, std::string_view 
         }
         i = j + 1;
     }
-    *stored = text_store_add(text, place);
-    std::string_view key = text_store_add(text, folded);
-    cache->places.emplace(*stored, key);
-    return key;
+    std::string_view stored = text_store_add(text, place);
+    cache->events->places.push_back(EventPlace{stored, text_store_add(text, folded)});
+    const EventPlace* kept = &cache->events->places.back();
+    cache->places.emplace(stored, kept);
+    return kept;
 }
 
 // A NAME without slashes but with SURN/GIVN lines below it: build the
@@ -329,13 +329,15 @@ void event_from_raw(TextStore* text, LoadCaches* cache, std::string_view date,
 {
     if (!date.empty()) {
         auto it = cache->dates.find(date);
-        if (it == cache->dates.end())
-            it = cache->dates.emplace(text_store_add(text, date), match_parse_date(date)).first;
-        event->dateText = it->first;
-        event->date = it->second;
+        if (it == cache->dates.end()) {
+            std::string_view stored = text_store_add(text, date);
+            cache->events->dates.push_back(EventDate{match_parse_date(date), stored});
+            it = cache->dates.emplace(stored, &cache->events->dates.back()).first;
+        }
+        event->when = it->second;
     }
     if (!place.empty())
-        event->placeKey = place_key(text, cache, place, &event->place);
+        event->where = place_of(text, cache, place);
 }
 
 // The Person of a raw record, its texts in text and normalised through cache.
@@ -467,7 +469,10 @@ void match_link_families(Database* db)
             db->spouseFamilies[p.spouseBegin + p.spouseCount++] = static_cast<int32_t>(fi);
         }
     }
-    db->caches.reset();
+    if (db->caches) {
+        db->events.push_back(std::move(db->caches->events));
+        db->caches.reset();
+    }
 }
 
 // ---- Relatives ----
@@ -706,8 +711,12 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
             usable[k] = false;
         byId[k] = person_index_by_id(persons[k]);
         for (auto& pair : shares)
-            for (std::string& block : pair[static_cast<size_t>(k)].text.blocks)
+        {
+            ThreadShare& share = pair[static_cast<size_t>(k)];
+            for (std::string& block : share.text.blocks)
                 dbs[k]->text.blocks.push_back(std::move(block));
+            dbs[k]->events.push_back(std::move(share.cache.events));
+        }
     }
     // Then the families, which name the persons by id; the persons' ranges
     // are joined beside them.

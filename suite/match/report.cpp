@@ -146,12 +146,12 @@ std::string name_text(const Person& p)
 std::string event_text(const char* label, const MatchEvent& e)
 {
     std::string text;
-    if (!e.dateText.empty())
-        text += e.dateText;
-    if (!e.place.empty()) {
+    if (!e.dateText().empty())
+        text += e.dateText();
+    if (!e.place().empty()) {
         if (!text.empty())
             text += ", ";
-        text += e.place;
+        text += e.place();
     }
     return text.empty() ? text : std::string(label) + " " + text;
 }
@@ -287,7 +287,7 @@ std::vector<std::string> added_relatives(const Database& from, const Database& o
 
 std::string event_value(const MatchEvent& e, bool place)
 {
-    std::string_view v = place ? e.place : e.dateText;
+    std::string_view v = place ? e.place() : e.dateText();
     return v.empty() ? std::string("-") : std::string(v);
 }
 
@@ -306,13 +306,17 @@ std::vector<std::string> conflict_lines(const Person& a, const Person& b, uint32
     add(FIELD_GIVEN, std::string(a.name), std::string(b.name));
     add(FIELD_SURNAME, std::string(a.name), std::string(b.name));
     add(FIELD_SEX, std::string(1, a.sex), std::string(1, b.sex));
-    add(FIELD_BIRTH_DATE, event_value(a.birth.date.kind != DateKind::none ? a.birth : a.christening, false),
-        event_value(b.birth.date.kind != DateKind::none ? b.birth : b.christening, false));
+    auto born = [](const Person& p) -> const MatchEvent& {
+        return p.birth.date().kind != DateKind::none ? p.birth : p.christening;
+    };
+    auto died = [](const Person& p) -> const MatchEvent& {
+        return p.death.date().kind != DateKind::none ? p.death : p.burial;
+    };
+    add(FIELD_BIRTH_DATE, event_value(born(a), false), event_value(born(b), false));
     add(FIELD_BIRTH_PLACE, event_value(a.birth, true), event_value(b.birth, true));
     add(FIELD_CHR_DATE, event_value(a.christening, false), event_value(b.christening, false));
     add(FIELD_CHR_PLACE, event_value(a.christening, true), event_value(b.christening, true));
-    add(FIELD_DEATH_DATE, event_value(a.death.date.kind != DateKind::none ? a.death : a.burial, false),
-        event_value(b.death.date.kind != DateKind::none ? b.death : b.burial, false));
+    add(FIELD_DEATH_DATE, event_value(died(a), false), event_value(died(b), false));
     add(FIELD_DEATH_PLACE, event_value(a.death, true), event_value(b.death, true));
     add(FIELD_BURIAL_DATE, event_value(a.burial, false), event_value(b.burial, false));
     add(FIELD_BURIAL_PLACE, event_value(a.burial, true), event_value(b.burial, true));
@@ -446,11 +450,11 @@ std::string match_life_text(const Person& p)
 {
     std::string text;
     auto add = [&text](const char* label, const MatchEvent& e) {
-        if (e.dateText.empty())
+        if (e.dateText().empty())
             return false;
         if (!text.empty())
             text += ", ";
-        text += std::string(label) + " " + std::string(e.dateText);
+        text += std::string(label) + " " + std::string(e.dateText());
         return true;
     };
     if (!add("b.", p.birth))

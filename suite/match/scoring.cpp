@@ -571,11 +571,11 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
     const MatchEvent* eb[4] = {&b.birth, &b.christening, &b.death, &b.burial};
     MatchDate da[4], db[4];
     for (int k = 0; k < 4; ++k) {
-        da[k] = ea[k]->date;
-        db[k] = eb[k]->date;
+        da[k] = ea[k]->date();
+        db[k] = eb[k]->date();
     }
     auto places = [&](int event, bool* agree, bool* conflict) {
-        return match_place_weight(ea[event]->placeKey, eb[event]->placeKey, agree, conflict);
+        return match_place_weight(ea[event]->placeKey(), eb[event]->placeKey(), agree, conflict);
     };
     return score(a.sex, b.sex, da, db, givenAgree, surnameAgree, given, surname, places);
 }
@@ -585,10 +585,10 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 MatchScoreCard match_score_card(const Person& p, const uint32_t places[4])
 {
     MatchScoreCard c{};
-    c.dates[EVENT_BIRTH] = p.birth.date;
-    c.dates[EVENT_CHRISTENING] = p.christening.date;
-    c.dates[EVENT_DEATH] = p.death.date;
-    c.dates[EVENT_BURIAL] = p.burial.date;
+    c.dates[EVENT_BIRTH] = p.birth.date();
+    c.dates[EVENT_CHRISTENING] = p.christening.date();
+    c.dates[EVENT_DEATH] = p.death.date();
+    c.dates[EVENT_BURIAL] = p.burial.date();
     for (int k = 0; k < 4; ++k)
         c.places[k] = places[k];
     c.sex = p.sex;

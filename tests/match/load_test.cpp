@@ -16,10 +16,11 @@ namespace {
 std::string event_text(const MatchEvent& e)
 {
     char date[64];
-    std::snprintf(date, sizeof date, "%d..%d/%d/%d/%d", e.date.yearLo, e.date.yearHi, e.date.month,
-                  e.date.day, static_cast<int>(e.date.kind));
-    return std::string(date) + "|" + std::string(e.dateText) + "|" + std::string(e.place) + "|"
-           + std::string(e.placeKey);
+    const MatchDate& d = e.date();
+    std::snprintf(date, sizeof date, "%d..%d/%d/%d/%d", d.yearLo, d.yearHi, d.month, d.day,
+                  static_cast<int>(d.kind));
+    return std::string(date) + "|" + std::string(e.dateText()) + "|" + std::string(e.place()) + "|"
+           + std::string(e.placeKey());
 }
 
 // Every field of a person, as one line.

@@ -220,8 +220,8 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
         return it->second;
     };
     auto card = [&](const Person& p) {
-        uint32_t n[4] = {number(p.birth.placeKey), number(p.christening.placeKey),
-                         number(p.death.placeKey), number(p.burial.placeKey)};
+        uint32_t n[4] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
+                         number(p.death.placeKey()), number(p.burial.placeKey())};
         return match_score_card(p, n);
     };
     PlaceComparer places{&keys, &towns};
