@@ -7,6 +7,7 @@
 #include "workers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -446,21 +447,57 @@ void split_pairs(const Database& d1, const std::vector<MatchPair>& pairs,
 
 }  // namespace
 
-std::string match_life_text(const Person& p)
+namespace {
+
+// match_life_text appended to out.
+void append_life(std::string* out, const Person& p)
 {
-    std::string text;
-    auto add = [&text](const char* label, const MatchEvent& e) {
+    size_t start = out->size();
+    auto add = [out, start](const char* label, const MatchEvent& e) {
         if (e.dateText().empty())
             return false;
-        if (!text.empty())
-            text += ", ";
-        text += std::string(label) + " " + std::string(e.dateText());
+        if (out->size() != start)
+            out->append(", ");
+        out->append(label);
+        out->push_back(' ');
+        out->append(e.dateText());
         return true;
     };
     if (!add("b.", p.birth))
         add("chr.", p.christening);
     if (!add("d.", p.death))
         add("bur.", p.burial);
+}
+
+// match_csv_field appended to out.
+void append_csv_field(std::string* out, std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out->append(text);
+        return;
+    }
+    out->push_back('"');
+    for (char c : text) {
+        if (c == '"')
+            out->push_back('"');
+        out->push_back(c);
+    }
+    out->push_back('"');
+}
+
+void append_number(std::string* out, long n)
+{
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out->append(digits, static_cast<size_t>(end - digits));
+}
+
+}  // namespace
+
+std::string match_life_text(const Person& p)
+{
+    std::string text;
+    append_life(&text, p);
     return text;
 }
 
@@ -602,19 +639,30 @@ bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
     std::vector<MatchPair> ordered, probable;
     split_pairs(d1, pairs, settings, &ordered, &probable);
     ordered.insert(ordered.end(), probable.begin(), probable.end());
+    // Each row appended in place: the rows of a large match are many, and
+    // building each field as a string of its own cost most of their time.
+    std::string life;
     put_pairs(f, ordered, [&](const MatchPair& pair, std::string* row) {
         const Person& a = d1.persons[static_cast<size_t>(pair.a)];
         const Person& b = d2.persons[static_cast<size_t>(pair.b)];
-        *row += std::to_string(pair.score);
-        *row += pair.score >= settings.threshold ? ",matched,@" : ",probable,@";
-        *row += id_text(a) + "@,@" + id_text(b) + "@,";
+        append_number(row, pair.score);
+        row->append(pair.score >= settings.threshold ? ",matched,@I" : ",probable,@I");
+        append_number(row, a.id);
+        row->append("@,@I");
+        append_number(row, b.id);
+        row->append("@,");
         for (std::string_view field : {file_of(d1, a), a.xref, file_of(d2, b), b.xref, a.name,
                                        b.name}) {
-            *row += match_csv_field(field);
-            *row += ',';
+            append_csv_field(row, field);
+            row->push_back(',');
         }
-        *row += match_csv_field(match_life_text(a)) + "," + match_csv_field(match_life_text(b))
-                + "\r\n";
+        for (const Person* p : {&a, &b}) {
+            std::string text;
+            append_life(&text, *p);
+            append_csv_field(row, text);
+            row->push_back(p == &a ? ',' : '\r');
+        }
+        row->push_back('\n');
         return true;
     });
     bool ok = std::ferror(f) == 0;
