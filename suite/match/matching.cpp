@@ -333,9 +333,45 @@ struct NameIdsOf {
     /// with exactly one given name (0 for the others): most persons.
     uint32_t first, key;
 };
-struct NameIds {
-    std::vector<NameIdsOf> of1, of2;  ///< by person index
+// The words of a given name by number (numbered as the single given names
+// are), each with the number of its canonical form: persons with several
+// given names are compared by these numbers, without their texts, as
+// match_compare_given compares them.
+static constexpr int GIVEN_WORDS_MAX = 4;
+struct GivenWords {
+    uint8_t count;   ///< words; 0 for an empty given name
+    bool byText;     ///< more words than are kept: compare the texts
+    uint32_t word[GIVEN_WORDS_MAX], canon[GIVEN_WORDS_MAX];
 };
+
+struct NameIds {
+    std::vector<NameIdsOf> of1, of2;         ///< by person index
+    std::vector<GivenWords> givenWords;      ///< by given-name number
+    std::vector<std::string_view> wordText;  ///< by word number
+};
+
+// match_compare_given of two persons by the numbers of their given names'
+// words; close(x, y) tells whether the words numbered x and y are close
+// (match_names_close).
+template <typename Close>
+GivenOutcome compare_given_words(const GivenWords& a, const GivenWords& b, const Close& close)
+{
+    if (a.count == 0 || b.count == 0)
+        return GivenOutcome::missing;
+    bool same = a.canon[0] == b.canon[0];
+    if (!same && !close(a.word[0], b.word[0])) {
+        bool other = false;
+        for (int i = 0; i < a.count && !other; ++i)
+            for (int j = 0; j < b.count && !other; ++j)
+                other = (i > 0 || j > 0) && a.canon[i] == b.canon[j];
+        if (other && (a.count < 2 || b.count < 2))
+            return GivenOutcome::other;
+        return GivenOutcome::differ;
+    }
+    if (a.count >= 2 && b.count >= 2 && a.canon[1] != b.canon[1] && !close(a.word[1], b.word[1]))
+        return same ? GivenOutcome::same_second_differs : GivenOutcome::close_second_differs;
+    return same ? GivenOutcome::same : GivenOutcome::close;
+}
 
 struct GivenText {
     std::string_view given, key;
@@ -373,13 +409,16 @@ NameIds name_ids(const Database& d1, const Database& d2)
             visit(d2.persons[i], &ids.of2[i]);
     };
     size_t persons = d1.persons.size() + d2.persons.size();
+    std::vector<std::string_view> givenText{std::string_view()};  // by number
     std::thread givenNames([&] {
         std::unordered_map<GivenText, uint32_t, NameTextHash> given;
         given.reserve(persons / 4);
-        each_person([&given](const Person& p, NameIdsOf* n) {
-            n->given = given.emplace(GivenText{p.given, p.givenKey},
-                                     static_cast<uint32_t>(given.size() + 1))
-                           .first->second;
+        each_person([&](const Person& p, NameIdsOf* n) {
+            auto [it, added] = given.emplace(GivenText{p.given, p.givenKey},
+                                             static_cast<uint32_t>(given.size() + 1));
+            if (added)
+                givenText.push_back(p.given);
+            n->given = it->second;
         });
     });
     std::thread surnames([&] {
@@ -393,8 +432,12 @@ NameIds name_ids(const Database& d1, const Database& d2)
         });
     });
     std::unordered_map<std::string_view, uint32_t> words;
-    auto word = [&words](std::string_view w) {
-        return words.emplace(w, static_cast<uint32_t>(words.size() + 1)).first->second;
+    ids.wordText.push_back(std::string_view());
+    auto word = [&](std::string_view w) {
+        auto [it, added] = words.emplace(w, static_cast<uint32_t>(words.size() + 1));
+        if (added)
+            ids.wordText.push_back(w);
+        return it->second;
     };
     each_person([&word](const Person& p, NameIdsOf* n) {
         bool single = !p.given.empty() && p.given.find(' ') == std::string_view::npos;
@@ -402,6 +445,28 @@ NameIds name_ids(const Database& d1, const Database& d2)
         n->key = single ? word(p.givenKey) : 0;
     });
     givenNames.join();
+    // The words of every distinct given name (folded: single blanks between
+    // words, none around them).
+    ids.givenWords.resize(givenText.size());
+    for (size_t g = 1; g < givenText.size(); ++g) {
+        GivenWords& w = ids.givenWords[g];
+        w = GivenWords{};
+        std::string_view text = givenText[g];
+        while (!text.empty()) {
+            size_t end = text.find(' ');
+            std::string_view one = text.substr(0, end);
+            if (!one.empty()) {
+                if (w.count == GIVEN_WORDS_MAX) {
+                    w.byText = true;
+                    break;
+                }
+                w.word[w.count] = word(one);
+                w.canon[w.count] = word(match_given_canonical(one));
+                ++w.count;
+            }
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        }
+    }
     surnames.join();
     return ids;
 }
@@ -542,8 +607,17 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                     });
                     return close ? GivenOutcome::close : GivenOutcome::differ;
                 }
-                return givenCache.get(x.given, y.given,
-                                      [&] { return match_compare_given(a, b); });
+                return givenCache.get(x.given, y.given, [&] {
+                    const GivenWords& gx = ids.givenWords[x.given];
+                    const GivenWords& gy = ids.givenWords[y.given];
+                    if (gx.byText || gy.byText)
+                        return match_compare_given(a, b);
+                    return compare_given_words(gx, gy, [&](uint32_t u, uint32_t v) {
+                        return closeCache.get(u, v, [&] {
+                            return match_names_close(ids.wordText[u], ids.wordText[v]);
+                        }) != 0;
+                    });
+                });
             };
             for (size_t j = begin; j < end; ++j) {
                 probe_keys(d2.persons[j], &probe);

@@ -235,3 +235,55 @@ TEST(Matching, CandidatesCarryTheEvidenceOfScoringThePairAfresh)
     }
     EXPECT_EQ(differ, 0u);
 }
+
+// Persons with several given names are compared by the numbers of their
+// words; each outcome must be what comparing the texts gives. Every pair
+// shares surname and birth, so all of them are candidates.
+TEST(Matching, SeveralGivenNamesCompareAsTheirTexts)
+{
+    const std::pair<const char*, const char*> givens[] = {
+        {"Anne", "Mary Anne"},          {"Mary Anne", "Anne"},        {"Anne Mary", "Mary Anne"},
+        {"Anne Mary", "Anne Marie"},    {"Anne Mary", "Anne Jane"},   {"Ann Mary", "Anne Jane"},
+        {"John Henry", "Jon Henry"},    {"John Henry", "Henry"},      {"Henry", "John Henry"},
+        {"Kate Emma", "Catherine Emma"}, {"Kate Emma", "Catherine Ada"}, {"Emma Kate", "Ada Catherine"},
+        {"A B C D E", "A B C D E"},     {"A B C D E", "B A C D F"},   {"Jo Ann Lee Sue", "Ann Jo"},
+        {"Anne", ""},                   {"", "Mary Anne"},            {"Rose", "Florence Rose"},
+        {"Florence Rose", "Grace Rose"}, {"Grace Rose Ann", "Rose"},  {"Konrad Georg", "Conrad Georg"},
+        {"Konrad Georg", "Conrad Jorg"}, {"Johann Georg", "Georg"},   {"Georg Johann", "Johann"},
+        {"Anne Elisabeth", "Anne Elisabath"}, {"John Henry", "John Henri"}, {"Jon Henry", "John Henri"},
+    };
+    std::string one, two;
+    int id = 0;
+    for (auto [a, b] : givens) {
+        ++id;
+        auto person = [](int i, const char* given) {
+            return indi(i, std::string("1 NAME ") + given + " /Miller/\n1 SEX F\n1 BIRT\n"
+                               "2 DATE 1 JAN 1850\n");
+        };
+        one += person(id, a);
+        two += person(id, b);
+    }
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    std::vector<MatchPair> pairs = match_candidates(d1, d2, match_default_settings());
+    NameWeights w = match_name_weights(d2);
+    for (size_t i = 0; i < d1.persons.size(); ++i) {
+        const Person& a = d1.persons[i];
+        const Person& b = d2.persons[i];
+        std::string what = std::string(givens[i].first) + " / " + givens[i].second;
+        PairEvidence e = match_score_persons(a, b, w.given[i], w.surname[i]);
+        const MatchPair* found = nullptr;
+        for (const MatchPair& p : pairs)
+            if (p.a == static_cast<int32_t>(i) && p.b == static_cast<int32_t>(i))
+                found = &p;
+        if (found == nullptr) {
+            // A pair below the floor is no candidate; it must score below it.
+            EXPECT_LT(e.weight, 5.0) << what;
+            continue;
+        }
+        EXPECT_EQ(found->weight, static_cast<float>(e.weight)) << what;
+        EXPECT_EQ(found->agrees, e.agrees) << what;
+        EXPECT_EQ(found->conflicts, e.conflicts) << what;
+    }
+}
