@@ -722,8 +722,9 @@ std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int min
     // with the ties looked up there and 0.24 s without (timed around it).
     // The order as two integers: the total weight descending, then the
     // persons. Comparing them is cheaper than comparing the doubles and then
-    // the persons (the sort of the last assignment at 100 000 persons per
-    // side: 0.025 s before, see below).
+    // the persons. The entries are made and sorted on the workers (100 000
+    // persons per side, the last assignment's sort: 0.025 s comparing
+    // doubles, 0.017 s the integers, about 0.005 s on the workers).
     struct Entry {
         uint64_t rank;     ///< descending in the total weight
         uint64_t persons;  ///< a, then b
@@ -737,20 +738,33 @@ std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int min
         uint64_t ascending = (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
         return ~ascending;
     };
+    constexpr size_t ENTRY_CHUNK = 32768;
+    auto parts = run_in_chunks<Entry>(
+        pairs.size(),
+        [&](size_t begin, size_t end, std::vector<Entry>* out) {
+            for (size_t i = begin; i < end; ++i)
+                if (pairs[i].score >= minScore)
+                    out->push_back({rank_of(match_total_weight(pairs[i])),
+                                    (static_cast<uint64_t>(static_cast<uint32_t>(pairs[i].a)) << 32)
+                                        | static_cast<uint32_t>(pairs[i].b),
+                                    static_cast<uint32_t>(i)});
+        },
+        ENTRY_CHUNK);
+    size_t entries = 0;
+    for (const auto& part : parts)
+        entries += part.size();
     std::vector<Entry> order;
-    order.reserve(pairs.size());
+    order.reserve(entries);
     int32_t top1 = 0, top2 = 0;
-    for (uint32_t i = 0; i < pairs.size(); ++i) {
-        if (pairs[i].score < minScore)
-            continue;
-        order.push_back({rank_of(match_total_weight(pairs[i])),
-                         (static_cast<uint64_t>(static_cast<uint32_t>(pairs[i].a)) << 32)
-                             | static_cast<uint32_t>(pairs[i].b),
-                         i});
-        top1 = std::max(top1, pairs[i].a + 1);
-        top2 = std::max(top2, pairs[i].b + 1);
+    for (auto& part : parts) {
+        for (const Entry& e : part) {
+            top1 = std::max(top1, static_cast<int32_t>(e.persons >> 32) + 1);
+            top2 = std::max(top2, static_cast<int32_t>(e.persons & 0xFFFFFFFFu) + 1);
+        }
+        order.insert(order.end(), part.begin(), part.end());
+        std::vector<Entry>().swap(part);
     }
-    std::sort(order.begin(), order.end(), [](const Entry& x, const Entry& y) {
+    parallel_sort(&order, [](const Entry& x, const Entry& y) {
         return x.rank != y.rank ? x.rank < y.rank : x.persons < y.persons;
     });
     // The greedy pass reads only the entries; the pairs it takes are then
@@ -799,26 +813,46 @@ struct RelativeLists {
 RelativeLists relative_lists(const Database& db)
 {
     RelativeLists r;
-    // Sized up front: these are made on a thread of their own, whose malloc
-    // arena would keep what growing them left behind.
-    r.father.reserve(db.persons.size());
-    r.mother.reserve(db.persons.size());
-    r.spouseBegin.reserve(db.persons.size() + 1);
-    r.childBegin.reserve(db.persons.size() + 1);
-    r.spouses.reserve(db.spouseFamilies.size());
-    r.children.reserve(2 * db.children.size());
-    for (size_t i = 0; i < db.persons.size(); ++i) {
-        r.father.push_back(match_father(db, static_cast<int32_t>(i)));
-        r.mother.push_back(match_mother(db, static_cast<int32_t>(i)));
-        r.spouseBegin.push_back(static_cast<uint32_t>(r.spouses.size()));
-        r.childBegin.push_back(static_cast<uint32_t>(r.children.size()));
-        for (int32_t s : match_spouses(db, static_cast<int32_t>(i)))
-            r.spouses.push_back(s);
-        for (int32_t c : match_children(db, static_cast<int32_t>(i)))
-            r.children.push_back(c);
+    size_t n = db.persons.size();
+    r.father.resize(n);
+    r.mother.resize(n);
+    r.spouseBegin.resize(n + 1);
+    r.childBegin.resize(n + 1);
+    // Sized before they are filled: the spouses and children of a person are
+    // those of the families it is a partner in (as match_spouses and
+    // match_children give them, without a list for each person).
+    size_t spouses = 0, children = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Person& p = db.persons[i];
+        r.father[i] = match_father(db, static_cast<int32_t>(i));
+        r.mother[i] = match_mother(db, static_cast<int32_t>(i));
+        r.spouseBegin[i] = static_cast<uint32_t>(spouses);
+        r.childBegin[i] = static_cast<uint32_t>(children);
+        for (uint32_t k = 0; k < p.spouseCount; ++k) {
+            const Family& f = db.families[static_cast<size_t>(db.spouseFamilies[p.spouseBegin + k])];
+            int32_t other = f.husband == static_cast<int32_t>(i) ? f.wife : f.husband;
+            spouses += other >= 0 && other != static_cast<int32_t>(i);
+            children += f.childCount;
+        }
     }
-    r.spouseBegin.push_back(static_cast<uint32_t>(r.spouses.size()));
-    r.childBegin.push_back(static_cast<uint32_t>(r.children.size()));
+    r.spouseBegin[n] = static_cast<uint32_t>(spouses);
+    r.childBegin[n] = static_cast<uint32_t>(children);
+    r.spouses.reserve(spouses);
+    r.children.reserve(children);
+    for (size_t i = 0; i < n; ++i) {
+        const Person& p = db.persons[i];
+        for (uint32_t k = 0; k < p.spouseCount; ++k) {
+            const Family& f = db.families[static_cast<size_t>(db.spouseFamilies[p.spouseBegin + k])];
+            int32_t other = f.husband == static_cast<int32_t>(i) ? f.wife : f.husband;
+            if (other >= 0 && other != static_cast<int32_t>(i))
+                r.spouses.push_back(other);
+        }
+        for (uint32_t k = 0; k < p.spouseCount; ++k) {
+            const Family& f = db.families[static_cast<size_t>(db.spouseFamilies[p.spouseBegin + k])];
+            r.children.insert(r.children.end(), db.children.begin() + f.childBegin,
+                              db.children.begin() + f.childBegin + f.childCount);
+        }
+    }
     return r;
 }
 
@@ -993,7 +1027,8 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
     std::vector<MatchPair> pairs = match_candidates(d1, d2, settings);
     if (settings.relational) {
         // The lists of relatives of each database are made beside the first
-        // assignment.
+        // assignment (not beside the candidates: they would add to the peak
+        // of memory there).
         RelativeLists r1, r2;
         Dependents dep1, dep2;
         std::thread lists1([&] {
@@ -1008,7 +1043,6 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
         match_trace("first assignment");
         lists1.join();
         lists2.join();
-        malloc_trim(0);  // what the two threads freed
         std::vector<char> dirty1(d1.persons.size()), dirty2(d2.persons.size());
         // Before the first round nobody is matched: every pair's relational
         // evidence is 0, what relational_evidence gives for no matches.

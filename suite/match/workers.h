@@ -161,3 +161,32 @@ std::vector<std::vector<T>> run_in_chunks(size_t items, const Work& work,
     });
     return results;
 }
+
+// Sorts v by less on the workers: parts sorted at once, then merged pairwise.
+// less must be a strict total order (no two items equivalent), so the result
+// is the one std::sort gives, whatever the threads.
+template <typename T, typename Less>
+void parallel_sort(std::vector<T>* v, const Less& less)
+{
+    constexpr size_t SMALL = 16384;  // fewer items: one thread is faster
+    size_t n = v->size();
+    size_t parts = 1;
+    while (parts < WorkerPool::instance().threads() && n / (parts * 2) >= SMALL)
+        parts *= 2;
+    if (parts == 1) {
+        std::sort(v->begin(), v->end(), less);
+        return;
+    }
+    auto bound = [n, parts](size_t i) { return n / parts * i + std::min(i, n % parts); };
+    WorkerPool::instance().run(parts, [&](size_t i) {
+        std::sort(v->begin() + static_cast<std::ptrdiff_t>(bound(i)),
+                  v->begin() + static_cast<std::ptrdiff_t>(bound(i + 1)), less);
+    });
+    for (size_t width = 1; width < parts; width *= 2)
+        WorkerPool::instance().run(parts / (2 * width), [&](size_t k) {
+            auto begin = v->begin() + static_cast<std::ptrdiff_t>(bound(2 * width * k));
+            auto middle = v->begin() + static_cast<std::ptrdiff_t>(bound(2 * width * k + width));
+            auto end = v->begin() + static_cast<std::ptrdiff_t>(bound(2 * width * (k + 1)));
+            std::inplace_merge(begin, middle, end, less);
+        });
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "workers.h"
 
 namespace {
 
@@ -285,5 +286,25 @@ TEST(Matching, SeveralGivenNamesCompareAsTheirTexts)
         EXPECT_EQ(found->weight, static_cast<float>(e.weight)) << what;
         EXPECT_EQ(found->agrees, e.agrees) << what;
         EXPECT_EQ(found->conflicts, e.conflicts) << what;
+    }
+}
+
+// The workers' sort gives what std::sort gives, for sizes around where it
+// splits the work and for one that leaves unequal parts.
+TEST(Workers, ParallelSortGivesWhatSortGives)
+{
+    for (size_t n : {size_t{0}, size_t{5}, size_t{16383}, size_t{40000}, size_t{262147}}) {
+        std::vector<std::pair<uint32_t, uint32_t>> v(n);
+        uint64_t x = 88172645463325252ull;
+        for (size_t i = 0; i < n; ++i) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            v[i] = {static_cast<uint32_t>(x % 1000), static_cast<uint32_t>(i)};  // unique
+        }
+        std::vector<std::pair<uint32_t, uint32_t>> want = v;
+        std::sort(want.begin(), want.end());
+        parallel_sort(&v, std::less<std::pair<uint32_t, uint32_t>>());
+        EXPECT_EQ(v, want) << n;
     }
 }
