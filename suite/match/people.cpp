@@ -735,17 +735,28 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         else
             read_families(*dbs[k], byId[k], &families[k][jobs[j].second]);
     });
-    shares.clear();
     current_pool()->destroy();  // empties this thread's arena
     set_current_pool(saved);
-    for (int k = 0; k < 2; ++k) {
+    // The caches go on the workers, the families of each database are joined
+    // and linked beside them (100 000 persons per side: 0.04 s for dropping
+    // the caches on one thread, and 0.02 s for the joins after it).
+    size_t caches = shares.size() * 2;
+    WorkerPool::instance().run(caches + 2, [&](size_t j) {
+        if (j < caches) {
+            shares[j / 2][j % 2].cache = LoadCaches();
+            return;
+        }
+        int k = static_cast<int>(j - caches);
         if (usable[k] && !ranges_ok(families[k], &errors[k]))
             usable[k] = false;
         join_families(dbs[k], &families[k]);
+        std::vector<FamilyRange>().swap(families[k]);
         match_link_families(dbs[k]);
+    });
+    shares.clear();
+    for (int k = 0; k < 2; ++k)
         if (results[k] == LoadResult::ok)
             results[k] = !usable[k]              ? LoadResult::damaged
                          : dbs[k]->persons.empty() ? LoadResult::empty
                                                    : LoadResult::ok;
-    }
 }
