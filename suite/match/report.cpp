@@ -49,12 +49,20 @@ size_t bytes_for_columns(std::string_view s, size_t n)
     return i;
 }
 
-// Breaks text into lines of at most width columns at blanks; the lines after
-// the first start with hang blanks. A word longer than a line is cut.
-std::vector<std::string> wrap(std::string_view text, size_t width, size_t hang)
+// Breaks text into lines of at most width columns at blanks, appended to
+// lines; the lines after the first start with hang blanks. A word longer than
+// a line is cut.
+void wrap(std::string_view text, size_t width, size_t hang, std::vector<std::string>* lines)
 {
-    std::vector<std::string> lines;
+    size_t made = 0;
     std::string line;
+    size_t lineColumns = 0;  // columns(line), kept as it grows
+    auto put = [&] {
+        lines->push_back(line);
+        ++made;
+        line.assign(hang, ' ');
+        lineColumns = hang;
+    };
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && text[i] == ' ')
@@ -66,29 +74,30 @@ std::vector<std::string> wrap(std::string_view text, size_t width, size_t hang)
         i = j;
         if (word.empty())
             break;
-        size_t indent = lines.empty() ? 0 : hang;
-        if (!line.empty() && columns(line) + 1 + columns(word) > width) {
-            lines.push_back(line);
-            line.assign(hang, ' ');
-            indent = hang;
+        size_t wordColumns = columns(word);
+        size_t indent = made == 0 ? 0 : hang;
+        if (!line.empty() && lineColumns + 1 + wordColumns > width) {
+            put();
         } else if (!line.empty()) {
             line += ' ';
+            ++lineColumns;
         } else {
             line.assign(indent, ' ');
+            lineColumns = indent;
         }
-        while (columns(line) + columns(word) > width) {
-            size_t room = width > columns(line) ? width - columns(line) : 1;
+        while (lineColumns + wordColumns > width) {
+            size_t room = width > lineColumns ? width - lineColumns : 1;
             size_t cut = bytes_for_columns(word, room);
             line += word.substr(0, cut);
             word.remove_prefix(cut);
-            lines.push_back(line);
-            line.assign(hang, ' ');
+            wordColumns -= std::min(room, wordColumns);
+            put();
         }
         line += word;
+        lineColumns += wordColumns;
     }
     if (!line.empty() && line.find_first_not_of(' ') != std::string::npos)
-        lines.push_back(line);
-    return lines;
+        lines->push_back(line);
 }
 
 // A blank that wrap() never breaks at ("I7 = I51" stays on one line); put
@@ -110,7 +119,10 @@ void put_text(std::string* out, const char* format, ...)
 
 void put_wrapped(std::string* out, std::string_view text, size_t indent, size_t hang)
 {
-    for (std::string line : wrap(text, REPORT_WIDTH - indent, hang)) {
+    thread_local std::vector<std::string> lines;
+    lines.clear();
+    wrap(text, REPORT_WIDTH - indent, hang, &lines);
+    for (std::string& line : lines) {
         std::replace(line.begin(), line.end(), KEEP, ' ');
         out->append(indent, ' ');
         out->append(line);
@@ -157,29 +169,32 @@ std::string event_text(const char* label, const MatchEvent& e)
     return text.empty() ? text : std::string(label) + " " + text;
 }
 
-// The lines of one person's column: id, name and sex, then birth (or
-// christening) and death (or burial), each wrapped under the name.
-std::vector<std::string> person_cell(const Person& p)
+// The lines of one person's column (into cell, emptied first): id, name
+// and sex, then birth (or christening) and death (or burial), each wrapped
+// under the name.
+void person_cell(const Person& p, std::vector<std::string>* cell)
 {
+    cell->clear();
     std::string head = id_text(p);
     head.resize(std::max(head.size() + 1, ID_WIDTH), ' ');
     head += name_text(p);
     head += p.sex == 'U' ? " (?)" : std::string(" (") + p.sex + ")";
-    std::vector<std::string> cell = wrap(head, CELL_WIDTH, ID_WIDTH);
+    wrap(head, CELL_WIDTH, ID_WIDTH, cell);
     std::string birth = event_text("b.", p.birth);
     if (birth.empty())
         birth = event_text("chr.", p.christening);
     std::string death = event_text("d.", p.death);
     if (death.empty())
         death = event_text("bur.", p.burial);
-    for (const std::string& e : {birth, death}) {
-        if (e.empty())
+    for (const std::string* e : {&birth, &death}) {
+        if (e->empty())
             continue;
-        size_t label = e.find(' ') + 1;
-        for (const std::string& line : wrap(e, CELL_WIDTH - ID_WIDTH, label))
-            cell.push_back(std::string(ID_WIDTH, ' ') + line);
+        size_t label = e->find(' ') + 1;
+        size_t first = cell->size();
+        wrap(*e, CELL_WIDTH - ID_WIDTH, label, cell);
+        for (size_t k = first; k < cell->size(); ++k)
+            (*cell)[k].insert(0, ID_WIDTH, ' ');
     }
-    return cell;
 }
 
 std::string fields_text(uint32_t bits)
@@ -347,19 +362,31 @@ void put_pair(std::string* out, const Database& d1, const Database& d2, const Ma
 {
     const Person& a = d1.persons[static_cast<size_t>(pair.a)];
     const Person& b = d2.persons[static_cast<size_t>(pair.b)];
-    std::vector<std::string> left = person_cell(a), right = person_cell(b);
+    thread_local std::vector<std::string> left, right;
+    person_cell(a, &left);
+    person_cell(b, &right);
     size_t rows = std::max(left.size(), right.size());
     out->push_back('\n');
+    // Each row: the score right-aligned in four columns on the first, the
+    // left cell from column SCORE_WIDTH, the right one after the left.
+    std::string score = std::to_string(pair.score);
     for (size_t i = 0; i < rows; ++i) {
-        std::string line = i == 0 ? std::to_string(pair.score) : std::string();
-        line.insert(0, line.size() < 4 ? 4 - line.size() : 0, ' ');
-        line.resize(SCORE_WIDTH, ' ');
-        line += i < left.size() ? left[i] : std::string();
-        if (i < right.size()) {
-            line.append(SCORE_WIDTH + CELL_WIDTH + 1 - columns(line), ' ');
-            line += right[i];
+        size_t used = 0;
+        if (i == 0) {
+            out->append(score.size() < 4 ? 4 - score.size() : 0, ' ');
+            out->append(score);
+            used = std::max<size_t>(score.size(), 4);
         }
-        out->append(line);
+        out->append(SCORE_WIDTH - used, ' ');
+        size_t cols = SCORE_WIDTH;
+        if (i < left.size()) {
+            out->append(left[i]);
+            cols += columns(left[i]);
+        }
+        if (i < right.size()) {
+            out->append(SCORE_WIDTH + CELL_WIDTH + 1 - cols, ' ');
+            out->append(right[i]);
+        }
         out->push_back('\n');
     }
     if (pair.agrees)
