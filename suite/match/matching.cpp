@@ -240,12 +240,13 @@ struct KeyIndex {
 };
 
 // The index of the keys filed in chunks (persons ascending through the
-// chunks). The entries are spread into their buckets by counting, in person
-// order, so that sorting a bucket by key alone (stable) sorts it by key and
-// person; a key filed twice for one person is kept once. This replaced one
-// sort of all the entries (100 000 persons per side: the index took 0.11 s
-// of wall time with that sort and its keys made on one thread, 0.04 to
-// 0.06 s this way with the keys made by the workers).
+// chunks), built on the workers like a two-digit radix sort: the entries are
+// first spread by the top bits of their key into coarse parts (each chunk
+// into places of its own, so the order within a part is the chunks' order),
+// then each part on its own into its buckets by counting, each bucket sorted
+// by key and person and a key filed twice for one person kept once. The
+// index is the one the same steps on one thread give. (100 000 persons per
+// side: 0.04 s on one thread.)
 KeyIndex key_index(std::vector<std::vector<std::pair<uint64_t, int32_t>>>* chunks)
 {
     size_t total = 0;
@@ -258,49 +259,102 @@ KeyIndex key_index(std::vector<std::vector<std::pair<uint64_t, int32_t>>>* chunk
     while (bits < 31 && (size_t{4} << bits) < total)
         ++bits;
     index.shift = 64 - bits;
-    std::vector<uint32_t> at((size_t{1} << bits) + 1, 0);
-    for (const auto& c : *chunks)
-        for (const auto& entry : c)
-            ++at[static_cast<size_t>(entry.first >> index.shift) + 1];
-    for (size_t b = 1; b < at.size(); ++b)
-        at[b] += at[b - 1];
+    const int partBits = std::min(bits, 8);
+    const int partShift = 64 - partBits;
+    const size_t parts = size_t{1} << partBits;
+    const size_t bucketsPerPart = size_t{1} << (bits - partBits);
+    const size_t chunkCount = chunks->size();
+
+    // Where each chunk's entries of each part go: parts in order, within a
+    // part the chunks in order.
+    std::vector<uint32_t> place(chunkCount * parts, 0);
+    run_in_chunks<char>(chunkCount, [&](size_t begin, size_t end, std::vector<char>*) {
+        for (size_t c = begin; c < end; ++c)
+            for (const auto& entry : (*chunks)[c])
+                ++place[c * parts + static_cast<size_t>(entry.first >> partShift)];
+    }, 1);
+    std::vector<uint32_t> partStart(parts + 1, 0);
+    uint32_t sum = 0;
+    for (size_t p = 0; p < parts; ++p) {
+        partStart[p] = sum;
+        for (size_t c = 0; c < chunkCount; ++c) {
+            uint32_t n = place[c * parts + p];
+            place[c * parts + p] = sum;
+            sum += n;
+        }
+    }
+    partStart[parts] = sum;
+    std::vector<uint64_t> keys(total);
+    std::vector<int32_t> persons(total);
+    run_in_chunks<char>(chunkCount, [&](size_t begin, size_t end, std::vector<char>*) {
+        for (size_t c = begin; c < end; ++c) {
+            uint32_t* next = &place[c * parts];
+            for (const auto& [key, person] : (*chunks)[c]) {
+                uint32_t to = next[static_cast<size_t>(key >> partShift)]++;
+                keys[to] = key;
+                persons[to] = person;
+            }
+            std::vector<std::pair<uint64_t, int32_t>>().swap((*chunks)[c]);
+        }
+    }, 1);
+
+    // Each part into its buckets, sorted, repeats dropped, kept at the part's
+    // start; then the parts moved together.
     index.keys.resize(total);
     index.persons.resize(total);
-    {
-        std::vector<uint32_t> next(at.begin(), at.end() - 1);
-        for (auto& c : *chunks) {
-            for (const auto& [key, person] : c) {
-                uint32_t to = next[static_cast<size_t>(key >> index.shift)]++;
-                index.keys[to] = key;
-                index.persons[to] = person;
+    index.start.assign((size_t{1} << bits) + 1, 0);
+    std::vector<uint32_t> kept(parts, 0);
+    run_in_chunks<char>(parts, [&](size_t begin, size_t end, std::vector<char>*) {
+        std::vector<uint32_t> at(bucketsPerPart + 1);
+        std::vector<std::pair<uint64_t, int32_t>> spread, bucket;
+        for (size_t p = begin; p < end; ++p) {
+            uint32_t from = partStart[p], to = partStart[p + 1];
+            size_t firstBucket = p * bucketsPerPart;
+            std::fill(at.begin(), at.end(), 0);
+            for (uint32_t e = from; e < to; ++e)
+                ++at[static_cast<size_t>(keys[e] >> index.shift) - firstBucket + 1];
+            for (size_t b = 1; b <= bucketsPerPart; ++b)
+                at[b] += at[b - 1];
+            spread.resize(to - from);
+            std::vector<uint32_t> next(at.begin(), at.end() - 1);
+            for (uint32_t e = from; e < to; ++e)
+                spread[next[static_cast<size_t>(keys[e] >> index.shift) - firstBucket]++] = {keys[e], persons[e]};
+            uint32_t out = from;
+            for (size_t b = 0; b < bucketsPerPart; ++b) {
+                bucket.assign(spread.begin() + at[b], spread.begin() + at[b + 1]);
+                std::sort(bucket.begin(), bucket.end());
+                for (size_t e = 0; e < bucket.size(); ++e) {
+                    if (e > 0 && bucket[e] == bucket[e - 1])
+                        continue;
+                    index.keys[out] = bucket[e].first;
+                    index.persons[out] = bucket[e].second;
+                    ++out;
+                }
+                index.start[firstBucket + b + 1] = out - from;  // within the part, for now
             }
-            std::vector<std::pair<uint64_t, int32_t>>().swap(c);
+            kept[p] = out - from;
         }
-    }
-    // Each bucket sorted and its repeats dropped in place: the entries kept
-    // move only towards the front.
-    auto byKey = [](const std::pair<uint64_t, int32_t>& x, const std::pair<uint64_t, int32_t>& y) {
-        return x.first < y.first;
-    };
-    std::vector<std::pair<uint64_t, int32_t>> bucket;
-    index.start.assign(at.size(), 0);
-    uint32_t kept = 0;
-    for (size_t b = 0; b + 1 < at.size(); ++b) {
-        bucket.clear();
-        for (uint32_t e = at[b]; e < at[b + 1]; ++e)
-            bucket.emplace_back(index.keys[e], index.persons[e]);
-        std::stable_sort(bucket.begin(), bucket.end(), byKey);
-        for (size_t e = 0; e < bucket.size(); ++e) {
-            if (e > 0 && bucket[e] == bucket[e - 1])
-                continue;
-            index.keys[kept] = bucket[e].first;
-            index.persons[kept] = bucket[e].second;
-            ++kept;
+    }, 1);
+    std::vector<uint64_t>().swap(keys);
+    std::vector<int32_t>().swap(persons);
+    std::vector<uint32_t> partOut(parts + 1, 0);
+    for (size_t p = 0; p < parts; ++p)
+        partOut[p + 1] = partOut[p] + kept[p];
+    run_in_chunks<char>(parts, [&](size_t begin, size_t end, std::vector<char>*) {
+        for (size_t p = begin; p < end; ++p)
+            for (size_t b = 0; b < bucketsPerPart; ++b)
+                index.start[p * bucketsPerPart + b + 1] += partOut[p];
+    }, 16);
+    // Moving the parts towards the front, in order: a part never lands on one
+    // not yet moved.
+    for (size_t p = 0; p < parts; ++p)
+        if (partOut[p] != partStart[p]) {
+            std::memmove(&index.keys[partOut[p]], &index.keys[partStart[p]], kept[p] * sizeof(uint64_t));
+            std::memmove(&index.persons[partOut[p]], &index.persons[partStart[p]],
+                         kept[p] * sizeof(int32_t));
         }
-        index.start[b + 1] = kept;
-    }
-    index.keys.resize(kept);
-    index.persons.resize(kept);
+    index.keys.resize(partOut[parts]);
+    index.persons.resize(partOut[parts]);
     return index;
 }
 
