@@ -14,16 +14,12 @@
 #include <vector>
 
 // At most this many threads: the passes wait for memory as much as for the
-// processor, and the machine is shared. Measured with bench/match/run.sh, 100 000 persons per side:
-// scoring the candidates took 4.5 s on one thread, under 1 s with eight, and
-// 0.4 instead of 0.6 s with twelve (on fifteen processors, same run).
-inline constexpr unsigned MATCH_MAX_WORKERS = 12;
-// The normalisation of a database while it loads runs in this many chunks,
-// each with caches and texts of its own that the database keeps, so more of
-// them keep more copies of the same names. Eight, as before there were
-// twelve workers: twelve chunks made no difference in time or peak that
-// stood out of the noise (100 000 persons per side, GNU time).
-inline constexpr size_t MATCH_LOAD_CHUNKS = 8;
+// processor, and the machine is shared. Measured at 100 000 persons per side
+// on fifteen processors: scoring the candidates took 4.5 s on one thread,
+// under 1 s with eight, 0.4 instead of 0.6 s with twelve; later the whole
+// match took 0.72 s with fourteen against 0.78 s with twelve (medians of
+// five runs in turn).
+inline constexpr unsigned MATCH_MAX_WORKERS = 14;
 // Items per chunk: small enough to balance, large enough that taking a chunk
 // costs nothing.
 inline constexpr size_t MATCH_CHUNK_ITEMS = 2048;
