@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -578,20 +579,27 @@ bool split_ranges(const Database& db, DbKind kind, size_t parts, std::vector<Ran
     return true;
 }
 
-void read_persons(const Database& db, ThreadShare* share, PersonRange* range)
+// The records of a range are read first and normalised after, so that the
+// first ranges are read while the name tables are still being built
+// (prepared is ready once they are).
+void read_persons(const Database& db, ThreadShare* share, const std::shared_future<void>& prepared,
+                  PersonRange* range)
 {
     std::string arena;
+    std::vector<RawPerson> raws;
     range->ok = db_read_range(
         db.info, DbKind::indi, range->begin, range->end,
         [&](GedNode* record) {
-            arena.clear();
             RawPerson raw{};
             if (raw_person(record, &arena, &raw))
-                range->persons.push_back(
-                    person_from_raw(&share->text, &share->cache, db.info, arena, raw));
+                raws.push_back(raw);
             return true;
         },
         &range->error);
+    prepared.wait();
+    range->persons.reserve(raws.size());
+    for (const RawPerson& raw : raws)
+        range->persons.push_back(person_from_raw(&share->text, &share->cache, db.info, arena, raw));
 }
 
 void read_families(const Database& db, const std::vector<int32_t>& byId, FamilyRange* range)
@@ -682,7 +690,9 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
                      : state == DbState::damaged ? LoadResult::damaged
                                                  : LoadResult::ok;
     }
-    match_names_prepare();  // the shared tables exist before the workers read them
+    // The shared name tables (ICU's transliterator among them: about 0.015 s)
+    // are built beside the first ranges being read.
+    std::shared_future<void> prepared = std::async(std::launch::async, match_names_prepare).share();
     size_t parts = WorkerPool::instance().threads() * LOAD_RANGES_PER_WORKER;
     Pool* saved = set_current_pool(db_thread_pool());
 
@@ -703,7 +713,7 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
     WorkerPool::instance().run(jobs.size(), [&](size_t j) {
         int k = jobs[j].first;
         ThreadShare* share = &shares[WorkerPool::thread_number()][static_cast<size_t>(k)];
-        read_persons(*dbs[k], share, &persons[k][jobs[j].second]);
+        read_persons(*dbs[k], share, prepared, &persons[k][jobs[j].second]);
     });
     std::vector<int32_t> byId[2];
     for (int k = 0; k < 2; ++k) {
