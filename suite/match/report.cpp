@@ -466,7 +466,10 @@ void split_pairs(const Database& d1, const std::vector<MatchPair>& pairs,
         int32_t iy = d1.persons[static_cast<size_t>(y.a)].id;
         return ix != iy ? ix < iy : x.b < y.b;
     };
-    std::sort(matched->begin(), matched->end(), byId);
+    // Pairs come sorted by person index, which is id order when the ids grow
+    // through the file, as load.exe gives them: then there is nothing to sort.
+    if (!std::is_sorted(matched->begin(), matched->end(), byId))
+        std::sort(matched->begin(), matched->end(), byId);
     std::sort(probable->begin(), probable->end(), [&](const MatchPair& x, const MatchPair& y) {
         return x.score != y.score ? x.score > y.score : byId(x, y);
     });
