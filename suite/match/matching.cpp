@@ -1102,6 +1102,8 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
         // evidence is 0, what relational_evidence gives for no matches.
         Matching was{std::vector<int32_t>(d1.persons.size(), -1),
                      std::vector<int32_t>(d2.persons.size(), -1)};
+        std::vector<MatchPair> before;  // the assignment two rounds back
+        bool endNext = false;
         for (int round = 0; round < REL_MAX_ROUNDS; ++round) {
             Matching m = matching_of(chosen, d1.persons.size(), d2.persons.size(),
                                      settings.threshold);
@@ -1118,11 +1120,24 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
             });
             std::vector<MatchPair> next = match_assign(pairs, settings.threshold);
             bool stable = same_pairs(next, chosen);
+            // Every pair's evidence follows from the assignment before it, so
+            // an assignment that comes back after two rounds alternates with
+            // the one between from then on: the rounds left would end in this
+            // one's state when an even number of them are left, else in the
+            // next one's. (300 000 persons per side: twenty pairs flip from
+            // the fourth round on, and the six rounds after it took 0.3 s.)
+            bool cycle = !stable && !endNext && same_pairs(next, before);
             match_trace("relational round");
+            before.swap(chosen);
             chosen.swap(next);
             was = std::move(m);
-            if (stable)
+            if (stable || endNext)
                 break;
+            if (cycle) {
+                if ((REL_MAX_ROUNDS - 1 - round) % 2 == 0)
+                    break;
+                endNext = true;
+            }
         }
     }
     std::vector<MatchPair> chosen = match_assign(pairs, settings.probable);

@@ -152,6 +152,39 @@ TEST(RelationalEvidence, ConflictingParentsLowerAPair)
     EXPECT_EQ(pairs_of(without), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
 }
 
+// A husband and a wife each matched on their own, but married to other
+// persons in database 2: each pair, matched, puts the other below the
+// threshold with a spouse conflict, and unmatched lets it back. The rounds
+// alternate from the first one; stopping at the cycle must leave what all
+// ten rounds leave (an even number of rounds after the first: both matched,
+// no relational evidence).
+TEST(RelationalEvidence, AlternatingRoundsEndAsTheLastRoundWould)
+{
+    const std::string one =
+        indi(1, "1 NAME John /Miller/\n1 SEX M\n1 BIRT\n2 DATE ABT 1850\n1 FAMS @F1@\n")
+        + indi(2, "1 NAME Mary /Miller/\n1 SEX F\n1 BIRT\n2 DATE ABT 1852\n1 FAMS @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+    const std::string two =
+        indi(1, "1 NAME John /Millar/\n1 SEX M\n1 BIRT\n2 DATE ABT 1850\n1 FAMS @F1@\n")
+        + indi(2, "1 NAME Mary /Millar/\n1 SEX F\n1 BIRT\n2 DATE ABT 1852\n1 FAMS @F2@\n")
+        + indi(3, "1 NAME Zelda /Quark/\n1 SEX F\n1 FAMS @F1@\n")
+        + indi(4, "1 NAME Xavier /Yodel/\n1 SEX M\n1 FAMS @F2@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n0 @F2@ FAM\n1 HUSB @I4@\n1 WIFE @I2@\n";
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    MatchSettings s = match_default_settings();
+    // On their own both pairs are matched; with the other matched, neither is.
+    std::vector<MatchPair> own = match_assign(match_candidates(d1, d2, s), s.threshold);
+    ASSERT_EQ(pairs_of(own), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
+    std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+    ASSERT_EQ(pairs_of(pairs), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
+    for (const MatchPair& p : pairs) {
+        EXPECT_GE(p.score, s.threshold) << p.a;
+        EXPECT_EQ(p.relational, 0.0f) << p.a;
+    }
+}
+
 // Three thousand persons of near-alike made-up names (Alab, Alac, ...), and
 // the same persons again in reverse order under other ids: every one must
 // meet and take its own copy, across more than one chunk of work, and the
