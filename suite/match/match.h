@@ -16,9 +16,10 @@
 //   51 the record library found its pool bookkeeping broken
 //
 // Every function is deterministic: the same databases and settings give the
-// same report byte for byte, whatever the compiler. The normalisation, the
-// scoring, the relational rounds and the formatting run on up to eight
-// threads (workers.h); what they give does not depend on the threads.
+// same report byte for byte, whatever the compiler. Reading the databases,
+// the index, the scoring, the relational rounds and the formatting run on up
+// to MATCH_MAX_WORKERS threads (workers.h); what they give does not depend on
+// the threads.
 #pragma once
 
 #include <cstdint>
