@@ -214,32 +214,45 @@ std::string fields_text(uint32_t bits)
 
 struct Relative {
     int32_t person;
-    std::string role;  ///< "father", "wife", "son", ...
+    const char* role;  ///< "father", "wife", "son", ...
 };
 
-std::string spouse_role(char sex)
+const char* spouse_role(char sex)
 {
     return sex == 'M' ? "husband" : sex == 'F' ? "wife" : "spouse";
 }
 
-std::string child_role(char sex)
+const char* child_role(char sex)
 {
     return sex == 'M' ? "son" : sex == 'F' ? "daughter" : "child";
 }
 
-std::vector<Relative> relatives_of(const Database& db, int32_t p)
+// Parents, spouses and children of p, in that order (spouses and children
+// as match_spouses and match_children give them), into out.
+void relatives_of(const Database& db, int32_t p, std::vector<Relative>* out)
 {
-    std::vector<Relative> out;
+    out->clear();
     int32_t f = match_father(db, p), m = match_mother(db, p);
     if (f >= 0)
-        out.push_back({f, "father"});
+        out->push_back({f, "father"});
     if (m >= 0)
-        out.push_back({m, "mother"});
-    for (int32_t s : match_spouses(db, p))
-        out.push_back({s, spouse_role(db.persons[static_cast<size_t>(s)].sex)});
-    for (int32_t c : match_children(db, p))
-        out.push_back({c, child_role(db.persons[static_cast<size_t>(c)].sex)});
-    return out;
+        out->push_back({m, "mother"});
+    const Person& person = db.persons[static_cast<size_t>(p)];
+    for (uint32_t k = 0; k < person.spouseCount; ++k) {
+        const Family& fam =
+            db.families[static_cast<size_t>(db.spouseFamilies[person.spouseBegin + k])];
+        int32_t other = fam.husband == p ? fam.wife : fam.husband;
+        if (other >= 0 && other != p)
+            out->push_back({other, spouse_role(db.persons[static_cast<size_t>(other)].sex)});
+    }
+    for (uint32_t k = 0; k < person.spouseCount; ++k) {
+        const Family& fam =
+            db.families[static_cast<size_t>(db.spouseFamilies[person.spouseBegin + k])];
+        for (uint32_t c = 0; c < fam.childCount; ++c) {
+            int32_t child = db.children[fam.childBegin + c];
+            out->push_back({child, child_role(db.persons[static_cast<size_t>(child)].sex)});
+        }
+    }
 }
 
 bool has_person(const std::vector<Relative>& v, int32_t p)
@@ -265,15 +278,18 @@ std::string short_life(const Person& p)
 std::string matched_relatives(const Database& d1, const Database& d2, const MatchPair& pair,
                               const Links& links)
 {
-    std::vector<Relative> r2 = relatives_of(d2, pair.b);
+    thread_local std::vector<Relative> r1, r2;
+    relatives_of(d1, pair.a, &r1);
+    relatives_of(d2, pair.b, &r2);
     std::string text;
-    for (const Relative& r : relatives_of(d1, pair.a)) {
+    for (const Relative& r : r1) {
         int32_t to = links.of1[static_cast<size_t>(r.person)];
         if (to < 0 || !has_person(r2, to))
             continue;
         if (!text.empty())
             text += ", ";
-        text += r.role + KEEP + id_text(d1.persons[static_cast<size_t>(r.person)]) + KEEP + "="
+        text += std::string(r.role) + KEEP + id_text(d1.persons[static_cast<size_t>(r.person)])
+                + KEEP + "="
                 + KEEP + id_text(d2.persons[static_cast<size_t>(to)]);
     }
     return text;
@@ -284,14 +300,16 @@ std::vector<std::string> added_relatives(const Database& from, const Database& o
                                          int32_t person, int32_t counterpart,
                                          const std::vector<int32_t>& link, int otherNumber)
 {
-    std::vector<Relative> theirs = relatives_of(other, counterpart);
+    thread_local std::vector<Relative> theirs, ours;
+    relatives_of(other, counterpart, &theirs);
+    relatives_of(from, person, &ours);
     std::vector<std::string> out;
-    for (const Relative& r : relatives_of(from, person)) {
+    for (const Relative& r : ours) {
         int32_t to = link[static_cast<size_t>(r.person)];
         if (to >= 0 && has_person(theirs, to))
             continue;
         const Person& rp = from.persons[static_cast<size_t>(r.person)];
-        std::string text = r.role + " " + name_text(rp) + short_life(rp) + " ("
+        std::string text = std::string(r.role) + " " + name_text(rp) + short_life(rp) + " ("
                            + id_text(rp);
         if (to >= 0)
             text += "; in database " + std::to_string(otherNumber) + " as "
