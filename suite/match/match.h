@@ -221,8 +221,30 @@ void match_link_families(Database* db);
 // Relatives of a person, as person indices.
 int32_t match_father(const Database& db, int32_t person);
 int32_t match_mother(const Database& db, int32_t person);
-std::vector<int32_t> match_spouses(const Database& db, int32_t person);
-std::vector<int32_t> match_children(const Database& db, int32_t person);
+// visit(other) for each spouse of person (the other partner of each family
+// the person is a partner in), then for each child of those families; no
+// list is made (the rounds and the report walk them for every pair).
+template <typename Visit>
+void match_each_spouse(const Database& db, int32_t person, const Visit& visit)
+{
+    const Person& p = db.persons[static_cast<size_t>(person)];
+    for (uint32_t k = 0; k < p.spouseCount; ++k) {
+        const Family& f = db.families[static_cast<size_t>(db.spouseFamilies[p.spouseBegin + k])];
+        int32_t other = f.husband == person ? f.wife : f.husband;
+        if (other >= 0 && other != person)
+            visit(other);
+    }
+}
+template <typename Visit>
+void match_each_child(const Database& db, int32_t person, const Visit& visit)
+{
+    const Person& p = db.persons[static_cast<size_t>(person)];
+    for (uint32_t k = 0; k < p.spouseCount; ++k) {
+        const Family& f = db.families[static_cast<size_t>(db.spouseFamilies[p.spouseBegin + k])];
+        for (uint32_t c = 0; c < f.childCount; ++c)
+            visit(db.children[f.childBegin + c]);
+    }
+}
 
 // ---- Scoring ----
 

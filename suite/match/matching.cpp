@@ -872,40 +872,24 @@ RelativeLists relative_lists(const Database& db)
     r.mother.resize(n);
     r.spouseBegin.resize(n + 1);
     r.childBegin.resize(n + 1);
-    // Sized before they are filled: the spouses and children of a person are
-    // those of the families it is a partner in (as match_spouses and
-    // match_children give them, without a list for each person).
+    // Counted first, so that the lists are made at their size.
     size_t spouses = 0, children = 0;
     for (size_t i = 0; i < n; ++i) {
-        const Person& p = db.persons[i];
-        r.father[i] = match_father(db, static_cast<int32_t>(i));
-        r.mother[i] = match_mother(db, static_cast<int32_t>(i));
+        int32_t p = static_cast<int32_t>(i);
+        r.father[i] = match_father(db, p);
+        r.mother[i] = match_mother(db, p);
         r.spouseBegin[i] = static_cast<uint32_t>(spouses);
         r.childBegin[i] = static_cast<uint32_t>(children);
-        for (uint32_t k = 0; k < p.spouseCount; ++k) {
-            const Family& f = db.families[static_cast<size_t>(db.spouseFamilies[p.spouseBegin + k])];
-            int32_t other = f.husband == static_cast<int32_t>(i) ? f.wife : f.husband;
-            spouses += other >= 0 && other != static_cast<int32_t>(i);
-            children += f.childCount;
-        }
+        match_each_spouse(db, p, [&](int32_t) { ++spouses; });
+        match_each_child(db, p, [&](int32_t) { ++children; });
     }
     r.spouseBegin[n] = static_cast<uint32_t>(spouses);
     r.childBegin[n] = static_cast<uint32_t>(children);
     r.spouses.reserve(spouses);
     r.children.reserve(children);
     for (size_t i = 0; i < n; ++i) {
-        const Person& p = db.persons[i];
-        for (uint32_t k = 0; k < p.spouseCount; ++k) {
-            const Family& f = db.families[static_cast<size_t>(db.spouseFamilies[p.spouseBegin + k])];
-            int32_t other = f.husband == static_cast<int32_t>(i) ? f.wife : f.husband;
-            if (other >= 0 && other != static_cast<int32_t>(i))
-                r.spouses.push_back(other);
-        }
-        for (uint32_t k = 0; k < p.spouseCount; ++k) {
-            const Family& f = db.families[static_cast<size_t>(db.spouseFamilies[p.spouseBegin + k])];
-            r.children.insert(r.children.end(), db.children.begin() + f.childBegin,
-                              db.children.begin() + f.childBegin + f.childCount);
-        }
+        match_each_spouse(db, static_cast<int32_t>(i), [&](int32_t s) { r.spouses.push_back(s); });
+        match_each_child(db, static_cast<int32_t>(i), [&](int32_t c) { r.children.push_back(c); });
     }
     return r;
 }

@@ -490,31 +490,6 @@ int32_t match_mother(const Database& db, int32_t person)
     return fam < 0 ? -1 : db.families[static_cast<size_t>(fam)].wife;
 }
 
-std::vector<int32_t> match_spouses(const Database& db, int32_t person)
-{
-    std::vector<int32_t> out;
-    const Person& p = db.persons[static_cast<size_t>(person)];
-    for (uint32_t k = 0; k < p.spouseCount; ++k) {
-        const Family& f = db.families[static_cast<size_t>(db.spouseFamilies[p.spouseBegin + k])];
-        int32_t other = f.husband == person ? f.wife : f.husband;
-        if (other >= 0 && other != person)
-            out.push_back(other);
-    }
-    return out;
-}
-
-std::vector<int32_t> match_children(const Database& db, int32_t person)
-{
-    std::vector<int32_t> out;
-    const Person& p = db.persons[static_cast<size_t>(person)];
-    for (uint32_t k = 0; k < p.spouseCount; ++k) {
-        const Family& f = db.families[static_cast<size_t>(db.spouseFamilies[p.spouseBegin + k])];
-        for (uint32_t c = 0; c < f.childCount; ++c)
-            out.push_back(db.children[f.childBegin + c]);
-    }
-    return out;
-}
-
 // ---- Loading both databases ----
 
 // Each file is divided into ranges of whole records (db_split_file) that the

@@ -227,8 +227,7 @@ const char* child_role(char sex)
     return sex == 'M' ? "son" : sex == 'F' ? "daughter" : "child";
 }
 
-// Parents, spouses and children of p, in that order (spouses and children
-// as match_spouses and match_children give them), into out.
+// Parents, spouses and children of p, in that order, into out.
 void relatives_of(const Database& db, int32_t p, std::vector<Relative>* out)
 {
     out->clear();
@@ -237,22 +236,12 @@ void relatives_of(const Database& db, int32_t p, std::vector<Relative>* out)
         out->push_back({f, "father"});
     if (m >= 0)
         out->push_back({m, "mother"});
-    const Person& person = db.persons[static_cast<size_t>(p)];
-    for (uint32_t k = 0; k < person.spouseCount; ++k) {
-        const Family& fam =
-            db.families[static_cast<size_t>(db.spouseFamilies[person.spouseBegin + k])];
-        int32_t other = fam.husband == p ? fam.wife : fam.husband;
-        if (other >= 0 && other != p)
-            out->push_back({other, spouse_role(db.persons[static_cast<size_t>(other)].sex)});
-    }
-    for (uint32_t k = 0; k < person.spouseCount; ++k) {
-        const Family& fam =
-            db.families[static_cast<size_t>(db.spouseFamilies[person.spouseBegin + k])];
-        for (uint32_t c = 0; c < fam.childCount; ++c) {
-            int32_t child = db.children[fam.childBegin + c];
-            out->push_back({child, child_role(db.persons[static_cast<size_t>(child)].sex)});
-        }
-    }
+    match_each_spouse(db, p, [&](int32_t s) {
+        out->push_back({s, spouse_role(db.persons[static_cast<size_t>(s)].sex)});
+    });
+    match_each_child(db, p, [&](int32_t c) {
+        out->push_back({c, child_role(db.persons[static_cast<size_t>(c)].sex)});
+    });
 }
 
 bool has_person(const std::vector<Relative>& v, int32_t p)
