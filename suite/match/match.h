@@ -140,9 +140,29 @@ struct EventPlace {
     std::string_view text;  ///< the PLAC value as stored
     std::string_view key;   ///< folded parts, comma-separated ("salem,essex,massachusetts")
 };
+// Records kept in large blocks that never move. Large, so that they come
+// from blocks of memory of their own and not from among the normalisation
+// caches, which are dropped after the load: mixed with them, what the caches
+// leave free could not be given back.
+template <typename T>
+struct RecordBlocks {
+    static constexpr size_t BLOCK = 8192;
+    std::vector<std::unique_ptr<T[]>> blocks;
+    size_t used = BLOCK;  ///< records in the last block
+    const T* add(const T& record)
+    {
+        if (used == BLOCK) {
+            blocks.push_back(std::make_unique<T[]>(BLOCK));
+            used = 0;
+        }
+        T* kept = &blocks.back()[used++];
+        *kept = record;
+        return kept;
+    }
+};
 struct EventStore {
-    std::deque<EventDate> dates;    ///< never moved
-    std::deque<EventPlace> places;  ///< never moved
+    RecordBlocks<EventDate> dates;
+    RecordBlocks<EventPlace> places;
 };
 
 // One event of a person: its date and place (none when null).

@@ -638,6 +638,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     scoreCards.join();
     nameWeights.join();
     match_names_prepare();  // the shared tables exist before the workers read them
+    malloc_trim(0);  // what the numberings freed, before the peak of the pairs (141 -> 137 MB)
     std::vector<std::vector<MatchPair>> chunks = run_in_chunks<MatchPair>(
         d2.persons.size(), [&](size_t begin, size_t end, std::vector<MatchPair>* out) {
             std::vector<uint64_t> probe;

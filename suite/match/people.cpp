@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -207,8 +208,7 @@ const EventPlace* place_of(TextStore* text, LoadCaches* cache, std::string_view 
         i = j + 1;
     }
     std::string_view stored = text_store_add(text, place);
-    cache->events->places.push_back(EventPlace{stored, text_store_add(text, folded)});
-    const EventPlace* kept = &cache->events->places.back();
+    const EventPlace* kept = cache->events->places.add(EventPlace{stored, text_store_add(text, folded)});
     cache->places.emplace(stored, kept);
     return kept;
 }
@@ -332,8 +332,8 @@ void event_from_raw(TextStore* text, LoadCaches* cache, std::string_view date,
         auto it = cache->dates.find(date);
         if (it == cache->dates.end()) {
             std::string_view stored = text_store_add(text, date);
-            cache->events->dates.push_back(EventDate{match_parse_date(date), stored});
-            it = cache->dates.emplace(stored, &cache->events->dates.back()).first;
+            const EventDate* kept = cache->events->dates.add(EventDate{match_parse_date(date), stored});
+            it = cache->dates.emplace(stored, kept).first;
         }
         event->when = it->second;
     }
@@ -737,6 +737,10 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         match_link_families(dbs[k]);
     });
     shares.clear();
+    // What the caches held is given back before the index and the pairs are
+    // made (100 000 persons per side: 35 MB of pages that stayed with the
+    // process; peak memory 151 -> 141 MB).
+    malloc_trim(0);
     for (int k = 0; k < 2; ++k)
         if (results[k] == LoadResult::ok)
             results[k] = !usable[k]              ? LoadResult::damaged
