@@ -26,8 +26,10 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "../db/db.h"
@@ -147,17 +149,19 @@ struct EventPlace {
 template <typename T>
 struct RecordBlocks {
     static constexpr size_t BLOCK = 8192;
-    std::vector<std::unique_ptr<T[]>> blocks;
-    size_t used = BLOCK;  ///< records in the last block
+    struct Free {
+        void operator()(T* block) const { std::allocator<T>().deallocate(block, BLOCK); }
+    };
+    std::vector<std::unique_ptr<T, Free>> blocks;  ///< raw until records fill them
+    size_t used = BLOCK;                            ///< records in the last block
     const T* add(const T& record)
     {
+        static_assert(std::is_trivially_destructible_v<T>, "records are never destroyed one by one");
         if (used == BLOCK) {
-            blocks.push_back(std::make_unique<T[]>(BLOCK));
+            blocks.emplace_back(std::allocator<T>().allocate(BLOCK));
             used = 0;
         }
-        T* kept = &blocks.back()[used++];
-        *kept = record;
-        return kept;
+        return new (blocks.back().get() + used++) T(record);
     }
 };
 struct EventStore {
