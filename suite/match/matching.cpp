@@ -1063,21 +1063,25 @@ bool same_pairs(const std::vector<MatchPair>& x, const std::vector<MatchPair>& y
 std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
                                        const MatchSettings& settings)
 {
-    std::vector<MatchPair> pairs = match_candidates(d1, d2, settings);
+    // The lists of relatives of each database are made beside the candidates
+    // (100 000 persons per side: beside the first assignment, which is
+    // shorter, the first round waited about 0.01 s for them; here they add
+    // some 9 MB to the peak of memory).
+    RelativeLists r1, r2;
+    Dependents dep1, dep2;
+    std::thread lists1, lists2;
     if (settings.relational) {
-        // The lists of relatives of each database are made beside the first
-        // assignment (not beside the candidates: they would add to the peak
-        // of memory there).
-        RelativeLists r1, r2;
-        Dependents dep1, dep2;
-        std::thread lists1([&] {
+        lists1 = std::thread([&] {
             r1 = relative_lists(d1);
             dep1 = dependents_of(d1);
         });
-        std::thread lists2([&] {
+        lists2 = std::thread([&] {
             r2 = relative_lists(d2);
             dep2 = dependents_of(d2);
         });
+    }
+    std::vector<MatchPair> pairs = match_candidates(d1, d2, settings);
+    if (settings.relational) {
         std::vector<MatchPair> chosen = match_assign(pairs, settings.threshold);
         match_trace("first assignment");
         lists1.join();
