@@ -71,6 +71,10 @@ MatchSettings match_read_settings(const char* path, FILE* warnings);
 // above a floor (pairs below it cannot be matched). Sorted by (a, b).
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                                         const MatchSettings& settings);
+// The same, with the model the pairs were weighed with (estimated from the
+// candidates on the way).
+std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
+                                        const MatchSettings& settings, MatchModel* model);
 
 // The whole matching: candidates, relational evidence iterated until the
 // assignment is stable, the final one-to-one assignment of every pair of
