@@ -149,14 +149,16 @@ class Browser:
         self.find('#import-file').send_keys(os.path.abspath(path))
 
     def screenshot(self, path, width):
-        """The whole page at width CSS pixels."""
+        """The first screen (path-top.png) and the whole page (path.png) at
+        width CSS pixels; returns the page's width there."""
         self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
             'width': width, 'height': 900, 'deviceScaleFactor': 1, 'mobile': width < 600})
+        self.driver.save_screenshot(path + '-top.png')
         height = self.js('return document.documentElement.scrollHeight')
         self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
             'width': width, 'height': min(height, 16000), 'deviceScaleFactor': 1,
             'mobile': width < 600})
-        self.driver.save_screenshot(path)
+        self.driver.save_screenshot(path + '.png')
         overflow = self.js('return document.documentElement.scrollWidth')
         self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
         return overflow
@@ -287,8 +289,8 @@ def demo_pairs_and_summary(args):
         b.set_page_size(25)
         b.js('window.scrollTo(0, 0)')
         os.makedirs(args.artefacts, exist_ok=True)
-        b.screenshot(os.path.join(args.artefacts, 'demo-desktop.png'), 1280)
-        width = b.screenshot(os.path.join(args.artefacts, 'demo-320.png'), 320)
+        b.screenshot(os.path.join(args.artefacts, 'demo-desktop'), 1280)
+        width = b.screenshot(os.path.join(args.artefacts, 'demo-320'), 320)
         equal(width, 320, 'the width of the page at 320 px')
 
 

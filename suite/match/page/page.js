@@ -440,8 +440,8 @@
       }
       if (q !== '') {
         const a = person(0, r[R_ONE]), b = person(1, r[R_TWO]);
-        const byName = words.length > 0 && (nameMatches(a[P_FOLD], words) || nameMatches(b[P_FOLD], words));
-        if (!byName && !(idLike && (idMatches(a, q) || idMatches(b, q)))) continue;
+        if (idLike ? !idMatches(a, q) && !idMatches(b, q)
+          : words.length === 0 || (!nameMatches(a[P_FOLD], words) && !nameMatches(b[P_FOLD], words))) continue;
       }
       out.push(i);
     }
@@ -897,5 +897,7 @@
   updateDecidedCount();
   if (!storage) showMessage('This browser does not keep the decisions between visits here; export them before you close the page.', false);
   applyFilters();
+  // For measuring: the time from opening the page to its first cards.
+  performance.mark('tivmor-cards');
   document.documentElement.dataset.ready = 'true';
 })();
