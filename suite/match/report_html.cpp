@@ -205,25 +205,10 @@ std::string match_html_data(const Database& d1, const Database& d2,
 {
     // The report's order: matched pairs by database 1's id, then the
     // probable ones best first.
-    std::vector<MatchPair> ordered;
-    ordered.reserve(pairs.size());
-    auto byId = [&](const MatchPair& x, const MatchPair& y) {
-        int32_t ix = d1.persons[static_cast<size_t>(x.a)].id;
-        int32_t iy = d1.persons[static_cast<size_t>(y.a)].id;
-        return ix != iy ? ix < iy : x.b < y.b;
-    };
-    for (const MatchPair& p : pairs)
-        if (p.score >= settings.threshold)
-            ordered.push_back(p);
+    std::vector<MatchPair> ordered, probable;
+    match_split_pairs(d1, pairs, settings, &ordered, &probable);
     size_t matched = ordered.size();
-    std::sort(ordered.begin(), ordered.end(), byId);
-    for (const MatchPair& p : pairs)
-        if (p.score < settings.threshold)
-            ordered.push_back(p);
-    std::sort(ordered.begin() + static_cast<long>(matched), ordered.end(),
-              [&](const MatchPair& x, const MatchPair& y) {
-                  return x.score != y.score ? x.score > y.score : byId(x, y);
-              });
+    ordered.insert(ordered.end(), probable.begin(), probable.end());
 
     std::vector<int32_t> of1(d1.persons.size(), -1), of2(d2.persons.size(), -1);
     for (size_t k = 0; k < matched; ++k) {
