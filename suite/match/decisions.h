@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "match.h"
+#include "people.h"
 
 // The file, in the current directory.
 inline constexpr const char* MATCH_DECISIONS_FILE = "decisions.csv";
