@@ -10,6 +10,14 @@
 
 namespace {
 
+// A message with the control characters of outside text shown as escapes.
+std::string visible(const std::string& text)
+{
+    std::string out = text;
+    match_make_visible(&out, 0);
+    return out;
+}
+
 constexpr int MATCH_TRIM_THRESHOLD = 1 << 30;
 
 // Tells which database cannot be matched and how to fill it; returns the
@@ -33,7 +41,7 @@ int check_database(LoadResult result, int number, const std::string& error)
     case LoadResult::damaged:
         std::fprintf(stderr, "match: database %d is damaged: %s\n"
                              "  Load it anew with: %s\n",
-                     number, error.c_str(), load);
+                     number, visible(error).c_str(), load);
         return MATCH_EXIT_DAMAGED;
     }
     return MATCH_EXIT_DAMAGED;
@@ -52,6 +60,15 @@ int main()
     mallopt(M_TRIM_THRESHOLD, MATCH_TRIM_THRESHOLD);
     match_trace("start");
     MatchSettings settings = match_read_settings("configm", stderr);
+    // A shared hold on the workspace lock for the whole read: no load
+    // changes the databases meanwhile, and none in progress is read.
+    DbLock lock;
+    std::string lockError;
+    bool busy = false;
+    if (!db_lock(false, nullptr, &lock, &lockError, &busy) && busy) {
+        std::fprintf(stderr, "match: %s\n", visible(lockError).c_str());
+        return MATCH_EXIT_BUSY;
+    }
     Database d1, d2;
     LoadResult results[2];
     std::string errors[2];
