@@ -2,6 +2,8 @@
 // directory. The front end starts it with the single argument "load ";
 // arguments are not used. Exit statuses are listed in match.h.
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <malloc.h>
 #include <string>
 #include <thread>
@@ -47,10 +49,20 @@ int check_database(LoadResult result, int number, const std::string& error)
     return MATCH_EXIT_DAMAGED;
 }
 
+
+// Memory that cannot be had, on any of the threads, stops match with its own
+// status and one line; match.csv is then never renamed into place.
+[[noreturn]] void out_of_memory()
+{
+    std::fputs("match: not enough memory to match the databases\n", stderr);
+    std::_Exit(MATCH_EXIT_MEMORY);
+}
+
 }  // namespace
 
 int main()
 {
+    std::set_new_handler(out_of_memory);
     // Freed memory stays with the process until match trims it itself
     // between its steps: glibc otherwise gives the top of the heap back and
     // takes it again over and over while the databases are read, and with

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 
 #include "db.h"
+#include "load.h"
 #include "scratch.h"
 
 using scratch::Result;
@@ -190,3 +194,66 @@ TEST(LoadSafety, TheLogIsAPlainFileOfItsOwn)
         EXPECT_EQ(ws.read("a.ged"), ged) << c.logging;
     }
 }
+
+// A record of LOAD_RECORD_LIMIT bytes (level numbers and line ends
+// included) is read, one byte more is refused, whatever kind it is.
+TEST(LoadSafety, TheRecordLimitIsExact)
+{
+    auto record = [](const std::string& first, std::size_t size) {
+        std::string head = first + "\n1 NOTE ";
+        return head + std::string(size - head.size() - 1, 'x') + "\n";
+    };
+    const std::size_t limit = LOAD_RECORD_LIMIT;
+    Workspace ws;
+    ws.write("fit.ged", "0 HEAD\n" + record("0 @A@ INDI", limit) + record("0 @F@ FAM", limit) +
+                            record("0 @N@ NOTE", limit) + "0 TRLR\n");
+    EXPECT_EQ(ws.load("loaddata", "fit.ged", "").status, 0);
+    EXPECT_EQ(ws.load("loadfam", "fit.ged", "").status, 0);
+    for (const char* first : {"0 @A@ INDI", "0 @F@ FAM", "0 @N@ NOTE"}) {
+        ws.write("over.ged", "0 HEAD\n" + record(first, limit + 1) + "0 TRLR\n");
+        Result r = ws.load("loaddata", "over.ged", "");
+        EXPECT_EQ(r.status, 2) << first;
+        EXPECT_EQ(r.err, "load.exe: over.ged:2: record longer than 8388608 bytes, the longest "
+                         "load.exe reads\n")
+            << first;
+    }
+}
+
+// Not enough memory is a message and status 4 (LOAD_EXIT_MEMORY), the
+// database as it was. (Not under AddressSanitizer, which needs far more
+// address space than any limit that would let the test run.)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LOAD_TEST_UNDER_ASAN 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(LOAD_TEST_UNDER_ASAN)
+TEST(LoadSafety, NotEnoughMemoryIsAMessageAndStatusFour)
+{
+    Workspace ws;
+    std::string text = "0 HEAD\n";
+    for (int i = 0; text.size() < (64u << 20); ++i)
+        text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Person /Family/\n1 NOTE " +
+                std::string(200, 'n') + "\n";
+    ws.write("big.ged", text + "0 TRLR\n");
+    const auto before = ws.data();
+    pid_t pid = fork();
+    if (pid == 0) {
+        struct rlimit limit = {150u << 20, 150u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        if (chdir(ws.dir.c_str()) != 0)
+            _exit(126);
+        int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        execl(LOAD_EXE, "load ", "loaddata", "big.ged", "", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    EXPECT_EQ(ws.read(".stderr"), "load.exe: big.ged: not enough memory to load it\n");
+    fs::remove(ws.dir / ".stderr");
+    EXPECT_EQ(ws.data(), before);
+}
+#endif
