@@ -17,9 +17,17 @@ bool parse_csv(std::string_view text, std::vector<Row>* rows, std::string* error
     bool wasQuoted = false;   // the current field was quoted and has closed
     bool rowHasData = false;  // the current row has seen a byte or a comma
     size_t line = 1, rowLine = 1;
+    // match.csv neutralises a cell a spreadsheet would take for a formula by
+    // quoting it with a ' in front: the cell is what follows the '.
+    auto take = [&] {
+        if (wasQuoted && field.size() >= 2 && field[0] == '\'' &&
+            std::string_view("=+-@\t\r").find(field[1]) != std::string_view::npos)
+            field.erase(0, 1);
+        row.push_back(field);
+    };
     auto end_row = [&] {
         if (rowHasData) {
-            row.push_back(field);
+            take();
             rows->push_back(row);
         }
         row.clear();
@@ -44,7 +52,7 @@ bool parse_csv(std::string_view text, std::vector<Row>* rows, std::string* error
             continue;
         }
         if (c == ',') {
-            row.push_back(field);
+            take();
             field.clear();
             wasQuoted = false;
             rowHasData = true;
