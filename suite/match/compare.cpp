@@ -168,10 +168,15 @@ bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
     std::string_view fa = first_word(givenA), fb = first_word(givenB);
     if (fa.empty() || fb.empty() || surnameA.empty() || surnameB.empty() || fa == surnameA)
         return false;
-    auto alike = [](std::string_view x, std::string_view y) {
-        return x == y || (x.size() >= 4 && match_edit_distance(x, y, 1) <= 1);
+    // The first given name, or all of them (a double surname taken for
+    // given names: Davila-Sanhdars).
+    auto alike = [](std::string_view first, std::string_view all, std::string_view surname) {
+        for (std::string_view x : {first, all})
+            if (x == surname || (x.size() >= 4 && match_edit_distance(x, surname, 1) <= 1))
+                return true;
+        return false;
     };
-    return alike(fa, surnameB) && alike(surnameA, fb);
+    return alike(fa, givenA, surnameB) && alike(fb, givenB, surnameA);
 }
 
 bool match_skeletons_agree(std::string_view script, std::string_view folded)

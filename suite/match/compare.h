@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -74,6 +75,22 @@ bool match_given_one_side(const Words& a, const Words& b)
     return k == fewer.count();
 }
 
+// One name written in two words on one side (a blank typed into it): the
+// words of each joined agree.
+template <typename Words>
+bool match_given_split(const Words& a, const Words& b)
+{
+    if (a.count() == b.count())
+        return false;
+    auto joined = [](const Words& w) {
+        std::string s;
+        for (size_t i = 0; i < w.count(); ++i)
+            s += w.text(i);
+        return s;
+    };
+    return joined(a) == joined(b);
+}
+
 // The rule for given names, over any form of them: Words has count() (the
 // number of given names), canon(i) (something equal for canonically equal
 // names: the canonical text, or its number), word(i) (the name as written,
@@ -88,6 +105,8 @@ GivenOutcome match_given_outcome(const Words& a, const Words& b, const Close& cl
     if (!same && !close(a.word(0), b.word(0))) {
         if (match_given_one_side(a, b))
             return GivenOutcome::one_side;
+        if (match_given_split(a, b))
+            return GivenOutcome::close;  // Ja Ck for Jack
         // One tree uses the name the person went by: another given name
         // agrees, and one of the two has a single given name.
         bool other = false;

@@ -180,8 +180,24 @@ const NameInfo& name_info(TextStore* text, LoadCaches* cache, std::string_view v
         }
         if (match_is_abjad(givenText))
             info.givenSkeleton = text_store_add(text, match_script_skeleton(givenText));
-        if (match_is_abjad(surnameText))
-            info.surnameSkeleton = text_store_add(text, match_script_skeleton(surnameText));
+        if (match_is_abjad(surnameText)) {
+            std::string skeleton = match_script_skeleton(surnameText);
+            info.surnameSkeleton = text_store_add(text, skeleton);
+            // Blocking meets romanisations through the phonetic codes: those
+            // of the consonants with a vowel between each two (כהן: "kahan",
+            // coded as Cohen and Kahn are), in place of the folded letters'.
+            std::string voiced;
+            for (char c : skeleton) {
+                if (c == ' ')
+                    continue;
+                if (!voiced.empty())
+                    voiced += 'a';
+                voiced += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            }
+            std::vector<uint32_t> dm = match_daitch_mokotoff(voiced);
+            info.dm[0] = dm.size() > 0 ? dm[0] : 0;
+            info.dm[1] = dm.size() > 1 ? dm[1] : 0;
+        }
     }
     return cache->names.emplace(key, info).first->second;
 }
