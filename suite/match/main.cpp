@@ -104,13 +104,13 @@ int main()
         std::fprintf(stderr, "match: cannot write match.csv: %s\n", error.c_str());
         return MATCH_EXIT_CSV;
     }
-    // The rows of match.csv, and then match.html, are written beside the
-    // report (100 000 persons per side: 0.19 s for the report and match.csv
-    // instead of 0.08 and then 0.16 s).
+    // The rows of match.csv, and match.html, are written beside the report
+    // (100 000 persons per side: 0.19 s for the report and match.csv instead
+    // of 0.08 and then 0.16 s).
     bool csvWritten = false, pageWritten = false;
     std::string pageError;
-    std::thread rows([&] {
-        csvWritten = match_csv_end(&csv, d1, d2, pairs, settings, &error);
+    std::thread rows([&] { csvWritten = match_csv_end(&csv, d1, d2, pairs, settings, &error); });
+    std::thread page([&] {
         pageWritten = match_write_html("match.html", d1, d2, pairs, settings, "match.csv",
                                        &pageError);
     });
@@ -118,6 +118,7 @@ int main()
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     match_write_report(stdout, d1, d2, pairs, settings, "match.csv");
     rows.join();
+    page.join();
     match_trace("report and match.csv written");
     if (!csvWritten) {
         std::fflush(stdout);
