@@ -2,7 +2,7 @@
 // it states. Researchers write the same date as "12 MAR 1842", "MAR 1842",
 // "1842", "ABT 1842" or "BET 1840 AND 1845"; the scoring needs to know how sure
 // each side is, so nothing is rounded away here.
-#include "match.h"
+#include "normalise.h"
 
 #include <cctype>
 #include <cstring>

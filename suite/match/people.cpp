@@ -4,17 +4,13 @@
 //
 // Names and places repeat a great deal in a tree, so each distinct NAME and
 // PLAC value is normalised once and shared.
-#include "match.h"
-#include "workers.h"
+#include "people.h"
+#include "records.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
-#include <future>
-#include <malloc.h>
 #include <memory>
-#include <thread>
 #include <unordered_map>
 
 #include "../../src/ged/pool.h"
@@ -92,28 +88,11 @@ int32_t record_id(GedNode* record, char kind)
     return xref ? id_number(xref, kind) : -1;
 }
 
-// What a distinct NAME value normalises to.
-struct NameInfo {
-    std::string_view display, given, givenKey, surname, soundex;
-    uint32_t dm[2];
-};
+
 
 }  // namespace
 
-// Caches of the normalisation while a database is loaded, dropped after it.
-// The keys are views into the database's text store, so a lookup with the
-// view of a record's value allocates nothing.
-struct LoadCaches {
-    std::unordered_map<std::string_view, NameInfo> names;                       ///< NAME value
-    std::unordered_map<std::string_view, const EventPlace*> places;            ///< PLAC value
-    std::unordered_map<std::string_view, const EventDate*> dates;              ///< DATE value
-    /// where the dates and places go; handed to the database after the load
-    std::unique_ptr<EventStore> events = std::make_unique<EventStore>();
-    std::unordered_map<std::string_view, uint16_t> sources;
-    /// folded surname -> its Soundex and first two Daitch-Mokotoff codes
-    std::unordered_map<std::string_view, std::pair<std::string_view, std::pair<uint32_t, uint32_t>>>
-        surnames;
-};
+
 
 namespace {
 
@@ -236,23 +215,7 @@ std::string name_value(GedNode* nameNode)
 
 // ---- Raw persons ----
 
-// What the loader keeps of an INDI record while the database is read: the
-// values it needs, copied into one arena, so that the normalisation can run
-// afterwards on several threads (the record library reads one record at a
-// time into a pool of its own, which threads cannot share).
-struct RawText {
-    uint32_t at;    ///< offset in the arena
-    uint32_t size;  ///< bytes
-};
 
-enum RawEvent { RAW_BIRTH, RAW_CHRISTENING, RAW_DEATH, RAW_BURIAL, RAW_EVENTS };
-
-struct RawPerson {
-    int32_t id;
-    char sex;
-    RawText name, xref, source;
-    RawText date[RAW_EVENTS], place[RAW_EVENTS];
-};
 
 RawText raw_add(std::string* arena, std::string_view text)
 {
@@ -279,10 +242,12 @@ int raw_event_of(std::string_view tag)
     return -1;
 }
 
+}  // namespace
+
 // The first NAME, the sex, for each kind of event the first one that gives
 // a date or a place (its first DATE and PLAC), the source file and the xref.
 // False for a record without a database id.
-bool raw_person(GedNode* record, std::string* arena, RawPerson* raw)
+bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
 {
     *raw = RawPerson{};
     raw->id = record_id(record, 'I');
@@ -325,6 +290,8 @@ bool raw_person(GedNode* record, std::string* arena, RawPerson* raw)
     return true;
 }
 
+namespace {
+
 void event_from_raw(TextStore* text, LoadCaches* cache, std::string_view date,
                     std::string_view place, MatchEvent* event)
 {
@@ -341,8 +308,10 @@ void event_from_raw(TextStore* text, LoadCaches* cache, std::string_view date,
         event->where = place_of(text, cache, place);
 }
 
+}  // namespace
+
 // The Person of a raw record, its texts in text and normalised through cache.
-Person person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& info,
+Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& info,
                        const std::string& arena, const RawPerson& raw)
 {
     Person p{};
@@ -377,25 +346,21 @@ Person person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& info,
     return p;
 }
 
-}  // namespace
-
 // ---- Adding records ----
 
 void match_add_person(Database* db, GedNode* record)
 {
     std::string arena;
     RawPerson raw{};
-    if (!raw_person(record, &arena, &raw))
+    if (!match_raw_person(record, &arena, &raw))
         return;
-    db->persons.push_back(person_from_raw(&db->text, &caches_of(db), db->info, arena, raw));
+    db->persons.push_back(match_person_from_raw(&db->text, &caches_of(db), db->info, arena, raw));
 }
-
-namespace {
 
 // The Family of a FAM record; its children are appended to children (the
 // family's childBegin is where they begin there). byId gives the person
 // index of a database id.
-Family family_of(GedNode* record, const std::vector<int32_t>& byId, std::vector<int32_t>* children)
+Family match_family_of(GedNode* record, const std::vector<int32_t>& byId, std::vector<int32_t>* children)
 {
     auto person = [&](GedNode* node) {
         int32_t id = id_number(value_of(node), 'I');
@@ -421,8 +386,6 @@ Family family_of(GedNode* record, const std::vector<int32_t>& byId, std::vector<
     return f;
 }
 
-}  // namespace
-
 void match_add_family(Database* db, GedNode* record, std::vector<int32_t>* personIndexById)
 {
     std::vector<int32_t>& byId = *personIndexById;
@@ -435,7 +398,7 @@ void match_add_family(Database* db, GedNode* record, std::vector<int32_t>* perso
             if (byId[static_cast<size_t>(db->persons[i].id)] < 0)
                 byId[static_cast<size_t>(db->persons[i].id)] = static_cast<int32_t>(i);
     }
-    db->families.push_back(family_of(record, byId, &db->children));
+    db->families.push_back(match_family_of(record, byId, &db->children));
 }
 
 void match_link_families(Database* db)
@@ -488,262 +451,4 @@ int32_t match_mother(const Database& db, int32_t person)
 {
     int32_t fam = db.persons[static_cast<size_t>(person)].parentFamily;
     return fam < 0 ? -1 : db.families[static_cast<size_t>(fam)].wife;
-}
-
-// ---- Loading both databases ----
-
-// Each file is divided into ranges of whole records (db_split_file) that the
-// workers read at once, with db_thread_pool() current so that the record
-// library takes each thread's nodes from an arena of its own. A range gives
-// its persons (or families) in file order; joined range after range they are
-// the database's lists, whatever the timing. The persons of both databases
-// come first: a family names its members by database id, and the person
-// index of an id is known only once all persons are in.
-//
-// (100 000 persons per side: reading both databases takes about 0.16 s this
-// way; one thread reading every record, in batches for the workers to
-// normalise, took 0.69 s, and reading alone on one thread takes 0.3 s.)
-
-namespace {
-
-// Ranges per file: a few per worker, so that none waits long for the
-// slowest.
-constexpr size_t LOAD_RANGES_PER_WORKER = 3;
-
-// What one range of a person file gives.
-struct PersonRange {
-    uint64_t begin, end;
-    std::vector<Person> persons;
-    std::string error;    ///< why the range could not be read
-    bool ok = true;
-};
-
-// The normalisation caches of one thread for one database, with the texts
-// its persons point to (they join the database's store at the end): names
-// repeat across ranges, so a thread keeps what it normalised for the next
-// range it reads.
-struct ThreadShare {
-    LoadCaches cache;
-    TextStore text;
-};
-
-// What one range of a family file gives; childBegin counts from the start
-// of children until the ranges are joined.
-struct FamilyRange {
-    uint64_t begin, end;
-    std::vector<Family> families;
-    std::vector<int32_t> children;
-    std::string error;
-    bool ok = true;
-};
-
-template <typename Range>
-bool split_ranges(const Database& db, DbKind kind, size_t parts, std::vector<Range>* ranges,
-                  std::string* error)
-{
-    std::vector<uint64_t> starts;
-    if (!db_split_file(db.info, kind, parts, &starts, error))
-        return false;
-    uint64_t committed = kind == DbKind::indi ? db.info.indiLength : db.info.famLength;
-    ranges->resize(starts.size());
-    for (size_t i = 0; i < starts.size(); ++i) {
-        (*ranges)[i].begin = starts[i];
-        (*ranges)[i].end = i + 1 < starts.size() ? starts[i + 1] : committed;
-    }
-    return true;
-}
-
-// The records of a range are read first and normalised after, so that the
-// first ranges are read while the name tables are still being built
-// (prepared is ready once they are).
-void read_persons(const Database& db, ThreadShare* share, const std::shared_future<void>& prepared,
-                  PersonRange* range)
-{
-    std::string arena;
-    std::vector<RawPerson> raws;
-    range->ok = db_read_range(
-        db.info, DbKind::indi, range->begin, range->end,
-        [&](GedNode* record) {
-            RawPerson raw{};
-            if (raw_person(record, &arena, &raw))
-                raws.push_back(raw);
-            return true;
-        },
-        &range->error);
-    prepared.wait();
-    range->persons.reserve(raws.size());
-    for (const RawPerson& raw : raws)
-        range->persons.push_back(person_from_raw(&share->text, &share->cache, db.info, arena, raw));
-}
-
-void read_families(const Database& db, const std::vector<int32_t>& byId, FamilyRange* range)
-{
-    range->ok = db_read_range(
-        db.info, DbKind::fam, range->begin, range->end,
-        [&](GedNode* record) {
-            range->families.push_back(family_of(record, byId, &range->children));
-            return true;
-        },
-        &range->error);
-}
-
-// The first error of the ranges, in file order; true when there is none.
-template <typename Range>
-bool ranges_ok(const std::vector<Range>& ranges, std::string* error)
-{
-    for (const Range& r : ranges)
-        if (!r.ok) {
-            *error = r.error;
-            return false;
-        }
-    return true;
-}
-
-void join_persons(Database* db, std::vector<PersonRange>* ranges)
-{
-    size_t total = 0;
-    for (const PersonRange& r : *ranges)
-        total += r.persons.size();
-    db->persons.reserve(total);
-    for (PersonRange& r : *ranges) {
-        db->persons.insert(db->persons.end(), r.persons.begin(), r.persons.end());
-        std::vector<Person>().swap(r.persons);
-    }
-}
-
-// The person index of each database id (the first person with it), from the
-// ranges before they are joined.
-std::vector<int32_t> person_index_by_id(const std::vector<PersonRange>& ranges)
-{
-    int32_t top = 0;
-    for (const PersonRange& r : ranges)
-        for (const Person& p : r.persons)
-            top = std::max(top, p.id);
-    std::vector<int32_t> byId(static_cast<size_t>(top) + 1, -1);
-    int32_t index = 0;
-    for (const PersonRange& r : ranges)
-        for (const Person& p : r.persons) {
-            if (byId[static_cast<size_t>(p.id)] < 0)
-                byId[static_cast<size_t>(p.id)] = index;
-            ++index;
-        }
-    return byId;
-}
-
-void join_families(Database* db, std::vector<FamilyRange>* ranges)
-{
-    size_t families = 0, children = 0;
-    for (const FamilyRange& r : *ranges) {
-        families += r.families.size();
-        children += r.children.size();
-    }
-    db->families.reserve(families);
-    db->children.reserve(children);
-    for (FamilyRange& r : *ranges) {
-        uint32_t offset = static_cast<uint32_t>(db->children.size());
-        for (Family f : r.families) {
-            f.childBegin += offset;
-            db->families.push_back(f);
-        }
-        db->children.insert(db->children.end(), r.children.begin(), r.children.end());
-    }
-}
-
-}  // namespace
-
-void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
-                          std::string errors[2])
-{
-    Database* dbs[2] = {d1, d2};
-    bool usable[2];
-    for (int k = 0; k < 2; ++k) {
-        dbs[k]->number = k + 1;
-        DbState state = db_read_info(k + 1, &dbs[k]->info, &errors[k]);
-        usable[k] = state == DbState::ok;
-        results[k] = state == DbState::missing   ? LoadResult::missing
-                     : state == DbState::damaged ? LoadResult::damaged
-                                                 : LoadResult::ok;
-    }
-    // The shared name tables (ICU's transliterator among them: about 0.015 s)
-    // are built beside the first ranges being read.
-    std::shared_future<void> prepared = std::async(std::launch::async, match_names_prepare).share();
-    size_t parts = WorkerPool::instance().threads() * LOAD_RANGES_PER_WORKER;
-    Pool* saved = set_current_pool(db_thread_pool());
-
-    // The persons of both databases, every range of both files in one pass.
-    std::vector<PersonRange> persons[2];
-    for (int k = 0; k < 2; ++k)
-        if (usable[k] && !split_ranges(*dbs[k], DbKind::indi, parts, &persons[k], &errors[k]))
-            usable[k] = false;
-    std::vector<std::pair<int, size_t>> jobs;
-    for (int k = 0; k < 2; ++k)
-        for (size_t i = 0; i < persons[k].size(); ++i)
-            jobs.emplace_back(k, i);
-    std::vector<std::array<ThreadShare, 2>> shares(WorkerPool::instance().threads());
-    for (auto& pair : shares)
-        for (int k = 0; k < 2; ++k)
-            pair[static_cast<size_t>(k)].cache.names.reserve(
-                static_cast<size_t>(std::max(dbs[k]->info.persons, 0)) / shares.size() + 64);
-    WorkerPool::instance().run(jobs.size(), [&](size_t j) {
-        int k = jobs[j].first;
-        ThreadShare* share = &shares[WorkerPool::thread_number()][static_cast<size_t>(k)];
-        read_persons(*dbs[k], share, prepared, &persons[k][jobs[j].second]);
-    });
-    std::vector<int32_t> byId[2];
-    for (int k = 0; k < 2; ++k) {
-        if (usable[k] && !ranges_ok(persons[k], &errors[k]))
-            usable[k] = false;
-        byId[k] = person_index_by_id(persons[k]);
-        for (auto& pair : shares) {
-            ThreadShare& share = pair[static_cast<size_t>(k)];
-            for (std::string& block : share.text.blocks)
-                dbs[k]->text.blocks.push_back(std::move(block));
-            dbs[k]->events.push_back(std::move(share.cache.events));
-        }
-    }
-    // Then the families, which name the persons by id; the persons' ranges
-    // are joined beside them.
-    std::vector<FamilyRange> families[2];
-    for (int k = 0; k < 2; ++k)
-        if (usable[k] && !split_ranges(*dbs[k], DbKind::fam, parts, &families[k], &errors[k]))
-            usable[k] = false;
-    jobs = {{0, SIZE_MAX}, {1, SIZE_MAX}};  // the joins first: they take longest
-    for (int k = 0; k < 2; ++k)
-        for (size_t i = 0; i < families[k].size(); ++i)
-            jobs.emplace_back(k, i);
-    WorkerPool::instance().run(jobs.size(), [&](size_t j) {
-        int k = jobs[j].first;
-        if (jobs[j].second == SIZE_MAX)
-            join_persons(dbs[k], &persons[k]);
-        else
-            read_families(*dbs[k], byId[k], &families[k][jobs[j].second]);
-    });
-    current_pool()->destroy();  // empties this thread's arena
-    set_current_pool(saved);
-    // The caches go on the workers, the families of each database are joined
-    // and linked beside them (100 000 persons per side: 0.04 s for dropping
-    // the caches on one thread, and 0.02 s for the joins after it).
-    size_t caches = shares.size() * 2;
-    WorkerPool::instance().run(caches + 2, [&](size_t j) {
-        if (j < caches) {
-            shares[j / 2][j % 2].cache = LoadCaches();
-            return;
-        }
-        int k = static_cast<int>(j - caches);
-        if (usable[k] && !ranges_ok(families[k], &errors[k]))
-            usable[k] = false;
-        join_families(dbs[k], &families[k]);
-        std::vector<FamilyRange>().swap(families[k]);
-        match_link_families(dbs[k]);
-    });
-    shares.clear();
-    // What the caches held is given back before the index and the pairs are
-    // made (100 000 persons per side: 35 MB of pages that stayed with the
-    // process; peak memory 151 -> 141 MB).
-    malloc_trim(0);
-    for (int k = 0; k < 2; ++k)
-        if (results[k] == LoadResult::ok)
-            results[k] = !usable[k]              ? LoadResult::damaged
-                         : dbs[k]->persons.empty() ? LoadResult::empty
-                                                   : LoadResult::ok;
 }

@@ -1,8 +1,9 @@
-// The report on standard output and match.csv beside it.
+// The report on standard output (match.csv is csv.cpp's).
 //
 // The report is plain text that fits an 80-column terminal (no line is longer
 // than 79 columns, counted in characters, not bytes) and depends on nothing
 // but the databases and the settings: no dates, paths or timings in it.
+#include "report.h"
 #include "match.h"
 #include "workers.h"
 
@@ -425,44 +426,9 @@ void put_database(std::string* out, const Database& db)
                              + count_text(s.families, "family", "families"),
                     2, 4);
 }
+}  // namespace
 
-// Formats the block of every pair with format (which returns whether it
-// wrote one) and writes the blocks in order, a window of pairs at a time so
-// that the text of a large report is never all in memory. Returns the number
-// of blocks written.
-// 8192 pairs: 2 MB less at the peak than 16384 at 100 000 persons per side,
-// no slower (GNU time).
-static constexpr size_t REPORT_WINDOW = 8192;
-// Pairs a worker formats at a time: a window splits into many more chunks
-// than there are workers, so that none waits long for the slowest.
-static constexpr size_t REPORT_CHUNK = 256;
-
-template <typename Format>
-size_t put_pairs(FILE* out, const std::vector<MatchPair>& pairs, const Format& format)
-{
-    size_t written = 0;
-    for (size_t from = 0; from < pairs.size(); from += REPORT_WINDOW) {
-        size_t count = std::min(REPORT_WINDOW, pairs.size() - from);
-        auto chunks = run_in_chunks<std::pair<std::string, size_t>>(
-            count, [&](size_t begin, size_t end, std::vector<std::pair<std::string, size_t>>* r) {
-                std::pair<std::string, size_t> block;
-                for (size_t i = begin; i < end; ++i)
-                    block.second += format(pairs[from + i], &block.first) ? 1 : 0;
-                r->push_back(std::move(block));
-            },
-            REPORT_CHUNK);
-        for (const auto& chunk : chunks) {
-            for (const auto& block : chunk) {
-                std::fwrite(block.first.data(), 1, block.first.size(), out);
-                written += block.second;
-            }
-        }
-    }
-    return written;
-}
-
-// Matched pairs in the order of database 1's ids, probable ones best first.
-void split_pairs(const Database& d1, const std::vector<MatchPair>& pairs,
+void match_split_pairs(const Database& d1, const std::vector<MatchPair>& pairs,
                  const MatchSettings& settings, std::vector<MatchPair>* matched,
                  std::vector<MatchPair>* probable)
 {
@@ -481,8 +447,6 @@ void split_pairs(const Database& d1, const std::vector<MatchPair>& pairs,
         return x.score != y.score ? x.score > y.score : byId(x, y);
     });
 }
-
-}  // namespace
 
 namespace {
 
@@ -506,29 +470,6 @@ void append_life(std::string* out, const Person& p)
         add("bur.", p.burial);
 }
 
-// match_csv_field appended to out.
-void append_csv_field(std::string* out, std::string_view text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out->append(text);
-        return;
-    }
-    out->push_back('"');
-    for (char c : text) {
-        if (c == '"')
-            out->push_back('"');
-        out->push_back(c);
-    }
-    out->push_back('"');
-}
-
-void append_number(std::string* out, long n)
-{
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out->append(digits, static_cast<size_t>(end - digits));
-}
-
 }  // namespace
 
 std::string match_life_text(const Person& p)
@@ -543,7 +484,7 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
                         const char* csvName)
 {
     std::vector<MatchPair> matched, probable;
-    split_pairs(d1, pairs, settings, &matched, &probable);
+    match_split_pairs(d1, pairs, settings, &matched, &probable);
     Links links{std::vector<int32_t>(d1.persons.size(), -1), std::vector<int32_t>(d2.persons.size(), -1)};
     for (const MatchPair& p : matched) {
         links.of1[static_cast<size_t>(p.a)] = p.b;
@@ -633,95 +574,4 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
     put_text(&text, "\nThe %zu matched and probable pairs are in %s in the current directory.\n",
              matched.size() + probable.size(), csvName);
     flush();
-}
-
-// ---- match.csv ----
-
-std::string match_csv_field(std::string_view text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-bool match_csv_begin(const char* path, CsvOutput* out, std::string* error)
-{
-    out->path = path;
-    out->temp = out->path + ".tmp";
-    out->file = std::fopen(out->temp.c_str(), "wb");
-    if (!out->file) {
-        *error = out->temp + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
-                   const std::vector<MatchPair>& pairs, const MatchSettings& settings,
-                   std::string* error)
-{
-    FILE* f = out->file;
-    out->file = nullptr;
-    std::fputs("score,status,id1,id2,file1,xref1,file2,xref2,name1,name2,life1,life2\r\n", f);
-    auto file_of = [](const Database& db, const Person& p) {
-        return p.source < db.info.sources.size() ? std::string_view(db.info.sources[p.source].file)
-                                                  : std::string_view();
-    };
-    std::vector<MatchPair> ordered, probable;
-    split_pairs(d1, pairs, settings, &ordered, &probable);
-    ordered.insert(ordered.end(), probable.begin(), probable.end());
-    // Each row appended in place: the rows of a large match are many, and
-    // building each field as a string of its own cost most of their time.
-    std::string life;
-    put_pairs(f, ordered, [&](const MatchPair& pair, std::string* row) {
-        const Person& a = d1.persons[static_cast<size_t>(pair.a)];
-        const Person& b = d2.persons[static_cast<size_t>(pair.b)];
-        append_number(row, pair.score);
-        row->append(pair.score >= settings.threshold ? ",matched,@I" : ",probable,@I");
-        append_number(row, a.id);
-        row->append("@,@I");
-        append_number(row, b.id);
-        row->append("@,");
-        for (std::string_view field : {file_of(d1, a), a.xref, file_of(d2, b), b.xref, a.name,
-                                       b.name}) {
-            append_csv_field(row, field);
-            row->push_back(',');
-        }
-        for (const Person* p : {&a, &b}) {
-            std::string text;
-            append_life(&text, *p);
-            append_csv_field(row, text);
-            row->push_back(p == &a ? ',' : '\r');
-        }
-        row->push_back('\n');
-        return true;
-    });
-    bool ok = std::ferror(f) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && platform_replace_file(out->temp.c_str(), out->path.c_str()) != 0) {
-        *error = out->path + ": " + platform_error_text();
-        platform_remove(out->temp.c_str());
-        return false;
-    }
-    if (!ok) {
-        *error = out->temp + ": " + std::strerror(errno);
-        platform_remove(out->temp.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool match_write_csv(const char* path, const Database& d1, const Database& d2,
-                     const std::vector<MatchPair>& pairs, const MatchSettings& settings,
-                     std::string* error)
-{
-    CsvOutput out;
-    return match_csv_begin(path, &out, error)
-           && match_csv_end(&out, d1, d2, pairs, settings, error);
 }

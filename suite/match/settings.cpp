@@ -12,7 +12,7 @@
 #include "../../src/ged/text.h"
 
 // Defaults. A pair at 80 is four times likelier the same person than not
-// after all evidence (see PRIOR_BITS in scoring.cpp); below 50 a pair is more
+// after all evidence (see PRIOR_BITS in model.cpp); below 50 a pair is more
 // likely two persons and not worth a reader's time.
 static constexpr int DEFAULT_THRESHOLD = 80;
 static constexpr int DEFAULT_PROBABLE = 50;

@@ -186,3 +186,39 @@ void parallel_sort(std::vector<T>* v, const Less& less)
             std::inplace_merge(begin, middle, end, less);
         });
 }
+
+// ---- Formatting in order ----
+// Formats the block of every pair with format (which returns whether it
+// wrote one) and writes the blocks in order, a window of pairs at a time so
+// that the text of a large report is never all in memory. Returns the number
+// of blocks written.
+// 8192 pairs: 2 MB less at the peak than 16384 at 100 000 persons per side,
+// no slower (GNU time).
+inline constexpr size_t REPORT_WINDOW = 8192;
+// Pairs a worker formats at a time: a window splits into many more chunks
+// than there are workers, so that none waits long for the slowest.
+inline constexpr size_t REPORT_CHUNK = 256;
+
+template <typename Item, typename Format>
+size_t put_pairs(FILE* out, const std::vector<Item>& pairs, const Format& format)
+{
+    size_t written = 0;
+    for (size_t from = 0; from < pairs.size(); from += REPORT_WINDOW) {
+        size_t count = std::min(REPORT_WINDOW, pairs.size() - from);
+        auto chunks = run_in_chunks<std::pair<std::string, size_t>>(
+            count, [&](size_t begin, size_t end, std::vector<std::pair<std::string, size_t>>* r) {
+                std::pair<std::string, size_t> block;
+                for (size_t i = begin; i < end; ++i)
+                    block.second += format(pairs[from + i], &block.first) ? 1 : 0;
+                r->push_back(std::move(block));
+            },
+            REPORT_CHUNK);
+        for (const auto& chunk : chunks) {
+            for (const auto& block : chunk) {
+                std::fwrite(block.first.data(), 1, block.first.size(), out);
+                written += block.second;
+            }
+        }
+    }
+    return written;
+}

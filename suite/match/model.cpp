@@ -1,10 +1,11 @@
-// Scoring: the evidence that two persons are one, in bits (log2 of the
+// The model: the evidence that two persons are one, in bits (log2 of the
 // likelihood ratio, after Fellegi and Sunter). Each field adds the weight of
-// its agreement, or subtracts the weight of its disagreement; a missing field
-// adds nothing. Agreement weights are log2(m/u), m being how often the field
-// agrees for the same person in two researchers' trees and u how often it
-// agrees for two different persons that blocking brought together.
-#include "match.h"
+// its outcome (compare.h): the weight of its agreement, or of its
+// disagreement; a missing field adds nothing. Agreement weights are
+// log2(m/u), m being how often the field agrees for the same person in two
+// researchers' trees and u how often it agrees for two different persons
+// that blocking brought together.
+#include "model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,18 +28,6 @@ static constexpr double NAME_U_MIN = 1.0 / 2000.0;
 // typos are caught.
 static constexpr double GIVEN_DISAGREE = -7.0;
 static constexpr double SURNAME_DISAGREE = -6.0;
-// Jaro-Winkler at or above this is a typo or a spelling variant (Smith/Smyth
-// 0.89 falls below, so it is caught by the phonetic codes instead).
-static constexpr double NAME_JW_CLOSE = 0.9;
-// An equal phonetic code counts only with some likeness of spelling as well:
-// Daitch-Mokotoff codes are coarse (Thwaite and David share 373000), while
-// Kohn and Cohn (0.83) are the cases the codes are for.
-static constexpr double PHONETIC_JW_MIN = 0.75;
-// One slip of the pen (Adan for Adam, Jphn for John) in a name of at least
-// this many letters; in shorter names one letter is too much of the name.
-static constexpr size_t TYPO_MIN_LENGTH = 3;
-// Two slips (Elisabath for Elizabeth) in a long name.
-static constexpr size_t TWO_TYPOS_MIN_LENGTH = 7;
 // A close spelling or an equal phonetic code: most of an agreement.
 static constexpr double NAME_CLOSE_SHARE = 0.6;
 // The first given names differ but another given name agrees (one tree calls
@@ -99,13 +88,6 @@ static constexpr double DATE_OFF_LARGE = -9.0;
 // than eight years does not).
 static constexpr double DATE_VAGUE_AGREE = 0.5;
 static constexpr double DATE_AGREE_MIN = 2.0;
-// An approximate date: how many years either side ABT 1842 allows.
-static constexpr int ABOUT_SLACK = 2;
-// BEF 1842 and AFT 1842: how far before or after.
-static constexpr int OPEN_SPAN = 20;
-// Years between birth and christening (or death and burial) when one tree
-// has only the one and the other only the other.
-static constexpr int EVENT_PAIR_SLACK = 1;
 // The weight of the second date of a pair of events (christening beside
 // birth, burial beside death): the two come from one record so they are not
 // independent evidence.
@@ -158,100 +140,6 @@ NameWeights match_name_weights(const Database& db)
     return w;
 }
 
-static std::string_view first_word(std::string_view s)
-{
-    return s.substr(0, s.find(' '));
-}
-
-// The n-th word of a blank-separated text (empty past the end).
-static std::string_view word_at(std::string_view s, size_t* pos)
-{
-    while (*pos < s.size() && s[*pos] == ' ')
-        ++*pos;
-    size_t start = *pos;
-    while (*pos < s.size() && s[*pos] != ' ')
-        ++*pos;
-    return s.substr(start, *pos - start);
-}
-
-// Any given name after the first of one that equals (canonically) any of the
-// other's. Allocates nothing: it runs for most pairs whose first names differ.
-static bool other_given_agrees(std::string_view a, std::string_view b)
-{
-    size_t pa = 0;
-    for (int i = 0;; ++i) {
-        std::string_view wa = word_at(a, &pa);
-        if (wa.empty())
-            return false;
-        std::string_view ca = match_given_canonical(wa);
-        size_t pb = 0;
-        for (int j = 0;; ++j) {
-            std::string_view wb = word_at(b, &pb);
-            if (wb.empty())
-                break;
-            if ((i > 0 || j > 0) && ca == match_given_canonical(wb))
-                return true;
-        }
-    }
-}
-
-// Two spellings of one given name that our table does not know: a typo, or
-// a spelling variant that sounds alike (Konrad, Conrad).
-bool match_names_close(std::string_view a, std::string_view b)
-{
-    double jw = match_jaro_winkler(a, b);
-    if (jw >= NAME_JW_CLOSE)
-        return true;
-    if (a.size() >= TYPO_MIN_LENGTH && b.size() >= TYPO_MIN_LENGTH
-        && match_edit_distance(a, b, 1) <= 1)
-        return true;
-    if (a.size() >= TWO_TYPOS_MIN_LENGTH && b.size() >= TWO_TYPOS_MIN_LENGTH
-        && match_edit_distance(a, b, 2) <= 2)
-        return true;
-    // Alike names that begin alike are caught above; the codes are for names
-    // that sound alike but begin with another letter (Konrad, Conrad).
-    if (jw < PHONETIC_JW_MIN || a.empty() || b.empty() || a[0] == b[0])
-        return false;
-    std::vector<uint32_t> da = match_daitch_mokotoff(a), db = match_daitch_mokotoff(b);
-    for (uint32_t x : da)
-        if (std::find(db.begin(), db.end(), x) != db.end())
-            return true;
-    return false;
-}
-
-static bool has_second(std::string_view given)
-{
-    return given.find(' ') != std::string_view::npos;
-}
-
-// The second given names, when both persons have one and they differ
-// (canonically and in spelling): Ada Emma and Ada Florence are two persons.
-static bool second_given_conflicts(std::string_view a, std::string_view b)
-{
-    size_t pa = 0, pb = 0;
-    word_at(a, &pa);
-    word_at(b, &pb);
-    std::string_view sa = word_at(a, &pa), sb = word_at(b, &pb);
-    if (sa.empty() || sb.empty())
-        return false;
-    return match_given_canonical(sa) != match_given_canonical(sb) && !match_names_close(sa, sb);
-}
-
-GivenOutcome match_compare_given(const Person& a, const Person& b)
-{
-    if (a.given.empty() || b.given.empty())
-        return GivenOutcome::missing;
-    bool same = a.givenKey == b.givenKey;
-    if (!same && !match_names_close(first_word(a.given), first_word(b.given))) {
-        if (other_given_agrees(a.given, b.given) && (!has_second(a.given) || !has_second(b.given)))
-            return GivenOutcome::other;  // one tree uses the name the person went by
-        return GivenOutcome::differ;
-    }
-    if (second_given_conflicts(a.given, b.given))
-        return same ? GivenOutcome::same_second_differs : GivenOutcome::close_second_differs;
-    return same ? GivenOutcome::same : GivenOutcome::close;
-}
-
 static double given_weight(GivenOutcome outcome, double agree, uint32_t* agrees,
                            uint32_t* conflicts)
 {
@@ -279,24 +167,6 @@ static double given_weight(GivenOutcome outcome, double agree, uint32_t* agrees,
     return agree * NAME_CLOSE_SHARE;
 }
 
-SurnameOutcome match_compare_surnames(const Person& a, const Person& b)
-{
-    if (a.surname.empty() || b.surname.empty())
-        return SurnameOutcome::missing;
-    if (a.surname == b.surname)
-        return SurnameOutcome::same;
-    bool phonetic = (!a.soundex.empty() && a.soundex == b.soundex)
-                    || (a.dmCodes[0] != 0 && (a.dmCodes[0] == b.dmCodes[0]
-                                              || a.dmCodes[0] == b.dmCodes[1]))
-                    || (a.dmCodes[1] != 0 && (a.dmCodes[1] == b.dmCodes[0]
-                                              || a.dmCodes[1] == b.dmCodes[1]));
-    double jw = match_jaro_winkler(a.surname, b.surname);
-    if ((phonetic && jw >= PHONETIC_JW_MIN) || jw >= NAME_JW_CLOSE
-        || (a.surname.size() >= TYPO_MIN_LENGTH && match_edit_distance(a.surname, b.surname, 1) <= 1))
-        return SurnameOutcome::close;
-    return SurnameOutcome::differ;
-}
-
 static double surname_weight(SurnameOutcome outcome, double agree, uint32_t* agrees,
                              uint32_t* conflicts)
 {
@@ -316,125 +186,74 @@ static double surname_weight(SurnameOutcome outcome, double agree, uint32_t* agr
     return SURNAME_DISAGREE;
 }
 
-// ---- Dates ----
-
-// The years a date allows, widened by what its qualifier means.
-static void date_span(const MatchDate& d, int* lo, int* hi)
-{
-    *lo = d.yearLo;
-    *hi = d.yearHi;
-    switch (d.kind) {
-    case DateKind::about: *lo -= ABOUT_SLACK; *hi += ABOUT_SLACK; break;
-    case DateKind::before: *lo -= OPEN_SPAN; break;
-    case DateKind::after: *hi += OPEN_SPAN; break;
-    default: break;
-    }
-}
+// ---- Dates and places ----
 
 double match_date_weight(const MatchDate& a, const MatchDate& b, bool* agree, bool* conflict)
 {
     *agree = *conflict = false;
-    if (a.kind == DateKind::none || b.kind == DateKind::none)
+    DateOutcome o = match_compare_dates(a, b);
+    // The year, with month and day on top where both sides state them.
+    double year = DATE_YEAR_AGREE - std::log2(static_cast<double>(std::max(o.width, 1)));
+    double w = 0.0;
+    switch (o.level) {
+    case DateLevel::missing:
+    case DateLevel::near_vague:
+    case DateLevel::two_off:
         return 0.0;
-    int aLo, aHi, bLo, bHi;
-    date_span(a, &aLo, &aHi);
-    date_span(b, &bLo, &bHi);
-    int gap = std::max(aLo, bLo) - std::min(aHi, bHi);  // > 0: years between the spans
-    if (gap <= 0) {
-        int width = std::max(aHi - aLo, bHi - bLo) + 1;
-        double w = DATE_YEAR_AGREE - std::log2(static_cast<double>(width));
-        if (width == 1 && a.kind == DateKind::exact && b.kind == DateKind::exact && a.month
-            && b.month) {
-            if (a.month != b.month && a.day && b.day && a.day != b.day) {
-                *conflict = true;  // two full dates of one year: two persons
-                return DATE_FULL_CONFLICT;
-            }
-            if (a.month != b.month) {
-                *agree = true;  // the year does
-                return w + DATE_DETAIL_CONFLICT;
-            }
-            w += DATE_MONTH_AGREE;
-            if (a.day && b.day)
-                w += a.day == b.day ? DATE_DAY_AGREE : DATE_DETAIL_CONFLICT;
-        }
-        w = std::max(w, DATE_VAGUE_AGREE);
-        *agree = w >= DATE_AGREE_MIN;
-        return w;
-    }
-    if (gap == 1) {
-        bool narrow = (aHi - aLo) + (bHi - bLo) == 0;
-        // 8 APR 1811 against 8 APR 1810: the same day, the year misread or
-        // counted another way.
-        if (narrow && a.kind == DateKind::exact && b.kind == DateKind::exact && a.day && b.day
-            && a.month == b.month && a.day == b.day) {
-            *agree = true;
-            return DATE_YEAR_AGREE;
-        }
-        return narrow ? DATE_NEAR : 0.0;
-    }
-    if (gap == 2)
-        return 0.0;
-    *conflict = true;
-    if (gap <= 5)
+    case DateLevel::full_conflict:
+        *conflict = true;
+        return DATE_FULL_CONFLICT;
+    case DateLevel::month_differs:
+        *agree = true;  // the year does
+        return year + DATE_DETAIL_CONFLICT;
+    case DateLevel::overlap: w = year; break;
+    case DateLevel::same_month: w = year + DATE_MONTH_AGREE; break;
+    case DateLevel::same_day: w = year + DATE_MONTH_AGREE + DATE_DAY_AGREE; break;
+    case DateLevel::day_differs: w = year + DATE_MONTH_AGREE + DATE_DETAIL_CONFLICT; break;
+    case DateLevel::year_off_same_day:
+        *agree = true;
+        return DATE_YEAR_AGREE;
+    case DateLevel::year_off:
+        return DATE_NEAR;
+    case DateLevel::off_small:
+        *conflict = true;
         return DATE_OFF_SMALL;
-    if (gap <= 15)
+    case DateLevel::off_medium:
+        *conflict = true;
         return DATE_OFF_MEDIUM;
-    return DATE_OFF_LARGE;
+    case DateLevel::off_large:
+        *conflict = true;
+        return DATE_OFF_LARGE;
+    }
+    w = std::max(w, DATE_VAGUE_AGREE);
+    *agree = w >= DATE_AGREE_MIN;
+    return w;
 }
 
-// A date that stands in for a missing one of its pair (christening for birth,
-// burial for death): it may lie a year off.
-static MatchDate loosened(MatchDate d)
+// The weight of a place outcome, with its agree and conflict flags.
+static double place_outcome_weight(PlaceOutcome o, bool* agree, bool* conflict)
 {
-    if (d.kind == DateKind::none)
-        return d;
-    d.yearHi = static_cast<int16_t>(d.yearHi + EVENT_PAIR_SLACK);
-    d.yearLo = static_cast<int16_t>(d.yearLo - EVENT_PAIR_SLACK);
-    d.month = d.day = 0;
-    if (d.kind == DateKind::exact)
-        d.kind = DateKind::range;
-    return d;
-}
-
-static std::string_view first_part(std::string_view place)
-{
-    return place.substr(0, place.find(','));
-}
-
-// Whether the shorter place is the longer one with its first parts left off
-// ("denmark" in "arhus,jylland,denmark"): less detail, not a different place.
-static bool place_within(std::string_view a, std::string_view b)
-{
-    if (a.size() > b.size())
-        std::swap(a, b);
-    return b.size() > a.size() && b.substr(b.size() - a.size()) == a
-           && b[b.size() - a.size() - 1] == ',';
+    *agree = o == PlaceOutcome::same || o == PlaceOutcome::close;
+    *conflict = o == PlaceOutcome::differ;
+    switch (o) {
+    case PlaceOutcome::same: return PLACE_AGREE;
+    case PlaceOutcome::close: return PLACE_CLOSE;
+    case PlaceOutcome::differ: return PLACE_DISAGREE;
+    case PlaceOutcome::missing:
+    case PlaceOutcome::within: break;
+    }
+    return 0.0;
 }
 
 double match_place_weight(std::string_view a, std::string_view b, bool* agree, bool* conflict)
 {
-    *agree = *conflict = false;
-    if (a.empty() || b.empty())
-        return 0.0;
-    std::string_view ta = first_part(a), tb = first_part(b);
-    if (ta == tb) {
-        *agree = true;
-        return PLACE_AGREE;
-    }
-    if (place_within(a, b))
-        return 0.0;
-    if (match_jaro_winkler(ta, tb) >= NAME_JW_CLOSE) {
-        *agree = true;
-        return PLACE_CLOSE;
-    }
-    *conflict = true;
-    return PLACE_DISAGREE;
+    return place_outcome_weight(match_place_outcome(a, b), agree, conflict);
 }
 
-// How the places of one event of two persons compare: the weight of
-// match_place_weight and its agree and conflict flags, for the event
-// (EVENT_BIRTH ...). The scoring below asks only through this, so that
-// persons and score cards (places by number) are scored by the same code.
+// How the places of one event of two persons compare: the weight of their
+// outcome and its agree and conflict flags, for the event (EVENT_BIRTH ...).
+// The scoring below asks only through this, so that persons and score cards
+// (places by number) are scored by the same code.
 enum { EVENT_BIRTH, EVENT_CHRISTENING, EVENT_DEATH, EVENT_BURIAL };
 
 template <typename Places>
@@ -481,8 +300,8 @@ static double event_pair_weight(const MatchDate& aMain, const MatchDate& aSecond
         *agrees |= ag ? secondDate : 0;
         *conflicts |= co ? secondDate : 0;
     } else if ((aHasMain && bHasSecond) || (aHasSecond && bHasMain)) {
-        MatchDate x = aHasMain ? aMain : loosened(aSecond);
-        MatchDate y = bHasMain ? bMain : loosened(bSecond);
+        MatchDate x = aHasMain ? aMain : match_loosened_date(aSecond);
+        MatchDate y = bHasMain ? bMain : match_loosened_date(bSecond);
         w += share * match_date_weight(x, y, &ag, &co);
         *agrees |= ag ? mainDate : 0;
         *conflicts |= co ? mainDate : 0;
@@ -515,7 +334,7 @@ static double life_span_weight(const MatchDate* a, const MatchDate* b, uint32_t*
     if (!birth || !death)
         return 0.0;
     int span = death - birth;
-    if (span >= -ABOUT_SLACK && span <= LIFE_SPAN_MAX)
+    if (span >= -MATCH_ABOUT_SLACK && span <= LIFE_SPAN_MAX)
         return 0.0;
     *conflicts |= FIELD_DEATH_DATE;
     return span < 0 ? DATE_OFF_LARGE : DATE_OFF_MEDIUM;
@@ -595,32 +414,6 @@ MatchScoreCard match_score_card(const Person& p, const uint32_t places[4])
     return c;
 }
 
-PlaceOutcome match_place_outcome(std::string_view a, std::string_view b)
-{
-    bool agree, conflict;
-    double w = match_place_weight(a, b, &agree, &conflict);
-    if (agree)
-        return w == PLACE_AGREE ? PlaceOutcome::same : PlaceOutcome::close;
-    if (conflict)
-        return PlaceOutcome::differ;
-    return a.empty() || b.empty() ? PlaceOutcome::missing : PlaceOutcome::within;
-}
-
-PlaceOutcome PlaceComparer::compare(uint32_t a, uint32_t b)
-{
-    if (a == 0 || b == 0)
-        return PlaceOutcome::missing;
-    if (a == b || (*towns)[a] == (*towns)[b])
-        return PlaceOutcome::same;  // the towns agree
-    uint64_t key = (static_cast<uint64_t>(a) << 32) | b;
-    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
-    if (slots[slot] != key) {
-        slots[slot] = key;
-        outcomes[slot] = match_place_outcome((*keys)[a], (*keys)[b]);
-    }
-    return outcomes[slot];
-}
-
 static_assert(sizeof(MatchScoreCard) <= 56, "the card stays small: the candidate pass reads one per pair");
 
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
@@ -628,17 +421,8 @@ PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
                                SurnameOutcome surname, PlaceComparer* comparer)
 {
     auto places = [&](int event, bool* agree, bool* conflict) {
-        PlaceOutcome o = comparer->compare(a.places[event], b.places[event]);
-        *agree = o == PlaceOutcome::same || o == PlaceOutcome::close;
-        *conflict = o == PlaceOutcome::differ;
-        switch (o) {
-        case PlaceOutcome::same: return PLACE_AGREE;
-        case PlaceOutcome::close: return PLACE_CLOSE;
-        case PlaceOutcome::differ: return PLACE_DISAGREE;
-        case PlaceOutcome::missing:
-        case PlaceOutcome::within: break;
-        }
-        return 0.0;
+        return place_outcome_weight(comparer->compare(a.places[event], b.places[event]), agree,
+                                    conflict);
     };
     return score(a.sex, b.sex, a.dates, b.dates, givenAgree, surnameAgree, given, surname, places);
 }

@@ -1,0 +1,56 @@
+// match, blocking: which persons of database 1 a person of database 2 is
+// compared with at all.
+//
+// Every person of database 1 is filed under keys made of its normalised
+// names and dates (normalise.h); a person of database 2 looks up the keys it
+// would meet a match under, and the persons filed under any of them are its
+// candidates. The cost stays near linear in the persons: each key names a
+// small group. The index is read-only once built, so any number of threads
+// may look up in it at once; the candidates of a person do not depend on the
+// threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "people.h"
+
+// The hashes the keys are made of (also good for tables of names).
+inline uint64_t match_hash_mix(uint64_t h, uint64_t v)
+{
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+}
+
+inline uint64_t match_hash_text(std::string_view s)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001B3ull;
+    }
+    return h;
+}
+
+// The keys of database 1 sorted, beside the persons filed under them, with a
+// table of where each run of keys with the same top bits begins: a lookup
+// reads one table entry and a run of one or two keys instead of binary
+// searching the whole index.
+struct BlockIndex {
+    int shift = 64;                ///< a key's bucket is key >> shift
+    std::vector<uint32_t> start;   ///< by bucket, one more at the end: first entry of the bucket
+    std::vector<uint64_t> keys;    ///< sorted
+    std::vector<int32_t> persons;  ///< person index of each entry of keys
+};
+
+// The index of every person of database 1, built on the workers; the same
+// index whatever the threads.
+BlockIndex match_block_index(const Database& d1);
+
+// The candidates in database 1 of person b of database 2: person indices,
+// ascending, each once. probe is scratch space the caller keeps between calls.
+void match_block_candidates(const BlockIndex& index, const Person& b,
+                            std::vector<uint64_t>* probe, std::vector<int32_t>* found);

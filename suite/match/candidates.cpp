@@ -1,0 +1,369 @@
+// The candidate pass: every person of database 2 against its candidates in
+// database 1 (block.h), each pair's fields compared (compare.h) and weighed
+// (model.h). Names and places are numbered first, each distinct one once,
+// so that a comparison already made for two names is looked up, not made
+// again; the outcomes are those of the compare functions, bit for bit.
+#include "match.h"
+#include "workers.h"
+
+#include <algorithm>
+#include <malloc.h>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+// Pairs whose own data gives less than this are dropped: relatives alone
+// must not pair two persons that nothing of their own ties together, and a
+// pair this weak is, with a conflict, at most probable anyway. 5 bits keeps
+// what 3 kept on gedgen pairs (bench/quality/run.sh) with a quarter fewer
+// pairs held (300 000 persons per side: 3.6 million instead of 4.9).
+static constexpr double CANDIDATE_FLOOR = 5.0;
+
+// ---- Name comparisons, once per pair of distinct names ----
+
+namespace {
+
+// The folded names of both databases numbered (from 1), each distinct name
+// once: a given name with its canonical form, a surname with its phonetic
+// codes, all that the name comparisons look at.
+// One person's names as numbers, side by side so that a pair reads one cache
+// line of each person for all its name comparisons.
+struct NameIdsOf {
+    uint32_t given;    ///< the given names with their canonical form
+    uint32_t surname;  ///< the surname with its phonetic codes
+    /// The given name and its canonical form, numbered as words, for persons
+    /// with exactly one given name (0 for the others): most persons.
+    uint32_t first, key;
+};
+// The words of a given name by number (numbered as the single given names
+// are), each with the number of its canonical form: persons with several
+// given names are compared by these numbers, without their texts, as
+// match_compare_given compares them.
+static constexpr int GIVEN_WORDS_MAX = 4;
+struct GivenWords {
+    uint8_t count;   ///< words; 0 for an empty given name
+    bool byText;     ///< more words than are kept: compare the texts
+    uint32_t word[GIVEN_WORDS_MAX], canon[GIVEN_WORDS_MAX];
+};
+
+struct NameIds {
+    std::vector<NameIdsOf> of1, of2;         ///< by person index
+    std::vector<GivenWords> givenWords;      ///< by given-name number
+    std::vector<std::string_view> wordText;  ///< by word number
+};
+
+// The given names of a person by the numbers of their words, for
+// match_given_outcome.
+struct GivenNumbers {
+    const uint32_t* words;
+    const uint32_t* canons;
+    size_t n;
+    size_t count() const { return n; }
+    uint32_t word(size_t i) const { return words[i]; }
+    uint32_t canon(size_t i) const { return canons[i]; }
+};
+
+struct GivenText {
+    std::string_view given, key;
+    bool operator==(const GivenText& o) const { return given == o.given && key == o.key; }
+};
+struct SurnameText {
+    std::string_view surname, soundex;
+    uint32_t dm0, dm1;
+    bool operator==(const SurnameText& o) const
+    {
+        return surname == o.surname && soundex == o.soundex && dm0 == o.dm0 && dm1 == o.dm1;
+    }
+};
+struct NameTextHash {
+    size_t operator()(const GivenText& t) const { return match_hash_mix(match_hash_text(t.given), match_hash_text(t.key)); }
+    size_t operator()(const SurnameText& t) const
+    {
+        return match_hash_mix(match_hash_mix(match_hash_text(t.surname), match_hash_text(t.soundex)),
+                        (static_cast<uint64_t>(t.dm0) << 32) | t.dm1);
+    }
+};
+
+// The three numberings are independent of each other and run on threads of
+// their own (100 000 persons per side: the names were ready 0.07 s after the
+// index on one thread, 0.02 to 0.04 s after it on three, same runs).
+NameIds name_ids(const Database& d1, const Database& d2)
+{
+    NameIds ids;
+    ids.of1.resize(d1.persons.size());
+    ids.of2.resize(d2.persons.size());
+    auto each_person = [&](const auto& visit) {
+        for (size_t i = 0; i < d1.persons.size(); ++i)
+            visit(d1.persons[i], &ids.of1[i]);
+        for (size_t i = 0; i < d2.persons.size(); ++i)
+            visit(d2.persons[i], &ids.of2[i]);
+    };
+    size_t persons = d1.persons.size() + d2.persons.size();
+    std::vector<std::string_view> givenText{std::string_view()};  // by number
+    std::thread givenNames([&] {
+        std::unordered_map<GivenText, uint32_t, NameTextHash> given;
+        given.reserve(persons / 4);
+        each_person([&](const Person& p, NameIdsOf* n) {
+            auto [it, added] = given.emplace(GivenText{p.given, p.givenKey},
+                                             static_cast<uint32_t>(given.size() + 1));
+            if (added)
+                givenText.push_back(p.given);
+            n->given = it->second;
+        });
+    });
+    std::thread surnames([&] {
+        std::unordered_map<SurnameText, uint32_t, NameTextHash> surname;
+        surname.reserve(persons / 8);
+        each_person([&surname](const Person& p, NameIdsOf* n) {
+            n->surname = surname.emplace(SurnameText{p.surname, p.soundex, p.dmCodes[0],
+                                                     p.dmCodes[1]},
+                                         static_cast<uint32_t>(surname.size() + 1))
+                             .first->second;
+        });
+    });
+    std::unordered_map<std::string_view, uint32_t> words;
+    ids.wordText.push_back(std::string_view());
+    auto word = [&](std::string_view w) {
+        auto [it, added] = words.emplace(w, static_cast<uint32_t>(words.size() + 1));
+        if (added)
+            ids.wordText.push_back(w);
+        return it->second;
+    };
+    each_person([&word](const Person& p, NameIdsOf* n) {
+        bool single = !p.given.empty() && p.given.find(' ') == std::string_view::npos;
+        n->first = single ? word(p.given) : 0;
+        n->key = single ? word(p.givenKey) : 0;
+    });
+    givenNames.join();
+    // The words of every distinct given name (folded: single blanks between
+    // words, none around them).
+    ids.givenWords.resize(givenText.size());
+    for (size_t g = 1; g < givenText.size(); ++g) {
+        GivenWords& w = ids.givenWords[g];
+        w = GivenWords{};
+        std::string_view text = givenText[g];
+        while (!text.empty()) {
+            size_t end = text.find(' ');
+            std::string_view one = text.substr(0, end);
+            if (!one.empty()) {
+                if (w.count == GIVEN_WORDS_MAX) {
+                    w.byText = true;
+                    break;
+                }
+                w.word[w.count] = word(one);
+                w.canon[w.count] = word(match_given_canonical(one));
+                ++w.count;
+            }
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        }
+    }
+    surnames.join();
+    return ids;
+}
+
+// The places of both databases numbered (from 1), each distinct folded
+// place once, with the number of its first part (the town), and the score
+// card of every person.
+struct Cards {
+    std::vector<std::string_view> placeKeys{std::string_view()};  ///< by number
+    std::vector<uint32_t> towns{0};                                ///< by number
+    std::vector<MatchScoreCard> of1, of2;                           ///< by person index
+};
+
+Cards score_cards(const Database& d1, const Database& d2)
+{
+    Cards c;
+    std::unordered_map<std::string_view, uint32_t> places, towns;
+    places.reserve((d1.persons.size() + d2.persons.size()) / 2);
+    auto number = [&](std::string_view key) -> uint32_t {
+        if (key.empty())
+            return 0;
+        auto [it, added] = places.emplace(key, static_cast<uint32_t>(c.placeKeys.size()));
+        if (added) {
+            c.placeKeys.push_back(key);
+            std::string_view town = key.substr(0, key.find(','));
+            c.towns.push_back(towns.emplace(town, static_cast<uint32_t>(towns.size() + 1))
+                                  .first->second);
+        }
+        return it->second;
+    };
+    for (auto [db, out] : {std::pair{&d1, &c.of1}, std::pair{&d2, &c.of2}}) {
+        out->reserve(db->persons.size());
+        for (const Person& p : db->persons) {
+            uint32_t n[4] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
+                             number(p.death.placeKey()), number(p.burial.placeKey())};
+            out->push_back(match_score_card(p, n));
+        }
+    }
+    return c;
+}
+
+// The outcomes of recent name comparisons of one worker, direct-mapped: a
+// slot keeps the last pair of names that hashed to it. The memory is fixed
+// whatever the size of the databases, and a miss costs only the comparison,
+// so what the cache holds never changes a result. Persons of one block share
+// their surname and often their given name; the pairs of whole given names
+// repeat less (100 000 persons per side: 2.6 million misses for 3.7 million
+// scored pairs, hence the cache of single names below).
+template <typename Outcome>
+struct OutcomeCache {
+    static constexpr int SLOT_BITS = 14;
+    std::vector<uint64_t> keys = std::vector<uint64_t>(size_t{1} << SLOT_BITS, 0);  ///< 0: empty
+    std::vector<Outcome> outcomes = std::vector<Outcome>(size_t{1} << SLOT_BITS);
+
+    static size_t slot_of(uint64_t key)
+    {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
+    }
+    void prefetch(uint32_t idA, uint32_t idB) const
+    {
+        size_t slot = slot_of((static_cast<uint64_t>(idA) << 32) | idB);
+        __builtin_prefetch(&keys[slot]);
+        __builtin_prefetch(&outcomes[slot]);
+    }
+
+    template <typename Compare>
+    Outcome get(uint32_t idA, uint32_t idB, const Compare& compare)
+    {
+        uint64_t key = (static_cast<uint64_t>(idA) << 32) | idB;  // ids start at 1: never 0
+        size_t slot = slot_of(key);
+        if (keys[slot] != key) {
+            keys[slot] = key;
+            outcomes[slot] = compare();
+        }
+        return outcomes[slot];
+    }
+};
+
+}  // namespace
+
+// ---- Candidates ----
+
+// How many candidates ahead the pass asks for the names and the score card
+// of a candidate.
+static constexpr size_t CANDIDATE_PREFETCH = 4;
+
+std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
+                                        const MatchSettings& settings)
+{
+    (void)settings;
+    // The weights and the numbers of the names are made beside the index
+    // (together 0.1 s of wall time at 100 000 persons per side, timed around
+    // each step).
+    NameWeights weights;
+    NameIds ids;
+    Cards cards;
+    std::thread names([&] { ids = name_ids(d1, d2); });
+    std::thread scoreCards([&] { cards = score_cards(d1, d2); });
+    std::thread nameWeights([&] { weights = match_name_weights(d2); });
+    BlockIndex byKey = match_block_index(d1);
+    match_trace("index of database 1");
+    names.join();
+    scoreCards.join();
+    nameWeights.join();
+    match_names_prepare();  // the shared tables exist before the workers read them
+    malloc_trim(0);  // what the numberings freed, before the peak of the pairs (141 -> 137 MB)
+    std::vector<std::vector<MatchPair>> chunks = run_in_chunks<MatchPair>(
+        d2.persons.size(), [&](size_t begin, size_t end, std::vector<MatchPair>* out) {
+            std::vector<uint64_t> probe;
+            std::vector<int32_t> found;
+            OutcomeCache<GivenOutcome> givenCache;
+            OutcomeCache<SurnameOutcome> surnameCache;
+            OutcomeCache<uint8_t> closeCache;  // bool, kept in bytes
+            PlaceComparer places{&cards.placeKeys, &cards.towns};
+            // Persons with one given name each: the canonical forms agree, or
+            // the names are close, or they differ (match_names_close). Pairs
+            // of single names repeat far more than pairs of whole given names;
+            // with the caches the candidate pass at 100 000 persons per side
+            // took 6.8 instead of 7.6 s of processor time (GNU time, same run).
+            auto compare_given = [&](const NameIdsOf& x, const NameIdsOf& y, const Person& a,
+                                     const Person& b) {
+                auto close = [&](uint32_t u, uint32_t v) {
+                    return closeCache.get(u, v, [&] {
+                        return match_names_close(ids.wordText[u], ids.wordText[v]);
+                    }) != 0;
+                };
+                if (x.first && y.first)
+                    return match_given_outcome(GivenNumbers{&x.first, &x.key, 1},
+                                               GivenNumbers{&y.first, &y.key, 1}, close);
+                return givenCache.get(x.given, y.given, [&] {
+                    const GivenWords& gx = ids.givenWords[x.given];
+                    const GivenWords& gy = ids.givenWords[y.given];
+                    if (gx.byText || gy.byText)
+                        return match_compare_given(a, b);
+                    return match_given_outcome(GivenNumbers{gx.word, gx.canon, gx.count},
+                                               GivenNumbers{gy.word, gy.canon, gy.count}, close);
+                });
+            };
+            for (size_t j = begin; j < end; ++j) {
+                match_block_candidates(byKey, d2.persons[j], &probe, &found);
+                for (size_t f = 0; f < found.size(); ++f) {
+                    // Two steps: the names of a candidate far ahead, then
+                    // (with its names at hand) the slots of its name
+                    // comparisons and its score card.
+                    if (f + 2 * CANDIDATE_PREFETCH < found.size())
+                        __builtin_prefetch(
+                            &ids.of1[static_cast<size_t>(found[f + 2 * CANDIDATE_PREFETCH])]);
+                    if (f + CANDIDATE_PREFETCH < found.size()) {
+                        size_t ahead = static_cast<size_t>(found[f + CANDIDATE_PREFETCH]);
+                        const NameIdsOf& x = ids.of1[ahead];
+                        const NameIdsOf& y = ids.of2[j];
+                        if (x.first && y.first)
+                            closeCache.prefetch(x.first, y.first);
+                        else
+                            givenCache.prefetch(x.given, y.given);
+                        surnameCache.prefetch(x.surname, y.surname);
+                        __builtin_prefetch(&cards.of1[ahead]);
+                    }
+                    int32_t i = found[f];
+                    const Person& a = d1.persons[static_cast<size_t>(i)];
+                    const Person& b = d2.persons[j];
+                    const NameIdsOf& x = ids.of1[static_cast<size_t>(i)];
+                    const NameIdsOf& y = ids.of2[j];
+                    GivenOutcome given = compare_given(x, y, a, b);
+                    SurnameOutcome surname = surnameCache.get(
+                        x.surname, y.surname,
+                        [&] { return match_compare_surnames(a, b); });
+                    PairEvidence e = match_score_cards(
+                        cards.of1[static_cast<size_t>(i)], cards.of2[j], weights.given[j],
+                        weights.surname[j], given, surname, &places);
+                    if (e.weight < CANDIDATE_FLOOR)
+                        continue;
+                    MatchPair p{};
+                    p.a = i;
+                    p.b = static_cast<int32_t>(j);
+                    p.weight = static_cast<float>(e.weight);
+                    p.agrees = static_cast<uint16_t>(e.agrees);
+                    p.conflicts = static_cast<uint16_t>(e.conflicts);
+                    p.score = static_cast<int16_t>(match_score_percent(p.weight));
+                    out->push_back(p);
+                }
+            }
+        });
+    match_trace("candidates scored");
+    byKey = BlockIndex();  // room for the pairs
+    ids = NameIds();
+    cards = Cards();
+    // The chunks run through database 2 in order and each person's pairs
+    // come in the order of database 1, so spreading them by a in chunk order
+    // (counting) leaves them sorted by (a, b) without a sort (100 000
+    // persons per side: 0.05 s of wall time less than sorting them).
+    std::vector<uint32_t> at(d1.persons.size() + 1, 0);
+    for (const auto& c : chunks)
+        for (const MatchPair& p : c)
+            ++at[static_cast<size_t>(p.a) + 1];
+    for (size_t i = 1; i < at.size(); ++i)
+        at[i] += at[i - 1];
+    std::vector<MatchPair> pairs(at.back());
+    for (auto& c : chunks) {
+        for (const MatchPair& p : c)
+            pairs[at[static_cast<size_t>(p.a)]++] = p;
+        std::vector<MatchPair>().swap(c);
+    }
+    // The index and the chunks were spread over the workers' malloc arenas;
+    // their pages go back now rather than stay on top of what comes next.
+    malloc_trim(0);
+    return pairs;
+}
+

@@ -1,0 +1,222 @@
+// Comparison of one field of two persons: given names, surnames, the dates
+// and the places of one event. Each outcome is decided here and only here
+// (compare.h); the weights are the model's.
+#include "compare.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+// Jaro-Winkler at or above this is a typo or a spelling variant (Smith/Smyth
+// 0.89 falls below, so it is caught by the phonetic codes instead).
+static constexpr double NAME_JW_CLOSE = 0.9;
+// An equal phonetic code counts only with some likeness of spelling as well:
+// Daitch-Mokotoff codes are coarse (Thwaite and David share 373000), while
+// Kohn and Cohn (0.83) are the cases the codes are for.
+static constexpr double PHONETIC_JW_MIN = 0.75;
+// One slip of the pen (Adan for Adam, Jphn for John) in a name of at least
+// this many letters; in shorter names one letter is too much of the name.
+static constexpr size_t TYPO_MIN_LENGTH = 3;
+// Two slips (Elisabath for Elizabeth) in a long name.
+static constexpr size_t TWO_TYPOS_MIN_LENGTH = 7;
+// BEF 1842 and AFT 1842: how far before or after.
+static constexpr int OPEN_SPAN = 20;
+// Years between birth and christening (or death and burial) when one tree
+// has only the one and the other only the other.
+static constexpr int EVENT_PAIR_SLACK = 1;
+
+// ---- Given names ----
+
+bool match_names_close(std::string_view a, std::string_view b)
+{
+    double jw = match_jaro_winkler(a, b);
+    if (jw >= NAME_JW_CLOSE)
+        return true;
+    if (a.size() >= TYPO_MIN_LENGTH && b.size() >= TYPO_MIN_LENGTH
+        && match_edit_distance(a, b, 1) <= 1)
+        return true;
+    if (a.size() >= TWO_TYPOS_MIN_LENGTH && b.size() >= TWO_TYPOS_MIN_LENGTH
+        && match_edit_distance(a, b, 2) <= 2)
+        return true;
+    // Alike names that begin alike are caught above; the codes are for names
+    // that sound alike but begin with another letter (Konrad, Conrad).
+    if (jw < PHONETIC_JW_MIN || a.empty() || b.empty() || a[0] == b[0])
+        return false;
+    std::vector<uint32_t> da = match_daitch_mokotoff(a), db = match_daitch_mokotoff(b);
+    for (uint32_t x : da)
+        if (std::find(db.begin(), db.end(), x) != db.end())
+            return true;
+    return false;
+}
+
+namespace {
+
+// The given names of a person as texts, for match_given_outcome. The first
+// canonical form is the person's givenKey.
+struct GivenTexts {
+    std::vector<std::string_view> words;
+    std::string_view key;
+
+    explicit GivenTexts(const Person& p) : key(p.givenKey)
+    {
+        std::string_view s = p.given;
+        size_t i = 0;
+        while (i < s.size()) {
+            size_t j = s.find(' ', i);
+            if (j == std::string_view::npos)
+                j = s.size();
+            if (j > i)
+                words.push_back(s.substr(i, j - i));
+            i = j + 1;
+        }
+    }
+    size_t count() const { return words.size(); }
+    std::string_view word(size_t i) const { return words[i]; }
+    std::string_view canon(size_t i) const { return i == 0 ? key : match_given_canonical(words[i]); }
+};
+
+}  // namespace
+
+GivenOutcome match_compare_given(const Person& a, const Person& b)
+{
+    return match_given_outcome(GivenTexts(a), GivenTexts(b), match_names_close);
+}
+
+// ---- Surnames ----
+
+SurnameOutcome match_compare_surnames(const Person& a, const Person& b)
+{
+    if (a.surname.empty() || b.surname.empty())
+        return SurnameOutcome::missing;
+    if (a.surname == b.surname)
+        return SurnameOutcome::same;
+    bool phonetic = (!a.soundex.empty() && a.soundex == b.soundex)
+                    || (a.dmCodes[0] != 0 && (a.dmCodes[0] == b.dmCodes[0]
+                                              || a.dmCodes[0] == b.dmCodes[1]))
+                    || (a.dmCodes[1] != 0 && (a.dmCodes[1] == b.dmCodes[0]
+                                              || a.dmCodes[1] == b.dmCodes[1]));
+    double jw = match_jaro_winkler(a.surname, b.surname);
+    if ((phonetic && jw >= PHONETIC_JW_MIN) || jw >= NAME_JW_CLOSE
+        || (a.surname.size() >= TYPO_MIN_LENGTH && match_edit_distance(a.surname, b.surname, 1) <= 1))
+        return SurnameOutcome::close;
+    return SurnameOutcome::differ;
+}
+
+// ---- Dates ----
+
+// The years a date allows, widened by what its qualifier means.
+static void date_span(const MatchDate& d, int* lo, int* hi)
+{
+    *lo = d.yearLo;
+    *hi = d.yearHi;
+    switch (d.kind) {
+    case DateKind::about: *lo -= MATCH_ABOUT_SLACK; *hi += MATCH_ABOUT_SLACK; break;
+    case DateKind::before: *lo -= OPEN_SPAN; break;
+    case DateKind::after: *hi += OPEN_SPAN; break;
+    default: break;
+    }
+}
+
+DateOutcome match_compare_dates(const MatchDate& a, const MatchDate& b)
+{
+    if (a.kind == DateKind::none || b.kind == DateKind::none)
+        return {DateLevel::missing, 0};
+    int aLo, aHi, bLo, bHi;
+    date_span(a, &aLo, &aHi);
+    date_span(b, &bLo, &bHi);
+    int gap = std::max(aLo, bLo) - std::min(aHi, bHi);  // > 0: years between the spans
+    if (gap <= 0) {
+        int width = std::max(aHi - aLo, bHi - bLo) + 1;
+        if (width == 1 && a.kind == DateKind::exact && b.kind == DateKind::exact && a.month
+            && b.month) {
+            // Two full dates of one year with another day and another month:
+            // one slip of the pen changes the day, the month or the year, not
+            // two of them, so this is two persons. (The same day in another
+            // month is such a slip.)
+            if (a.month != b.month && a.day && b.day && a.day != b.day)
+                return {DateLevel::full_conflict, width};
+            if (a.month != b.month)
+                return {DateLevel::month_differs, width};
+            if (a.day && b.day)
+                return {a.day == b.day ? DateLevel::same_day : DateLevel::day_differs, width};
+            return {DateLevel::same_month, width};
+        }
+        return {DateLevel::overlap, width};
+    }
+    if (gap == 1) {
+        bool narrow = (aHi - aLo) + (bHi - bLo) == 0;
+        // 8 APR 1811 against 8 APR 1810: the same day, the year misread or
+        // counted another way.
+        if (narrow && a.kind == DateKind::exact && b.kind == DateKind::exact && a.day && b.day
+            && a.month == b.month && a.day == b.day)
+            return {DateLevel::year_off_same_day, 0};
+        return {narrow ? DateLevel::year_off : DateLevel::near_vague, 0};
+    }
+    if (gap == 2)
+        return {DateLevel::two_off, 0};
+    if (gap <= 5)
+        return {DateLevel::off_small, 0};
+    if (gap <= 15)
+        return {DateLevel::off_medium, 0};
+    return {DateLevel::off_large, 0};
+}
+
+MatchDate match_loosened_date(MatchDate d)
+{
+    if (d.kind == DateKind::none)
+        return d;
+    d.yearHi = static_cast<int16_t>(d.yearHi + EVENT_PAIR_SLACK);
+    d.yearLo = static_cast<int16_t>(d.yearLo - EVENT_PAIR_SLACK);
+    d.month = d.day = 0;
+    if (d.kind == DateKind::exact)
+        d.kind = DateKind::range;
+    return d;
+}
+
+// ---- Places ----
+
+static std::string_view first_part(std::string_view place)
+{
+    return place.substr(0, place.find(','));
+}
+
+// Whether the shorter place is the longer one with its first parts left off
+// ("denmark" in "arhus,jylland,denmark"): less detail, not a different place.
+static bool place_within(std::string_view a, std::string_view b)
+{
+    if (a.size() > b.size())
+        std::swap(a, b);
+    return b.size() > a.size() && b.substr(b.size() - a.size()) == a
+           && b[b.size() - a.size() - 1] == ',';
+}
+
+PlaceOutcome match_place_outcome(std::string_view a, std::string_view b)
+{
+    if (a.empty() || b.empty())
+        return PlaceOutcome::missing;
+    std::string_view ta = first_part(a), tb = first_part(b);
+    if (ta == tb)
+        return PlaceOutcome::same;
+    if (place_within(a, b))
+        return PlaceOutcome::within;
+    if (match_jaro_winkler(ta, tb) >= NAME_JW_CLOSE)
+        return PlaceOutcome::close;
+    return PlaceOutcome::differ;
+}
+
+PlaceOutcome PlaceComparer::compare(uint32_t a, uint32_t b)
+{
+    if (a == 0 || b == 0)
+        return PlaceOutcome::missing;
+    // Equal numbers are equal places, equal town numbers equal towns: what
+    // match_place_outcome's first tests give, without the texts.
+    if (a == b || (*towns)[a] == (*towns)[b])
+        return PlaceOutcome::same;
+    uint64_t key = (static_cast<uint64_t>(a) << 32) | b;
+    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
+    if (slots[slot] != key) {
+        slots[slot] = key;
+        outcomes[slot] = match_place_outcome((*keys)[a], (*keys)[b]);
+    }
+    return outcomes[slot];
+}

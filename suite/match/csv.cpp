@@ -1,0 +1,127 @@
+// match.csv: every reported pair, one row each (RFC 4180), written to a
+// temporary name and renamed over the file.
+#include "report.h"
+#include "match.h"
+#include "workers.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "../../src/platform/platform.h"
+
+namespace {
+
+// match_csv_field appended to out.
+void append_csv_field(std::string* out, std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out->append(text);
+        return;
+    }
+    out->push_back('"');
+    for (char c : text) {
+        if (c == '"')
+            out->push_back('"');
+        out->push_back(c);
+    }
+    out->push_back('"');
+}
+
+void append_number(std::string* out, long n)
+{
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out->append(digits, static_cast<size_t>(end - digits));
+}
+
+}  // namespace
+
+// ---- match.csv ----
+
+std::string match_csv_field(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool match_csv_begin(const char* path, CsvOutput* out, std::string* error)
+{
+    out->path = path;
+    out->temp = out->path + ".tmp";
+    out->file = std::fopen(out->temp.c_str(), "wb");
+    if (!out->file) {
+        *error = out->temp + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
+                   const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                   std::string* error)
+{
+    FILE* f = out->file;
+    out->file = nullptr;
+    std::fputs("score,status,id1,id2,file1,xref1,file2,xref2,name1,name2,life1,life2\r\n", f);
+    auto file_of = [](const Database& db, const Person& p) {
+        return p.source < db.info.sources.size() ? std::string_view(db.info.sources[p.source].file)
+                                                  : std::string_view();
+    };
+    std::vector<MatchPair> ordered, probable;
+    match_split_pairs(d1, pairs, settings, &ordered, &probable);
+    ordered.insert(ordered.end(), probable.begin(), probable.end());
+    // Each row appended in place: the rows of a large match are many, and
+    // building each field as a string of its own cost most of their time.
+    std::string life;
+    put_pairs(f, ordered, [&](const MatchPair& pair, std::string* row) {
+        const Person& a = d1.persons[static_cast<size_t>(pair.a)];
+        const Person& b = d2.persons[static_cast<size_t>(pair.b)];
+        append_number(row, pair.score);
+        row->append(pair.score >= settings.threshold ? ",matched,@I" : ",probable,@I");
+        append_number(row, a.id);
+        row->append("@,@I");
+        append_number(row, b.id);
+        row->append("@,");
+        for (std::string_view field : {file_of(d1, a), a.xref, file_of(d2, b), b.xref, a.name,
+                                       b.name}) {
+            append_csv_field(row, field);
+            row->push_back(',');
+        }
+        for (const Person* p : {&a, &b}) {
+            append_csv_field(row, match_life_text(*p));
+            row->push_back(p == &a ? ',' : '\r');
+        }
+        row->push_back('\n');
+        return true;
+    });
+    bool ok = std::ferror(f) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok && platform_replace_file(out->temp.c_str(), out->path.c_str()) != 0) {
+        *error = out->path + ": " + platform_error_text();
+        platform_remove(out->temp.c_str());
+        return false;
+    }
+    if (!ok) {
+        *error = out->temp + ": " + std::strerror(errno);
+        platform_remove(out->temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool match_write_csv(const char* path, const Database& d1, const Database& d2,
+                     const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                     std::string* error)
+{
+    CsvOutput out;
+    return match_csv_begin(path, &out, error)
+           && match_csv_end(&out, d1, d2, pairs, settings, error);
+}

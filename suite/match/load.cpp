@@ -1,0 +1,275 @@
+// Loading both databases at once: the ranges of both files read on the
+// workers, each range's records normalised through its thread's caches, the
+// ranges joined in file order, the families linked.
+#include "people.h"
+#include "records.h"
+#include "workers.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <future>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../src/ged/pool.h"
+
+// ---- Loading both databases ----
+
+// Each file is divided into ranges of whole records (db_split_file) that the
+// workers read at once, with db_thread_pool() current so that the record
+// library takes each thread's nodes from an arena of its own. A range gives
+// its persons (or families) in file order; joined range after range they are
+// the database's lists, whatever the timing. The persons of both databases
+// come first: a family names its members by database id, and the person
+// index of an id is known only once all persons are in.
+//
+// (100 000 persons per side: reading both databases takes about 0.16 s this
+// way; one thread reading every record, in batches for the workers to
+// normalise, took 0.69 s, and reading alone on one thread takes 0.3 s.)
+
+namespace {
+
+// Ranges per file: a few per worker, so that none waits long for the
+// slowest.
+constexpr size_t LOAD_RANGES_PER_WORKER = 3;
+
+// What one range of a person file gives.
+struct PersonRange {
+    uint64_t begin, end;
+    std::vector<Person> persons;
+    std::string error;    ///< why the range could not be read
+    bool ok = true;
+};
+
+// The normalisation caches of one thread for one database, with the texts
+// its persons point to (they join the database's store at the end): names
+// repeat across ranges, so a thread keeps what it normalised for the next
+// range it reads.
+struct ThreadShare {
+    LoadCaches cache;
+    TextStore text;
+};
+
+// What one range of a family file gives; childBegin counts from the start
+// of children until the ranges are joined.
+struct FamilyRange {
+    uint64_t begin, end;
+    std::vector<Family> families;
+    std::vector<int32_t> children;
+    std::string error;
+    bool ok = true;
+};
+
+template <typename Range>
+bool split_ranges(const Database& db, DbKind kind, size_t parts, std::vector<Range>* ranges,
+                  std::string* error)
+{
+    std::vector<uint64_t> starts;
+    if (!db_split_file(db.info, kind, parts, &starts, error))
+        return false;
+    uint64_t committed = kind == DbKind::indi ? db.info.indiLength : db.info.famLength;
+    ranges->resize(starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        (*ranges)[i].begin = starts[i];
+        (*ranges)[i].end = i + 1 < starts.size() ? starts[i + 1] : committed;
+    }
+    return true;
+}
+
+// The records of a range are read first and normalised after, so that the
+// first ranges are read while the name tables are still being built
+// (prepared is ready once they are).
+void read_persons(const Database& db, ThreadShare* share, const std::shared_future<void>& prepared,
+                  PersonRange* range)
+{
+    std::string arena;
+    std::vector<RawPerson> raws;
+    range->ok = db_read_range(
+        db.info, DbKind::indi, range->begin, range->end,
+        [&](GedNode* record) {
+            RawPerson raw{};
+            if (match_raw_person(record, &arena, &raw))
+                raws.push_back(raw);
+            return true;
+        },
+        &range->error);
+    prepared.wait();
+    range->persons.reserve(raws.size());
+    for (const RawPerson& raw : raws)
+        range->persons.push_back(match_person_from_raw(&share->text, &share->cache, db.info, arena, raw));
+}
+
+void read_families(const Database& db, const std::vector<int32_t>& byId, FamilyRange* range)
+{
+    range->ok = db_read_range(
+        db.info, DbKind::fam, range->begin, range->end,
+        [&](GedNode* record) {
+            range->families.push_back(match_family_of(record, byId, &range->children));
+            return true;
+        },
+        &range->error);
+}
+
+// The first error of the ranges, in file order; true when there is none.
+template <typename Range>
+bool ranges_ok(const std::vector<Range>& ranges, std::string* error)
+{
+    for (const Range& r : ranges)
+        if (!r.ok) {
+            *error = r.error;
+            return false;
+        }
+    return true;
+}
+
+void join_persons(Database* db, std::vector<PersonRange>* ranges)
+{
+    size_t total = 0;
+    for (const PersonRange& r : *ranges)
+        total += r.persons.size();
+    db->persons.reserve(total);
+    for (PersonRange& r : *ranges) {
+        db->persons.insert(db->persons.end(), r.persons.begin(), r.persons.end());
+        std::vector<Person>().swap(r.persons);
+    }
+}
+
+// The person index of each database id (the first person with it), from the
+// ranges before they are joined.
+std::vector<int32_t> person_index_by_id(const std::vector<PersonRange>& ranges)
+{
+    int32_t top = 0;
+    for (const PersonRange& r : ranges)
+        for (const Person& p : r.persons)
+            top = std::max(top, p.id);
+    std::vector<int32_t> byId(static_cast<size_t>(top) + 1, -1);
+    int32_t index = 0;
+    for (const PersonRange& r : ranges)
+        for (const Person& p : r.persons) {
+            if (byId[static_cast<size_t>(p.id)] < 0)
+                byId[static_cast<size_t>(p.id)] = index;
+            ++index;
+        }
+    return byId;
+}
+
+void join_families(Database* db, std::vector<FamilyRange>* ranges)
+{
+    size_t families = 0, children = 0;
+    for (const FamilyRange& r : *ranges) {
+        families += r.families.size();
+        children += r.children.size();
+    }
+    db->families.reserve(families);
+    db->children.reserve(children);
+    for (FamilyRange& r : *ranges) {
+        uint32_t offset = static_cast<uint32_t>(db->children.size());
+        for (Family f : r.families) {
+            f.childBegin += offset;
+            db->families.push_back(f);
+        }
+        db->children.insert(db->children.end(), r.children.begin(), r.children.end());
+    }
+}
+
+}  // namespace
+
+void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
+                          std::string errors[2])
+{
+    Database* dbs[2] = {d1, d2};
+    bool usable[2];
+    for (int k = 0; k < 2; ++k) {
+        dbs[k]->number = k + 1;
+        DbState state = db_read_info(k + 1, &dbs[k]->info, &errors[k]);
+        usable[k] = state == DbState::ok;
+        results[k] = state == DbState::missing   ? LoadResult::missing
+                     : state == DbState::damaged ? LoadResult::damaged
+                                                 : LoadResult::ok;
+    }
+    // The shared name tables (ICU's transliterator among them: about 0.015 s)
+    // are built beside the first ranges being read.
+    std::shared_future<void> prepared = std::async(std::launch::async, match_names_prepare).share();
+    size_t parts = WorkerPool::instance().threads() * LOAD_RANGES_PER_WORKER;
+    Pool* saved = set_current_pool(db_thread_pool());
+
+    // The persons of both databases, every range of both files in one pass.
+    std::vector<PersonRange> persons[2];
+    for (int k = 0; k < 2; ++k)
+        if (usable[k] && !split_ranges(*dbs[k], DbKind::indi, parts, &persons[k], &errors[k]))
+            usable[k] = false;
+    std::vector<std::pair<int, size_t>> jobs;
+    for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i < persons[k].size(); ++i)
+            jobs.emplace_back(k, i);
+    std::vector<std::array<ThreadShare, 2>> shares(WorkerPool::instance().threads());
+    for (auto& pair : shares)
+        for (int k = 0; k < 2; ++k)
+            pair[static_cast<size_t>(k)].cache.names.reserve(
+                static_cast<size_t>(std::max(dbs[k]->info.persons, 0)) / shares.size() + 64);
+    WorkerPool::instance().run(jobs.size(), [&](size_t j) {
+        int k = jobs[j].first;
+        ThreadShare* share = &shares[WorkerPool::thread_number()][static_cast<size_t>(k)];
+        read_persons(*dbs[k], share, prepared, &persons[k][jobs[j].second]);
+    });
+    std::vector<int32_t> byId[2];
+    for (int k = 0; k < 2; ++k) {
+        if (usable[k] && !ranges_ok(persons[k], &errors[k]))
+            usable[k] = false;
+        byId[k] = person_index_by_id(persons[k]);
+        for (auto& pair : shares) {
+            ThreadShare& share = pair[static_cast<size_t>(k)];
+            for (std::string& block : share.text.blocks)
+                dbs[k]->text.blocks.push_back(std::move(block));
+            dbs[k]->events.push_back(std::move(share.cache.events));
+        }
+    }
+    // Then the families, which name the persons by id; the persons' ranges
+    // are joined beside them.
+    std::vector<FamilyRange> families[2];
+    for (int k = 0; k < 2; ++k)
+        if (usable[k] && !split_ranges(*dbs[k], DbKind::fam, parts, &families[k], &errors[k]))
+            usable[k] = false;
+    jobs = {{0, SIZE_MAX}, {1, SIZE_MAX}};  // the joins first: they take longest
+    for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i < families[k].size(); ++i)
+            jobs.emplace_back(k, i);
+    WorkerPool::instance().run(jobs.size(), [&](size_t j) {
+        int k = jobs[j].first;
+        if (jobs[j].second == SIZE_MAX)
+            join_persons(dbs[k], &persons[k]);
+        else
+            read_families(*dbs[k], byId[k], &families[k][jobs[j].second]);
+    });
+    current_pool()->destroy();  // empties this thread's arena
+    set_current_pool(saved);
+    // The caches go on the workers, the families of each database are joined
+    // and linked beside them (100 000 persons per side: 0.04 s for dropping
+    // the caches on one thread, and 0.02 s for the joins after it).
+    size_t caches = shares.size() * 2;
+    WorkerPool::instance().run(caches + 2, [&](size_t j) {
+        if (j < caches) {
+            shares[j / 2][j % 2].cache = LoadCaches();
+            return;
+        }
+        int k = static_cast<int>(j - caches);
+        if (usable[k] && !ranges_ok(families[k], &errors[k]))
+            usable[k] = false;
+        join_families(dbs[k], &families[k]);
+        std::vector<FamilyRange>().swap(families[k]);
+        match_link_families(dbs[k]);
+    });
+    shares.clear();
+    // What the caches held is given back before the index and the pairs are
+    // made (100 000 persons per side: 35 MB of pages that stayed with the
+    // process; peak memory 151 -> 141 MB).
+    malloc_trim(0);
+    for (int k = 0; k < 2; ++k)
+        if (results[k] == LoadResult::ok)
+            results[k] = !usable[k]              ? LoadResult::damaged
+                         : dbs[k]->persons.empty() ? LoadResult::empty
+                                                   : LoadResult::ok;
+}

@@ -1,0 +1,70 @@
+// Internal to suite/match: what the reading of one record (people.cpp) hands
+// to the load of whole databases (load.cpp). A record is first copied raw
+// into an arena (match_raw_person), so that the record library's pool can be
+// reused at once, and normalised later, on any thread, through caches of the
+// values already seen (match_person_from_raw).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "people.h"
+
+// What a distinct NAME value normalises to.
+struct NameInfo {
+    std::string_view display, given, givenKey, surname, soundex;
+    uint32_t dm[2];
+};
+
+// Caches of the normalisation while a database is loaded, dropped after it.
+// The keys are views into the database's text store, so a lookup with the
+// view of a record's value allocates nothing.
+struct LoadCaches {
+    std::unordered_map<std::string_view, NameInfo> names;                       ///< NAME value
+    std::unordered_map<std::string_view, const EventPlace*> places;            ///< PLAC value
+    std::unordered_map<std::string_view, const EventDate*> dates;              ///< DATE value
+    /// where the dates and places go; handed to the database after the load
+    std::unique_ptr<EventStore> events = std::make_unique<EventStore>();
+    std::unordered_map<std::string_view, uint16_t> sources;
+    /// folded surname -> its Soundex and first two Daitch-Mokotoff codes
+    std::unordered_map<std::string_view, std::pair<std::string_view, std::pair<uint32_t, uint32_t>>>
+        surnames;
+};
+
+// What the loader keeps of an INDI record while the database is read: the
+// values it needs, copied into one arena, so that the normalisation can run
+// afterwards on several threads (the record library reads one record at a
+// time into a pool of its own, which threads cannot share).
+struct RawText {
+    uint32_t at;    ///< offset in the arena
+    uint32_t size;  ///< bytes
+};
+
+enum RawEvent { RAW_BIRTH, RAW_CHRISTENING, RAW_DEATH, RAW_BURIAL, RAW_EVENTS };
+
+struct RawPerson {
+    int32_t id;
+    char sex;
+    RawText name, xref, source;
+    RawText date[RAW_EVENTS], place[RAW_EVENTS];
+};
+
+// The first NAME, the sex, for each kind of event the first one that gives
+// a date or a place (its first DATE and PLAC), the source file and the xref,
+// copied into arena. False for a record without a database id.
+bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw);
+
+// The Person of a raw record, its texts in text and normalised through cache.
+Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& info,
+                             const std::string& arena, const RawPerson& raw);
+
+// The Family of a FAM record; its children are appended to children (the
+// family's childBegin is where they begin there). byId gives the person
+// index of a database id.
+Family match_family_of(GedNode* record, const std::vector<int32_t>& byId,
+                       std::vector<int32_t>* children);

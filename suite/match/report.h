@@ -1,0 +1,58 @@
+// match, the report: the text report on standard output and match.csv,
+// both from the same chosen pairs.
+//
+// Both depend on nothing but the databases, the pairs and the settings (no
+// dates, paths or timings), so the same match gives the same bytes. The
+// report fits an 80-column terminal; match.csv is RFC 4180 with the columns
+// score,status,id1,id2,file1,xref1,file2,xref2,name1,name2,life1,life2 and is
+// written under a temporary name and renamed. A further writer (a page, say)
+// reads the same pairs in the same order through match_split_pairs.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model.h"
+#include "people.h"
+
+struct MatchSettings;
+
+// The pairs as the report lists them: matched ones (score at the threshold
+// or more) in the order of database 1's ids, probable ones best first.
+void match_split_pairs(const Database& d1, const std::vector<MatchPair>& pairs,
+                       const MatchSettings& settings, std::vector<MatchPair>* matched,
+                       std::vector<MatchPair>* probable);
+
+// The report; csvName is named in it.
+void match_write_report(FILE* out, const Database& d1, const Database& d2,
+                        const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                        const char* csvName);
+
+// match.csv: written to a temporary name beside path and renamed over it.
+// Returns false with error set when it cannot be written.
+bool match_write_csv(const char* path, const Database& d1, const Database& d2,
+                     const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                     std::string* error);
+
+// match_write_csv in two steps, so that the rows can be written on one
+// thread while the report is formatted on another: begin creates the
+// temporary file (the usual failure, found before anything is reported),
+// end writes the rows, closes it and renames it over path.
+struct CsvOutput {
+    std::string path, temp;
+    FILE* file = nullptr;
+};
+bool match_csv_begin(const char* path, CsvOutput* out, std::string* error);
+bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
+                   const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                   std::string* error);
+
+// One field quoted as RFC 4180 wants it (only when it needs it).
+std::string match_csv_field(std::string_view text);
+
+// The life dates of a person as the report and match.csv show them:
+// "b. 12 MAR 1842, d. 1901" (christening and burial stand in for missing
+// birth and death).
+std::string match_life_text(const Person& p);
