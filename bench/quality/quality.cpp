@@ -22,9 +22,17 @@ bool parse_csv(std::string_view text, std::vector<Row>* rows, std::string* error
     bool wasQuoted = false;   // the current field was quoted and has closed
     bool rowHasData = false;  // the current row has seen a byte or a comma
     size_t line = 1, rowLine = 1;
+    // match.csv neutralises a cell a spreadsheet would take for a formula by
+    // quoting it with a ' in front: the cell is what follows the '.
+    auto take = [&] {
+        if (wasQuoted && field.size() >= 2 && field[0] == '\'' &&
+            std::string_view("=+-@\t\r").find(field[1]) != std::string_view::npos)
+            field.erase(0, 1);
+        row.push_back(field);
+    };
     auto end_row = [&] {
         if (rowHasData) {
-            row.push_back(field);
+            take();
             rows->push_back(row);
         }
         row.clear();
@@ -49,7 +57,7 @@ bool parse_csv(std::string_view text, std::vector<Row>* rows, std::string* error
             continue;
         }
         if (c == ',') {
-            row.push_back(field);
+            take();
             field.clear();
             wasQuoted = false;
             rowHasData = true;
@@ -89,7 +97,10 @@ const Row kMatchHeader = {"score", "status", "id1",   "id2",   "file1", "xref1",
                           "file2", "xref2",  "name1", "name2", "life1", "life2"};
 const Row kTruthHeader = {"xref1", "xref2"};
 
+// match.csv writes a cell that a spreadsheet would take for a formula (an
+// xref begins with @) behind an apostrophe: "'@I7@" is @I7@.
 std::string bare_xref(std::string_view x) {
+    if (x.size() >= 3 && x.front() == '\'' && x[1] == '@') x.remove_prefix(1);
     if (x.size() >= 2 && x.front() == '@' && x.back() == '@') x = x.substr(1, x.size() - 2);
     return std::string(x);
 }

@@ -61,9 +61,11 @@ struct GivenNumbers {
     const uint32_t* words;
     const uint32_t* canons;
     size_t n;
+    const std::vector<std::string_view>* texts;  ///< word text by number
     size_t count() const { return n; }
     uint32_t word(size_t i) const { return words[i]; }
     uint32_t canon(size_t i) const { return canons[i]; }
+    std::string_view text(size_t i) const { return (*texts)[words[i]]; }
 };
 
 struct GivenText {
@@ -176,7 +178,7 @@ struct Cards {
 Cards score_cards(const Database& d1, const Database& d2)
 {
     Cards c;
-    std::unordered_map<std::string_view, uint32_t> places, towns;
+    std::unordered_map<std::string_view, uint32_t> places, towns, stableIds;
     places.reserve((d1.persons.size() + d2.persons.size()) / 2);
     auto number = [&](std::string_view key) -> uint32_t {
         if (key.empty())
@@ -195,7 +197,11 @@ Cards score_cards(const Database& d1, const Database& d2)
         for (const Person& p : db->persons) {
             uint32_t n[4] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
                              number(p.death.placeKey()), number(p.burial.placeKey())};
-            out->push_back(match_score_card(p, n));
+            uint32_t id = p.stableId.empty()
+                              ? 0
+                              : stableIds.emplace(p.stableId, static_cast<uint32_t>(stableIds.size() + 1))
+                                    .first->second;
+            out->push_back(match_score_card(p, n, id));
         }
     }
     return c;
@@ -288,15 +294,17 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, size_t count,
                 }) != 0;
             };
             if (x.first && y.first)
-                return match_given_outcome(GivenNumbers{&x.first, &x.key, 1},
-                                           GivenNumbers{&y.first, &y.key, 1}, close);
+                return match_given_outcome(GivenNumbers{&x.first, &x.key, 1, &ids.wordText},
+                                           GivenNumbers{&y.first, &y.key, 1, &ids.wordText},
+                                           close);
             return givenCache.get(x.given, y.given, [&] {
                 const GivenWords& gx = ids.givenWords[x.given];
                 const GivenWords& gy = ids.givenWords[y.given];
                 if (gx.byText || gy.byText)
                     return match_compare_given(a, b);
-                return match_given_outcome(GivenNumbers{gx.word, gx.canon, gx.count},
-                                           GivenNumbers{gy.word, gy.canon, gy.count}, close);
+                return match_given_outcome(
+                    GivenNumbers{gx.word, gx.canon, gx.count, &ids.wordText},
+                    GivenNumbers{gy.word, gy.canon, gy.count, &ids.wordText}, close);
             });
         };
         for (size_t k = begin; k < end; ++k) {
@@ -328,6 +336,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, size_t count,
                 GivenOutcome given = compare_given(x, y, a, b);
                 SurnameOutcome surname = surnameCache.get(
                     x.surname, y.surname, [&] { return match_compare_surnames(a, b); });
+                match_names_further(a, b, &given, &surname);
                 visit(i, j, match_card_outcomes(cards.of1[static_cast<size_t>(i)], cards.of2[j],
                                                 given, surname, &places),
                       out);
@@ -384,8 +393,6 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     }
     sample.clear();
     // Random pairs for u: a fixed stream, so that the same databases give
-    // the same model.
-    // Random pairs for u: a fixed stream, so that the same databases give
     // the same model (every pair of databases small enough).
     size_t n1 = d1.persons.size(), n2 = d2.persons.size();
     size_t randomCount = std::min<size_t>(MODEL_RANDOM_PAIRS, n1 * n2);
@@ -401,8 +408,10 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             }
             const Person& a = d1.persons[i];
             const Person& b = d2.persons[j];
-            out->push_back(match_card_outcomes(cards.of1[i], cards.of2[j], match_compare_given(a, b),
-                                               match_compare_surnames(a, b), &places));
+            GivenOutcome given = match_compare_given(a, b);
+            SurnameOutcome surname = match_compare_surnames(a, b);
+            match_names_further(a, b, &given, &surname);
+            out->push_back(match_card_outcomes(cards.of1[i], cards.of2[j], given, surname, &places));
         }
     });
     std::vector<PairOutcomes> random;

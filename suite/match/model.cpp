@@ -34,12 +34,6 @@ static constexpr double NAME_U_MIN = 1.0 / 2000.0;
 // 6.5 bits is a score of about 70.
 static constexpr double CONFLICT_CAP = 6.5;
 static constexpr uint32_t HARD_CONFLICTS = FIELD_SEX | MATCH_IMPOSSIBLE;
-// Names alone never make a match: a tree holds namesakes (cousins named
-// after one grandfather), so a pair is matched only when a date agrees or a
-// relative is matched too; otherwise it stays probable for a person to judge.
-static constexpr uint32_t CORROBORATING = FIELD_BIRTH_DATE | FIELD_CHR_DATE | FIELD_DEATH_DATE
-                                          | FIELD_BURIAL_DATE;
-
 // A birth on one side and a death on the other: the death may not come
 // before the birth, nor more than a long life after it.
 static constexpr int LIFE_SPAN_MAX = 105;
@@ -134,6 +128,8 @@ int match_date_model_level(const DateOutcome& o)
     case DateLevel::off_small: return DL_OFF_SMALL;
     case DateLevel::off_medium: return DL_OFF_MEDIUM;
     case DateLevel::off_large: return DL_OFF_LARGE;
+    case DateLevel::other_reading: return DL_OTHER_READING;
+    case DateLevel::digits_near: return DL_DIGITS_NEAR;
     }
     return DL_MISSING;
 }
@@ -147,15 +143,18 @@ int level_sense(int field, int level)
     switch (field) {
     case MODEL_GIVEN:
         switch (static_cast<GivenOutcome>(level)) {
-        case GivenOutcome::same: case GivenOutcome::close: return 1;
+        case GivenOutcome::same: case GivenOutcome::close: case GivenOutcome::same_initials:
+        case GivenOutcome::one_side: case GivenOutcome::alternate: case GivenOutcome::swapped:
+        case GivenOutcome::skeleton: return 1;
         case GivenOutcome::differ: case GivenOutcome::same_second_differs:
         case GivenOutcome::close_second_differs: return -1;
         default: return 0;
         }
     case MODEL_SURNAME:
-        return level == static_cast<int>(SurnameOutcome::same)
-                       || level == static_cast<int>(SurnameOutcome::close) ? 1
-               : level == static_cast<int>(SurnameOutcome::differ) ? -1 : 0;
+        return level == static_cast<int>(SurnameOutcome::differ) ? -1
+               : level == static_cast<int>(SurnameOutcome::missing) ? 0 : 1;
+    case MODEL_STABLE_ID:
+        return level == static_cast<int>(IdOutcome::same) ? 1 : 0;
     case MODEL_SEX:
         return level == 1 ? 1 : level == 2 ? -1 : 0;
     case MODEL_BIRTH_PLACE:
@@ -167,7 +166,7 @@ int level_sense(int field, int level)
         switch (level) {
         case DL_SAME_DAY: case DL_SAME_MONTH: case DL_DAY_DIFFERS: case DL_MONTH_DIFFERS:
         case DL_SAME_YEAR: case DL_OVERLAP_NEAR: case DL_OVERLAP_VAGUE:
-        case DL_YEAR_OFF_SAME_DAY: return 1;
+        case DL_YEAR_OFF_SAME_DAY: case DL_OTHER_READING: case DL_DIGITS_NEAR: return 1;
         case DL_FULL_CONFLICT: case DL_OFF_SMALL: case DL_OFF_MEDIUM: case DL_OFF_LARGE: return -1;
         default: return 0;
         }
@@ -194,10 +193,22 @@ constexpr PriorLevel kPriors[] = {
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::differ), 0.007, 0.975},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::same_second_differs), 0.004, 0.002},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::close_second_differs), 0.001, 0.001},
+    // The forms real trees write (compare.h): a second name as the other's
+    // initial, the names of one side among more of the other's, a name in
+    // brackets or of another NAME line, given name and surname swapped, a
+    // script against its romanisation (coarser).
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::same_initials), 0.02, 0.0005},
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::one_side), 0.02, 0.001},
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::alternate), 0.01, 0.0005},
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::swapped), 0.01, 0.0002},
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::skeleton), 0.005, 0.002},
     // Surnames: a close spelling most of an agreement.
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::same), 0.85, 0.010},
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::close), 0.13, 0.005},
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::differ), 0.015, 0.985},
+    {MODEL_SURNAME, static_cast<int>(SurnameOutcome::married), 0.03, 0.002},
+    {MODEL_SURNAME, static_cast<int>(SurnameOutcome::swapped), 0.01, 0.0002},
+    {MODEL_SURNAME, static_cast<int>(SurnameOutcome::skeleton), 0.005, 0.002},
     // Sex: agreement doubles the odds; a conflict nearly always two persons.
     {MODEL_SEX, 1, 0.99, 0.50},
     {MODEL_SEX, 2, 0.004, 0.50},
@@ -221,12 +232,21 @@ constexpr PriorLevel kPriors[] = {
     {MODEL_BIRTH_DATE, DL_OFF_SMALL, 0.003, 0.05},
     {MODEL_BIRTH_DATE, DL_OFF_MEDIUM, 0.0015, 0.2},
     {MODEL_BIRTH_DATE, DL_OFF_LARGE, 0.001, 0.7},
+    // A numeric date read the other way round gives the other's day; full
+    // dates one copying slip apart (a digit, two neighbours, day and month).
+    {MODEL_BIRTH_DATE, DL_OTHER_READING, 0.01, 0.00002},
+    {MODEL_BIRTH_DATE, DL_DIGITS_NEAR, 0.04, 0.002},
     // Places (the town): two persons at random seldom share a town, the
     // same person's is written so differently that m is about 0.7.
     {MODEL_BIRTH_PLACE, static_cast<int>(PlaceOutcome::same), 0.60, 0.02},
     {MODEL_BIRTH_PLACE, static_cast<int>(PlaceOutcome::close), 0.05, 0.005},
     {MODEL_BIRTH_PLACE, static_cast<int>(PlaceOutcome::within), 0.15, 0.10},
     {MODEL_BIRTH_PLACE, static_cast<int>(PlaceOutcome::differ), 0.20, 0.92},
+    // A stable identifier (_UID, FamilySearch id) both sides carry: the same
+    // one is near-certain (a program copied the person); different ones say
+    // little, since each program makes its own.
+    {MODEL_STABLE_ID, static_cast<int>(IdOutcome::same), 0.5, 0.000001},
+    {MODEL_STABLE_ID, static_cast<int>(IdOutcome::differ), 0.5, 0.999999},
 };
 
 // How many pairs' worth the priors count for against what a sample shows:
@@ -539,9 +559,11 @@ int life_span(const MatchDate* a, const MatchDate* b)
 // PlaceOutcome). Persons and score cards both come here.
 template <typename Places>
 PairOutcomes outcomes_of(char sexA, char sexB, const MatchDate* a, const MatchDate* b,
-                         GivenOutcome given, SurnameOutcome surname, const Places& places)
+                         GivenOutcome given, SurnameOutcome surname, IdOutcome id,
+                         const Places& places)
 {
     PairOutcomes o{};
+    o.level[MODEL_STABLE_ID] = static_cast<uint8_t>(id);
     o.level[MODEL_GIVEN] = static_cast<uint8_t>(given);
     o.level[MODEL_SURNAME] = static_cast<uint8_t>(surname);
     o.level[MODEL_SEX] = sexA == 'U' || sexB == 'U' ? 0 : sexA == sexB ? 1 : 2;
@@ -555,7 +577,8 @@ uint32_t field_bit(int field)
 {
     static const uint32_t bits[MODEL_FIELDS] = {FIELD_GIVEN, FIELD_SURNAME, FIELD_SEX,
                                                 FIELD_BIRTH_DATE, FIELD_BIRTH_PLACE,
-                                                FIELD_DEATH_DATE, FIELD_DEATH_PLACE};
+                                                FIELD_DEATH_DATE, FIELD_DEATH_PLACE,
+                                                FIELD_STABLE_ID};
     return bits[field];
 }
 
@@ -598,7 +621,9 @@ PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double 
         e.conflicts |= FIELD_DEATH_DATE | MATCH_IMPOSSIBLE;
         e.weight += o.lifeSpan == 2 ? DEATH_BEFORE_BIRTH : LIFE_TOO_LONG;
     }
-    if (e.conflicts & HARD_CONFLICTS)
+    // The same stable identifier lifts the hard rules: a program copied the
+    // person, whatever a tree wrote wrong.
+    if ((e.conflicts & HARD_CONFLICTS) && !(e.agrees & FIELD_STABLE_ID))
         e.weight = std::min(e.weight, CONFLICT_CAP);
     return e;
 }
@@ -616,14 +641,17 @@ PairOutcomes match_outcomes_compared(const Person& a, const Person& b, GivenOutc
     auto places = [&](int event) {
         return match_place_outcome(ea[event]->placeKey(), eb[event]->placeKey());
     };
-    return outcomes_of(a.sex, b.sex, da, db, given, surname, places);
+    return outcomes_of(a.sex, b.sex, da, db, given, surname,
+                       match_compare_ids(a.stableId, b.stableId), places);
 }
 
 PairEvidence match_score_persons(const Person& a, const Person& b, double givenAgree,
                                  double surnameAgree, const MatchModel& model)
 {
-    return match_score_compared(a, b, givenAgree, surnameAgree, match_compare_given(a, b),
-                                match_compare_surnames(a, b), model);
+    GivenOutcome given = match_compare_given(a, b);
+    SurnameOutcome surname = match_compare_surnames(a, b);
+    match_names_further(a, b, &given, &surname);
+    return match_score_compared(a, b, givenAgree, surnameAgree, given, surname, model);
 }
 
 PairEvidence match_score_compared(const Person& a, const Person& b, double givenAgree,
@@ -636,7 +664,7 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 
 // ---- Score cards ----
 
-MatchScoreCard match_score_card(const Person& p, const uint32_t places[4])
+MatchScoreCard match_score_card(const Person& p, const uint32_t places[4], uint32_t stableId)
 {
     MatchScoreCard c{};
     c.dates[EVENT_BIRTH] = p.birth.date();
@@ -645,6 +673,7 @@ MatchScoreCard match_score_card(const Person& p, const uint32_t places[4])
     c.dates[EVENT_BURIAL] = p.burial.date();
     for (int k = 0; k < 4; ++k)
         c.places[k] = places[k];
+    c.stableId = stableId;
     c.sex = p.sex;
     return c;
 }
@@ -656,7 +685,11 @@ PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& 
                                  PlaceComparer* comparer)
 {
     auto places = [&](int event) { return comparer->compare(a.places[event], b.places[event]); };
-    return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname, places);
+    // Equal numbers are equal keys: match_compare_ids on the numbers.
+    IdOutcome id = a.stableId == 0 || b.stableId == 0 ? IdOutcome::missing
+                   : a.stableId == b.stableId         ? IdOutcome::same
+                                                      : IdOutcome::differ;
+    return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname, id, places);
 }
 
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
@@ -671,8 +704,9 @@ PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
 double match_total_weight(const MatchPair& p)
 {
     double w = static_cast<double>(p.weight) + static_cast<double>(p.relational);
-    bool corroborated = true;
-    return (p.conflicts & HARD_CONFLICTS) || !corroborated ? std::min(w, CONFLICT_CAP) : w;
+    if (p.agrees & FIELD_STABLE_ID)
+        return w;
+    return p.conflicts & HARD_CONFLICTS ? std::min(w, CONFLICT_CAP) : w;
 }
 
 int match_score_percent(double weight)
@@ -688,6 +722,6 @@ const char* match_field_name(int bit)
     static const char* const names[MATCH_FIELD_COUNT] = {
         "given name", "surname",      "sex",         "birth date",  "birth place",
         "christening date", "christening place", "death date", "death place",
-        "burial date", "burial place"};
+        "burial date", "burial place", "stable id"};
     return bit >= 0 && bit < MATCH_FIELD_COUNT ? names[bit] : "";
 }

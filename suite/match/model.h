@@ -29,8 +29,9 @@ enum MatchField : uint32_t {
     FIELD_DEATH_PLACE = 1u << 8,
     FIELD_BURIAL_DATE = 1u << 9,
     FIELD_BURIAL_PLACE = 1u << 10,
+    FIELD_STABLE_ID = 1u << 11,  ///< the same _UID or FamilySearch id: near-certain
 };
-inline constexpr int MATCH_FIELD_COUNT = 11;
+inline constexpr int MATCH_FIELD_COUNT = 12;
 // Not a field: the pair is impossible as one person (death long before birth,
 // or a life far too long), beside the field bits of the dates concerned.
 inline constexpr uint32_t MATCH_IMPOSSIBLE = 1u << 15;
@@ -58,9 +59,10 @@ enum ModelField : uint8_t {
     MODEL_BIRTH_PLACE,
     MODEL_DEATH_DATE,
     MODEL_DEATH_PLACE,
+    MODEL_STABLE_ID,
     MODEL_FIELDS,
 };
-inline constexpr int MODEL_LEVELS = 18;  ///< levels per field at most, missing included
+inline constexpr int MODEL_LEVELS = 20;  ///< levels per field at most, missing included
 
 // The model's levels of a date outcome: DateLevel, with an overlap split by
 // how wide the spans are.
@@ -68,6 +70,7 @@ enum DateModelLevel : uint8_t {
     DL_MISSING, DL_SAME_DAY, DL_SAME_MONTH, DL_DAY_DIFFERS, DL_MONTH_DIFFERS, DL_FULL_CONFLICT,
     DL_SAME_YEAR, DL_OVERLAP_NEAR, DL_OVERLAP_VAGUE, DL_OVERLAP_WIDE, DL_YEAR_OFF_SAME_DAY,
     DL_YEAR_OFF, DL_NEAR_VAGUE, DL_TWO_OFF, DL_OFF_SMALL, DL_OFF_MEDIUM, DL_OFF_LARGE,
+    DL_OTHER_READING, DL_DIGITS_NEAR,
     DL_COUNT,
 };
 int match_date_model_level(const DateOutcome& o);
@@ -176,9 +179,10 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 struct MatchScoreCard {
     MatchDate dates[4];   ///< birth, christening, death, burial
     uint32_t places[4];   ///< their places by number (0: none)
+    uint32_t stableId;    ///< the stable identifier by number (0: none); equal numbers, equal keys
     char sex;
 };
-MatchScoreCard match_score_card(const Person& p, const uint32_t places[4]);
+MatchScoreCard match_score_card(const Person& p, const uint32_t places[4], uint32_t stableId);
 
 PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
                                  GivenOutcome given, SurnameOutcome surname,

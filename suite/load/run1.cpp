@@ -1,0 +1,252 @@
+// Run 1 of a load: the individuals.
+//
+// One pass over the file, reading with the record reader the persons it
+// stores and passing over the others by their first lines (scanner.h). Run
+// 1 gives every INDI its database id and reserves one for every FAM as it
+// meets them (from the FAM's first line alone), and keeps the persons in
+// memory with their pointers left open, since a link usually names a family
+// further on; once the file is read, the pointers are settled and the
+// persons appended. (Measured with bench/load/run.sh on a 300 000-person
+// file: one pass instead of two saves about a seventh of run 1's time, at
+// the cost of holding its output.) Nothing is committed until the appended
+// data is on disk and the maps say what run 2 is to commit with the families;
+// the master is not touched, so until run 2 commits, the persons lie beyond
+// the committed length, unseen by readers and cut off by the next load.
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "maps.h"
+#include "platform/platform.h"
+#include "run.h"
+#include "store.h"
+#include "xref.h"
+
+namespace loader {
+
+namespace {
+
+// Writes the persons of run 1 with every pointer settled, in file order:
+// the id of the person or family it names, the value as it was for a pointer
+// to another kind of record, or, for a link that names nothing of the file,
+// the line and the lines below it left out and logged.
+bool settle_pointers(const Deferred& d, const XrefTable& ids, const std::string& file, Log* log,
+                     Counters* counters, Appender* out, Failure* failure)
+{
+    std::size_t cursor = 0;  // d.pending is written up to here
+    std::string piece;
+    for (const Fixup& f : d.fixups) {
+        if (f.lineStart < cursor)
+            continue;  // below a line already left out
+        std::string_view value(d.names.data() + f.value, f.valueLen);
+        std::string_view pointer = value.substr(0, f.pointerLen);
+        int32_t target = ids.find(pointer);
+        bool link = (f.want != Target::family && target > 0) ||
+                    (f.want != Target::person && target < 0);
+        piece.clear();
+        if (link) {
+            append_id(&piece, target > 0 ? 'I' : 'F', target > 0 ? target : -target);
+            piece += '\n';
+        } else if (f.want == Target::any) {
+            piece.append(value);  // a note, source or other record: kept as it is
+            piece += '\n';
+        }
+        if (link || f.want == Target::any) {
+            if (!out->write(d.pending.data() + cursor, f.at - cursor, failure) ||
+                !out->write(piece.data(), piece.size(), failure))
+                return false;
+            cursor = f.at;
+            continue;
+        }
+        if (!out->write(d.pending.data() + cursor, f.lineStart - cursor, failure))
+            return false;
+        cursor = f.skipTo;
+        ++counters->danglingSkipped;
+        std::string_view prefix(d.pending.data() + f.lineStart, f.at - f.lineStart);
+        std::string_view tag = prefix.substr(std::min(prefix.size(), prefix.find(' ') + 1));
+        tag = tag.substr(0, tag.find(' '));
+        log_dangling(log, file, f.line, tag, pointer, "INDI",
+                     std::string_view(d.names.data() + f.owner, f.ownerLen), f.want);
+    }
+    return out->write(d.pending.data() + cursor, d.pending.size() - cursor, failure);
+}
+
+}  // namespace
+
+// Run 1: the individuals.
+bool run_individuals(Run* run, Failure* failure)
+{
+    const std::string& file = run->file;
+    std::string error;
+    if (!db_cut_uncommitted(run->info, &error)) {  // what a load left half done
+        *failure = {LOAD_EXIT_DATABASE, error};
+        return false;
+    }
+    InputReader reader(file, run->input.text);
+    if (!reader.open(failure))
+        return false;
+    run->progress.start("Loading individuals:", run->input.text.size());
+    std::size_t total = run->input.text.size();
+
+    // One pass: ids for persons, reserved ids for families, the persons
+    // stored with their pointers left open.
+    XrefTable ids;
+    IdList idList;
+    idList.items.reserve(run->input.text.size() / 128);
+    int32_t nextPerson = run->info.nextPerson, nextFamily = run->info.nextFamily;
+    int64_t indiRead = 0, famRead = 0, indiSkipped = 0, strays = 0;
+    Maps maps{&ids};
+    Counters counters;
+    Deferred deferred;
+    // Room for all of it at once: growing by copies would cost as much again.
+    deferred.pending.reserve(run->input.text.size() + run->input.text.size() / 4);
+    deferred.names.reserve(run->input.text.size() / 16);
+    deferred.fixups.reserve(run->input.text.size() / 64);
+    // Large pages for what is filled once from start to end: a page fault
+    // per 4 KiB was a tenth of run 1 (perf); with them run 1 went from
+    // 0.82 to 0.74 s (best of four, 300 000 persons).
+    platform_advise_large_pages(deferred.pending.data(), deferred.pending.capacity());
+    platform_advise_large_pages(deferred.fixups.data(), deferred.fixups.capacity() * sizeof(Fixup));
+    int32_t storedCount = 0;
+    InputRecord record;
+    bool first = true;
+    const std::string_view text = run->input.text;
+    std::size_t cursor = 0;  // between lines: where the next record is looked for
+    bool behind = false;     // the reader stands before records passed over
+    std::string scratch;
+    for (;;) {
+        if (!first) {
+            // Families and other records are passed over unread unless they
+            // may be too long for the reader, which then says so as before.
+            TextLine line, next;
+            bool passed = false, unused = false;
+            if (!next_record_line(text, cursor, &line, &passed))
+                break;
+            std::string_view xref, tag;
+            first_line_words(text, line, &scratch, &xref, &tag);
+            RecordKind kind = record_kind(tag);
+            if (kind != RecordKind::person) {
+                std::size_t end = next_record_line(text, line.end, &next, &unused) ? next.digits : text.size();
+                if (end - line.digits <= static_cast<std::size_t>(LOAD_RECORD_LIMIT)) {
+                    cursor = end;
+                    behind = true;
+                    run->progress.show(cursor, total, 0, 1);
+                    if (kind != RecordKind::family)
+                        continue;
+                    ++famRead;
+                    bool fresh = false;
+                    int32_t* entry = xref.empty() ? nullptr : ids.insert(xref, &fresh);
+                    if (!fresh)
+                        continue;
+                    if (nextFamily == INT32_MAX) {
+                        int64_t at = 1 + count_newlines(text.data(), text.data() + line.digits);
+                        *failure = {LOAD_EXIT_DATABASE, at_line(file, at) + ": database " +
+                                                            std::to_string(run->mode->number) + " is full"};
+                        return false;
+                    }
+                    *entry = -nextFamily++;
+                    idList.add(xref, *entry);
+                    continue;
+                }
+            }
+            if ((behind || passed) && !reader.skip_to(line.digits, failure))
+                return false;
+        }
+        if (!reader.next(&record, failure))
+            break;
+        cursor = reader.position();
+        behind = false;
+        run->progress.show(reader.position(), total, 0, 1);
+        if (first && !check_head(*run, record, failure))
+            return false;
+        first = false;
+        if (record.level != 0) {
+            ++strays;
+            run->log.line(at_line(file, record.line) + ": a line of level " +
+                          std::to_string(record.level) + " outside any record: skipped");
+            continue;
+        }
+        RecordKind kind = record_kind(record.tag);
+        if (kind == RecordKind::other)
+            continue;
+        bool indi = kind == RecordKind::person;
+        (indi ? indiRead : famRead)++;
+        std::string_view xref = record.xref;
+        bool fresh = false;
+        int32_t* entry = xref.empty() ? nullptr : ids.insert(xref, &fresh);
+        if (!fresh) {
+            if (indi) {
+                ++indiSkipped;
+                run->log.line(at_line(file, record.line) + ": INDI " +
+                              (xref.empty() ? std::string("without an xref")
+                                            : shown(xref) + " has the xref of an earlier record") +
+                              ": skipped");
+            }
+            continue;
+        }
+        if ((indi ? nextPerson : nextFamily) == INT32_MAX) {
+            *failure = {LOAD_EXIT_DATABASE, at_line(file, record.line) + ": database " +
+                                                std::to_string(run->mode->number) + " is full"};
+            return false;
+        }
+        int32_t id = indi ? nextPerson++ : nextFamily++;
+        *entry = indi ? id : -id;
+        idList.add(xref, *entry);
+        if (!indi)
+            continue;
+        std::size_t start = deferred.pending.size(), pointers = deferred.fixups.size();
+        store_record(record, 'I', id, maps, file, &run->log, &counters, &deferred.pending,
+                     &deferred);
+        // each settled pointer may grow by an id of up to 12 characters
+        std::size_t size = deferred.pending.size() - start + 12 * (deferred.fixups.size() - pointers);
+        if (!fits(*run, record, size, failure))
+            return false;
+        ++storedCount;
+    }
+    if (failure->status != LOAD_EXIT_OK)
+        return false;
+    if (first) {
+        *failure = {LOAD_EXIT_INPUT, shown(file) + ": not a GEDCOM file (it holds no records)"};
+        return false;
+    }
+    // The persons, their pointers settled, appended and forced to disk; then
+    // the maps, which tell run 2 what to commit with the families.
+    Appender out;
+    if (!out.open(db_path(run->mode->number, DbKind::indi), failure) ||
+        !settle_pointers(deferred, ids, file, &run->log, &counters, &out, failure) ||
+        !out.finish(failure))
+        return false;
+    PendingLoad pending;
+    pending.baseIndi = run->info.indiLength;
+    pending.baseFam = run->info.famLength;
+    pending.basePersons = run->info.persons;
+    pending.baseFamilies = run->info.families;
+    pending.baseNextPerson = run->info.nextPerson;
+    pending.baseNextFamily = run->info.nextFamily;
+    pending.baseLoads = run->info.sources.size();
+    pending.indiBytes = out.bytes;
+    pending.indiSum = out.sum;
+    pending.persons = storedCount;
+    pending.nextPerson = nextPerson;
+    pending.nextFamily = nextFamily;
+    pending.input = run->raw.stamp;
+    if (!write_map(DbKind::indi, run->mode->number, file, pending, idList, failure) ||
+        !write_map(DbKind::fam, run->mode->number, file, pending, idList, failure))
+        return false;
+    int32_t reserved = nextFamily - run->info.nextFamily;
+    run->log.line(shown(file) + ": " + run->mode->name + ", database " +
+                  std::to_string(run->mode->number) + ": INDI " + std::to_string(indiRead) +
+                  " read = " + std::to_string(storedCount) + " stored (" +
+                  id_range('I', run->info.nextPerson, storedCount) + ") + " +
+                  std::to_string(indiSkipped) + " skipped; FAM " + std::to_string(famRead) +
+                  " read, " + std::to_string(reserved) + " ids reserved (" +
+                  id_range('F', run->info.nextFamily, reserved) + "); links skipped: " +
+                  std::to_string(counters.danglingSkipped) +
+                  (counters.linesLost > 0 ? "; unreadable lines skipped: " + std::to_string(counters.linesLost) : "") +
+                  (strays > 0 ? "; stray lines skipped: " + std::to_string(strays) : ""));
+    return true;
+}
+
+// Run 2: the families.
+}  // namespace loader
