@@ -7,6 +7,7 @@
 #include "workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -271,11 +272,12 @@ struct PassInput {
 // the k-th, ascending): each of their candidates compared, its outcomes
 // handed to visit(i, j, outcomes, out) with the chunk's list of results.
 template <typename T, typename PersonOf, typename Visit>
-std::vector<std::vector<T>> candidate_pass(const PassInput& in, size_t count,
+std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stage, size_t count,
                                            const PersonOf& person, const Visit& visit)
 {
     const NameIds& ids = in.ids;
     const Cards& cards = in.cards;
+    std::atomic<size_t> done{0};
     return run_in_chunks<T>(count, [&](size_t begin, size_t end, std::vector<T>* out) {
         std::vector<uint64_t> probe;
         std::vector<int32_t> found;
@@ -342,6 +344,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, size_t count,
                       out);
             }
         }
+        match_progress(stage, done += end - begin, count);
     });
 }
 
@@ -379,7 +382,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     size_t stride = std::max<size_t>(1, d2.persons.size() / MODEL_SAMPLE_PERSONS);
     size_t sampled = (d2.persons.size() + stride - 1) / stride;
     auto sample = candidate_pass<SampledPair>(
-        in, sampled, [stride](size_t k) { return k * stride; },
+        in, "sampling candidates", sampled, [stride](size_t k) { return k * stride; },
         [&](int32_t i, size_t j, const PairOutcomes& o, std::vector<SampledPair>* out) {
             out->push_back({o, weights.given[j], weights.surname[j], i, static_cast<int32_t>(j)});
         });
@@ -440,7 +443,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
 
     const MatchModel& m = *model;
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
-        in, d2.persons.size(), [](size_t k) { return k; },
+        in, "comparing candidates", d2.persons.size(), [](size_t k) { return k; },
         [&](int32_t i, size_t j, const PairOutcomes& o, std::vector<MatchPair>* out) {
             PairEvidence e = match_weigh(o, m, weights.given[j], weights.surname[j]);
             if (e.weight < CANDIDATE_FLOOR)

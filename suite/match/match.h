@@ -55,6 +55,16 @@ inline constexpr int MATCH_EXIT_MEMORY = 6;
 // step on standard error. Nothing else ever depends on it.
 void match_trace(const char* step);
 
+// ---- The progress line ----
+
+// On a terminal, for a run longer than a second: the stage and the share of
+// it done, on one line of standard error that the next one overwrites.
+// Nothing is shown unless standard error and standard output are both a
+// terminal. Any thread may call it. match_progress_end clears the line (the
+// report's first line is written after it).
+void match_progress(const char* stage, size_t done, size_t total);
+void match_progress_end();
+
 // ---- Settings (configm) ----
 
 // Optional level-1 lines below the first line of configm. A missing file or
