@@ -254,10 +254,10 @@ constexpr size_t CANDIDATE_PREFETCH = 4;
 // The model is estimated from the candidates of about this many persons of
 // database 2, and of at most this many pairs: enough for every level that
 // matters, and a bounded cost whatever the size of the databases.
-constexpr size_t MODEL_SAMPLE_PERSONS = 20000;
-constexpr size_t MODEL_SAMPLE_PAIRS = 1000000;
+constexpr size_t MODEL_SAMPLE_PERSONS = 4000;
+constexpr size_t MODEL_SAMPLE_PAIRS = 250000;
 // Random pairs for u.
-constexpr size_t MODEL_RANDOM_PAIRS = 60000;
+constexpr size_t MODEL_RANDOM_PAIRS = 30000;
 
 // What a candidate pass reads: the databases, the index of database 1, the
 // numbered names and the score cards.
