@@ -54,7 +54,7 @@ enum KeyKind : uint64_t {
     KEY_YEAR = 8,         ///< surname Soundex, birth year: given names that differ in initial
     KEY_BIRTH_DATE = 9,   ///< the full birth date, day and month in either order
     KEY_NAMES = 10,       ///< Soundex of surname and of given name, in either field
-    KEY_GIVEN_YEAR = 11,  ///< Soundex of the given name, birth year: surname replaced or missing
+    KEY_GIVEN_YEAR = 11,  ///< Soundex of the given name, sex, birth year: surname replaced or missing
     KEY_PLACE_YEAR = 12,  ///< town and year of birth, for persons without a name
     KEY_ID = 13,          ///< the stable identifier (_UID, FamilySearch id)
 };
@@ -102,6 +102,7 @@ struct KeyParts {
     uint64_t names;         ///< the two Soundex codes in either order (0: a name missing)
     uint64_t birthDate;     ///< the full birth date (0: none)
     uint64_t town;          ///< town of birth of a person without a name (0: none or named)
+    char sex;               ///< 'M', 'F' or 'U'
 };
 
 KeyParts parts_of(const Person& p)
@@ -126,6 +127,7 @@ KeyParts parts_of(const Person& p)
         k.initials[k.initialCount++] = 0;
     }
     k.surnameInitial = k.hasSurname ? static_cast<unsigned char>(p.surname[0]) : 0;
+    k.sex = p.sex;
     const MatchDate& birth =
         p.birth.date().kind != DateKind::none ? p.birth.date() : p.christening.date();
     const MatchDate& death =
@@ -190,13 +192,20 @@ void pass_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
         out->push_back(make_key(KEY_BIRTH_DATE, k.birthDate, 0, 0));
     if (k.names)
         out->push_back(make_key(KEY_NAMES, k.names, 0, 0));
-    if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN)
-        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y) {
-            if (k.givenSoundex)
-                out->push_back(make_key(KEY_GIVEN_YEAR, k.givenSoundex, 0, y));
+    if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN) {
+        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y)
             if (k.town)
                 out->push_back(make_key(KEY_PLACE_YEAR, k.town, 0, y));
-        }
+        // The given name's code is common: the block is split by the sex
+        // (a person of unknown sex under both) and takes the years the date
+        // states, no more.
+        if (k.givenSoundex)
+            for (int y = k.bornLo; y <= k.bornHi; ++y)
+                for (char sex : {'M', 'F'})
+                    if (k.sex == sex || k.sex == 'U')
+                        out->push_back(make_key(KEY_GIVEN_YEAR, k.givenSoundex,
+                                                static_cast<unsigned char>(sex), y));
+    }
 }
 
 // The Soundex of each of a person's other surnames (married and maiden
