@@ -1,6 +1,7 @@
 // The maps between the two runs of a load: data/foreign1 (the file's INDI
 // xrefs -> person ids) and data/foreign2 (its FAM xrefs -> the family ids
-// run 1 reserved), written by run 1 and read by run 2. The format is in
+// run 1 reserved, and the xrefs of its other records -> the ids reserved for
+// them), written by run 1 and read by run 2. The format is in
 // docs/database.md.
 #pragma once
 
@@ -39,10 +40,12 @@ struct PendingLoad {
 bool write_map(DbKind kind, int number, const std::string& file, const PendingLoad& pending,
                const IdList& ids, Failure* failure);
 
-// Reads the map of one kind for mode's database and file into *map; refuses
-// one missing, cut short, or made for another file or database. Families'
-// ids also widen [*firstFamily, *lastFamily].
+// Reads the map of one kind for mode's database and file into *map (the
+// ids of the other records, in the family map, into *others); refuses one
+// missing, cut short, or made for another file or database. Families' ids
+// also widen [*firstFamily, *lastFamily].
 bool read_map(DbKind kind, const Mode& mode, const std::string& file, PendingLoad* pending,
-              XrefTable* map, int32_t* firstFamily, int32_t* lastFamily, Failure* failure);
+              XrefTable* map, OtherIds* others, int32_t* firstFamily, int32_t* lastFamily,
+              Failure* failure);
 
 }  // namespace loader
