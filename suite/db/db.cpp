@@ -584,7 +584,7 @@ int32_t parse_number(std::string_view text)
         if (n > INT32_MAX)
             return -1;
     }
-    if (i == 2 || i + 1 != text.size() || text[i] != '@')
+    if (i == 2 || i >= text.size() || text[i] != '@')
         return -1;
     return static_cast<int32_t>(n);
 }
