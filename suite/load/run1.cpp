@@ -191,7 +191,10 @@ bool run_individuals(Run* run, Failure* failure)
         std::string_view xref = record.xref;
         bool fresh = false;
         int32_t* entry = xref.empty() ? nullptr : ids.insert(xref, &fresh);
-        if (!fresh) {
+        // A person without an xref (GEDCOM 7: one nothing points to) is
+        // kept under an id of its own.
+        bool unnamed = indi && xref.empty();
+        if (!fresh && !unnamed) {
             if (indi) {
                 ++indiSkipped;
                 run->log.line(at_line(file, record.line) + ": INDI " +
@@ -207,8 +210,13 @@ bool run_individuals(Run* run, Failure* failure)
             return false;
         }
         int32_t id = indi ? nextPerson++ : nextFamily++;
-        *entry = indi ? id : -id;
-        idList.add(xref, *entry);
+        if (unnamed) {
+            run->log.line(at_line(file, record.line) + ": INDI without an xref: stored as @I" +
+                          std::to_string(id) + "@");
+        } else {
+            *entry = indi ? id : -id;
+            idList.add(xref, *entry);
+        }
         if (!indi)
             continue;
         std::size_t start = deferred.pending.size(), pointers = deferred.fixups.size();

@@ -99,6 +99,7 @@ bool run_families(Run* run, Failure* failure)
     std::array<int32_t, DB_OTHER_KINDS> nextOther = run->info.nextOther, otherStored{};
     for (const OtherIds::Ref& ref : others.refs)
         nextOther[ref.kind] = std::max(nextOther[ref.kind], ref.id + 1);
+    int32_t nextFamily = pending.nextFamily;
     Appender out, misc;
     if (!out.open(db_path(run->mode->number, DbKind::fam), failure) ||
         !misc.open(db_path(run->mode->number, DbKind::misc), failure))
@@ -164,7 +165,25 @@ bool run_families(Run* run, Failure* failure)
         if (kind != RecordKind::family)
             continue;
         ++famRead;
-        int32_t found = record.xref.empty() ? 0 : ids.find(record.xref);
+        if (record.xref.empty()) {
+            // A family without an xref (GEDCOM 7: one nothing points to) is
+            // kept under an id after those run 1 reserved.
+            if (nextFamily == INT32_MAX) {
+                *failure = {LOAD_EXIT_DATABASE, at_line(file, record.line) + ": database " +
+                                                    std::to_string(number) + " is full"};
+                return false;
+            }
+            int32_t id = nextFamily++;
+            run->log.line(at_line(file, record.line) + ": FAM without an xref: stored as @F" +
+                          std::to_string(id) + "@");
+            one.clear();
+            store_record(record, 'F', id, maps, file, &run->log, &counters, &one, nullptr);
+            if (!fits(*run, record, one.size(), failure) || !out.write(one, failure))
+                return false;
+            ++storedCount;
+            continue;
+        }
+        int32_t found = ids.find(record.xref);
         bool known = found < 0;
         std::size_t slot = known ? static_cast<std::size_t>(-found - firstFamily) : 0;
         if (!known || stored[slot]) {
@@ -198,7 +217,7 @@ bool run_families(Run* run, Failure* failure)
     next.indiLength += pending.indiBytes;
     next.persons += pending.persons;
     next.nextPerson = pending.nextPerson;
-    next.nextFamily = pending.nextFamily;
+    next.nextFamily = nextFamily;
     next.famLength += out.bytes;
     next.families += storedCount;
     next.miscLength += misc.bytes;

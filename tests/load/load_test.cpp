@@ -23,7 +23,8 @@ namespace {
 
 // A small tree with what real files hold: CR LF, a custom tag, CONT/CONC,
 // pointers to a source and to an associate, a link to a family that is not
-// there (with a line below it), a duplicate xref, a person without an xref.
+// there (with a line below it), a duplicate xref, a person without an xref
+// (kept: GEDCOM 7 allows one that nothing points to).
 const char kTree[] =
     "0 HEAD\r\n1 SOUR TEST\r\n1 CHAR UTF-8\r\n"
     "0 @P1@ INDI\r\n1 NAME Anne /Miller/\r\n1 _GODP yes\r\n1 FAMS @F1@\r\n"
@@ -45,10 +46,11 @@ const char kIndi[] =
     "1 _TIV_SRC tree.ged\n1 _TIV_XREF @P1@\n"
     "0 @I2@ INDI\n1 NAME Tom /Miller/\n1 FAMS @F1@\n1 ASSO @I1@\n2 RELA friend\n"
     "1 _TIV_SRC tree.ged\n1 _TIV_XREF @P2@\n"
-    "0 @I3@ INDI\n1 NAME Kid /Miller/\n1 FAMC @F1@\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @P3@\n";
+    "0 @I3@ INDI\n1 NAME Nobody\n1 _TIV_SRC tree.ged\n1 _TIV_XREF\n"
+    "0 @I4@ INDI\n1 NAME Kid /Miller/\n1 FAMC @F1@\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @P3@\n";
 
 const char kFam[] =
-    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n1 MARR\n2 DATE ABT 1850\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I4@\n1 MARR\n2 DATE ABT 1850\n"
     "1 _TIV_SRC tree.ged\n1 _TIV_XREF @F1@\n"
     "0 @F2@ FAM\n1 NOTE no one\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @F2@\n";
 
@@ -58,9 +60,9 @@ const char kMisc[] =
 
 const char kLog[] =
     "tree.ged:19: INDI @P1@ has the xref of an earlier record: skipped\n"
-    "tree.ged:21: INDI without an xref: skipped\n"
+    "tree.ged:21: INDI without an xref: stored as @I3@\n"
     "tree.ged:8: FAMC @F9@ in INDI @P1@ names no family of the file: line skipped\n"
-    "tree.ged: loaddata, database 1: INDI 5 read = 3 stored (@I1@..@I3@) + 2 skipped; "
+    "tree.ged: loaddata, database 1: INDI 5 read = 4 stored (@I1@..@I4@) + 1 skipped; "
     "FAM 3 read, 2 ids reserved (@F1@..@F2@); other records: 1 ids reserved; links skipped: 1\n"
     "tree.ged:30: CHIL @P8@ in FAM @F1@ names no person of the file: line skipped\n"
     "tree.ged:33: FAM @F1@ has the xref of an earlier record: skipped\n"
@@ -135,7 +137,7 @@ TEST(Load, BothRunsStoreEveryLineWithLinksRewrittenAndLogWhatTheySkip)
     ws.write("tree.ged", kTree);
     expect_clean(ws.load("loaddata", "tree.ged"));
     EXPECT_EQ(without_load(ws.read("data/foreign1")),
-              "TIVMOR MAP 1 INDI tree.ged\n@P1@ 1\n@P2@ 2\n@P3@ 3\nEND 3\n");
+              "TIVMOR MAP 1 INDI tree.ged\n@P1@ 1\n@P2@ 2\n@P3@ 4\nEND 3\n");
     EXPECT_EQ(without_load(ws.read("data/foreign2")),
               "TIVMOR MAP 1 FAM tree.ged\n@F1@ 1\n@F2@ 2\n@S1@ S1\nEND 3\n");
     expect_clean(ws.load("loadfam", "tree.ged"));
@@ -144,8 +146,8 @@ TEST(Load, BothRunsStoreEveryLineWithLinksRewrittenAndLogWhatTheySkip)
         {"indi", kIndi},
         {"fam", kFam},
         {"misc", kMisc},
-        {"master", master(1, sizeof kIndi - 1, sizeof kFam - 1, 3, 2, 4, 3,
-                          source(3, 2, kIndi, kFam, "tree.ged", 2, kMisc), sizeof kMisc - 1,
+        {"master", master(1, sizeof kIndi - 1, sizeof kFam - 1, 4, 2, 5, 3,
+                          source(4, 2, kIndi, kFam, "tree.ged", 2, kMisc), sizeof kMisc - 1,
                           records({{'H', 1}, {'S', 1}}))},
         {"foreign1", ws.read("data/foreign1")},
         {"foreign2", ws.read("data/foreign2")},

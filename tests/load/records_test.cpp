@@ -38,6 +38,7 @@ const char kSeven[] =
     "0 @P1@ _PARTY\n1 _CREATOR @U1@\n1 SUBM @S2@\n1 NOTE old\n"              // 40
     "0 @S1@ NOTE\n1 CONT a note with a used xref\n"                          // 42
     "0 @X1@ _LOC\n1 _IN @P1@\n"                                              // 44
+    "0 FAM\n1 WIFE @I1@\n"                                                   // 46
     "0 TRLR\n";
 
 std::string tail(const std::string& file, const std::string& xref)
@@ -55,7 +56,7 @@ std::string seven_indi(const std::string& file)
 std::string seven_fam(const std::string& file)
 {
     return "0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL @VOID@\n2 PHRASE Second child\n1 SUBM @U1@\n" +
-           tail(file, "@F1@");
+           tail(file, "@F1@") + "0 @F2@ FAM\n1 WIFE @I1@\n" + tail(file, "");
 }
 
 // The other records in file order, each under an id of its kind's letter.
@@ -76,13 +77,14 @@ std::string seven_misc(const std::string& file)
 
 std::string seven_log(const std::string& file)
 {
-    return file + ": loaddata, database 1: INDI 1 read = 1 stored (@I1@..@I1@) + 0 skipped; FAM 1 "
+    return file + ": loaddata, database 1: INDI 1 read = 1 stored (@I1@..@I1@) + 0 skipped; FAM 2 "
                   "read, 1 ids reserved (@F1@..@F1@); other records: 7 ids reserved; links "
                   "skipped: 0\n" +
            file + ":39: SUBM @S2@ in _PARTY @P1@ names no record of the file: stored as @VOID@\n" +
            file + ":41: NOTE @S1@ has the xref of an earlier record: stored as @N1@; pointers to "
                   "@S1@ go to @S1@\n" +
-           file + ": loadfam, database 1: FAM 1 read = 1 stored + 0 skipped; other records 10 read "
+           file + ":45: FAM without an xref: stored as @F2@\n" +
+           file + ": loadfam, database 1: FAM 2 read = 2 stored + 0 skipped; other records 10 read "
                   "= 10 stored: HEAD 1 (@H1@..@H1@), SOUR 2 (@S1@..@S2@), NOTE 1 (@N1@..@N1@), "
                   "OBJE 1 (@O1@..@O1@), REPO 1 (@R1@..@R1@), SUBM 1 (@U1@..@U1@), SNOTE 1 "
                   "(@T1@..@T1@), other tags 2 (@X1@..@X2@) (1 with an xref used before); TRLR 1; "
