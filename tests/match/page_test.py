@@ -335,7 +335,7 @@ def demo_search(args):
         equal(len(b.card_titles()), summary['Probable pairs'], 'only the probable pairs')
         b.find('#f-status option[value=""]').click()
         b.find('#f-sort option[value="id2"]').click()
-        by_id2 = sorted(rows, key=lambda r: int(r[3][2:-1]))
+        by_id2 = sorted(rows, key=lambda r: int(r[3].lstrip("'")[2:-1]))
         equal(b.card_titles()[:3], ['%s = %s' % (r[8], r[9]) for r in by_id2[:3]],
               'the first cards sorted by database 2 id')
 
