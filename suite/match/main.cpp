@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "match.h"
+#include "report_html.h"
 
 namespace {
 
@@ -74,10 +75,16 @@ int main()
         std::fprintf(stderr, "match: cannot write match.csv: %s\n", error.c_str());
         return MATCH_EXIT_CSV;
     }
-    // The rows of match.csv are written beside the report (100 000 persons
-    // per side: 0.19 s for both instead of 0.08 and then 0.16 s).
-    bool csvWritten = false;
-    std::thread rows([&] { csvWritten = match_csv_end(&csv, d1, d2, pairs, settings, &error); });
+    // The rows of match.csv, and then match.html, are written beside the
+    // report (100 000 persons per side: 0.19 s for the report and match.csv
+    // instead of 0.08 and then 0.16 s).
+    bool csvWritten = false, pageWritten = false;
+    std::string pageError;
+    std::thread rows([&] {
+        csvWritten = match_csv_end(&csv, d1, d2, pairs, settings, &error);
+        pageWritten = match_write_html("match.html", d1, d2, pairs, settings, "match.csv",
+                                       &pageError);
+    });
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     match_write_report(stdout, d1, d2, pairs, settings, "match.csv");
@@ -86,6 +93,11 @@ int main()
     if (!csvWritten) {
         std::fflush(stdout);
         std::fprintf(stderr, "match: cannot write match.csv: %s\n", error.c_str());
+        return MATCH_EXIT_CSV;
+    }
+    if (!pageWritten) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "match: cannot write match.html: %s\n", pageError.c_str());
         return MATCH_EXIT_CSV;
     }
     return std::fflush(stdout) == 0 ? MATCH_EXIT_OK : MATCH_EXIT_CSV;
