@@ -128,8 +128,7 @@ bool run_individuals(Run* run, Failure* failure)
             RecordKind kind = record_kind(tag);
             if (kind != RecordKind::person) {
                 std::size_t end = next_record_line(text, line.end, &next, &unused) ? next.digits : text.size();
-                std::size_t nextDigits = end < text.size() ? next.rest - next.digits : 0;
-                if (end - line.digits + nextDigits + 2 < static_cast<std::size_t>(LOAD_RECORD_LIMIT)) {
+                if (end - line.digits <= static_cast<std::size_t>(LOAD_RECORD_LIMIT)) {
                     cursor = end;
                     behind = true;
                     run->progress.show(cursor, total, 0, 1);

@@ -65,27 +65,11 @@ std::string_view value_of(GedNode* node)
     return v;
 }
 
-// n of "@I<n>@" or "@F<n>@"; -1 when the text is no such id.
-int32_t id_number(std::string_view xref, char kind)
-{
-    if (xref.size() < 4 || xref[0] != '@' || xref[1] != kind)
-        return -1;
-    int64_t n = 0;
-    size_t i = 2;
-    for (; i < xref.size() && xref[i] >= '0' && xref[i] <= '9'; ++i) {
-        n = n * 10 + (xref[i] - '0');
-        if (n > INT32_MAX)
-            return -1;
-    }
-    if (i == 2 || i >= xref.size() || xref[i] != '@')
-        return -1;
-    return static_cast<int32_t>(n);
-}
-
-int32_t record_id(GedNode* record, char kind)
+// The id of a stored record, as suite/db writes it; -1 for none.
+int32_t record_id(GedNode* record, DbKind kind)
 {
     const char* xref = ged_xref(record);
-    return xref ? id_number(xref, kind) : -1;
+    return xref ? db_parse_id(xref, kind) : -1;
 }
 
 
@@ -292,7 +276,7 @@ int raw_event_of(std::string_view tag)
 bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
 {
     *raw = RawPerson{};
-    raw->id = record_id(record, 'I');
+    raw->id = record_id(record, DbKind::indi);
     raw->sex = 'U';
     if (raw->id < 0)
         return false;
@@ -339,10 +323,10 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
             std::string_view v = value_of(c);
             char sex = v.empty() ? 'U' : static_cast<char>(v[0] & ~0x20);
             raw->sex = (sex == 'M' || sex == 'F') ? sex : 'U';
-        } else if (tag == "_TIV_SRC" && !haveSource) {
+        } else if (tag == DB_TAG_SOURCE && !haveSource) {
             haveSource = true;
             raw->source = raw_add(arena, value_of(c));
-        } else if (tag == "_TIV_XREF" && !haveXref) {
+        } else if (tag == DB_TAG_XREF && !haveXref) {
             haveXref = true;
             raw->xref = raw_add(arena, value_of(c));
         }
@@ -449,11 +433,11 @@ void match_add_person(Database* db, GedNode* record)
 Family match_family_of(GedNode* record, const std::vector<int32_t>& byId, std::vector<int32_t>* children)
 {
     auto person = [&](GedNode* node) {
-        int32_t id = id_number(value_of(node), 'I');
+        int32_t id = db_parse_id(value_of(node), DbKind::indi);
         return id >= 0 && static_cast<size_t>(id) < byId.size() ? byId[static_cast<size_t>(id)] : -1;
     };
     Family f{};
-    f.id = record_id(record, 'F');
+    f.id = record_id(record, DbKind::fam);
     f.husband = f.wife = -1;
     f.childBegin = static_cast<uint32_t>(children->size());
     for (GedNode* c = ged_child(record); c; c = ged_sibling(c)) {

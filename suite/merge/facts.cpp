@@ -215,7 +215,7 @@ FactAdditions merge_facts(const std::vector<StoredLine>& a, const MergeResolve& 
             }
             if (!fit.add.empty()) {
                 auto ext = std::find_if(out.extend.begin(), out.extend.end(),
-                                        [&](const FactAdditions::Extension& x) { return x.at == as; });
+                                        [at = as](const FactAdditions::Extension& x) { return x.at == at; });
                 if (ext == out.extend.end()) {
                     out.extend.push_back({as, {}});
                     ext = out.extend.end() - 1;

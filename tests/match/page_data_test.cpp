@@ -12,7 +12,8 @@
 namespace {
 
 // Database 1: Anne Müller (her given name is markup), her father John, her
-// daughter Jane whom database 2 lacks, and Robert Lee. Database 2: Ann
+// daughter Jane whom database 2 lacks (born in a place, christened on a
+// date), and Robert Lee. Database 2: Ann
 // Muller (a place holding "</script>" and U+2028), her father John, and Bob
 // Lee, probable only. The files' names hold quotes and a comma.
 const char* kOne =
@@ -21,7 +22,8 @@ const char* kOne =
     "1 _TIV_SRC one \"a\", b.ged\n1 _TIV_XREF @P1@\n"
     "0 @I2@ INDI\n1 NAME John /Müller/\n1 SEX M\n1 BIRT\n2 DATE 1810\n1 FAMS @F1@\n"
     "1 _TIV_SRC one \"a\", b.ged\n1 _TIV_XREF @P2@\n"
-    "0 @I3@ INDI\n1 NAME Jane /Baker/\n1 SEX F\n1 BIRT\n2 DATE 1870\n1 FAMC @F2@\n"
+    "0 @I3@ INDI\n1 NAME Jane /Baker/\n1 SEX F\n1 BIRT\n2 PLAC Salem, Essex\n1 CHR\n2 DATE 1870\n"
+    "1 FAMC @F2@\n"
     "1 _TIV_SRC one \"a\", b.ged\n1 _TIV_XREF @P3@\n"
     "0 @I4@ INDI\n1 NAME Robert /Lee/\n1 SEX M\n1 BIRT\n2 DATE 1850\n"
     "1 _TIV_SRC one \"a\", b.ged\n1 _TIV_XREF @P4@\n"

@@ -10,12 +10,17 @@
 //   fields       names of the bits of agrees and conflicts
 //   roles        names of the roles of relatives
 //   fold         how the matcher folds each letter beyond ASCII of the names
-//   persons1/2   rows [id, xref, source, name, folded name, sex, birth line,
-//                death line, life dates, relatives]; relatives are groups of
-//                four numbers: role, row, the row on the other side it is
-//                joined to as a matched pair (-1: none), the id its matched
-//                counterpart has on the other side where it is not linked
-//                (0: none)
+//   places       the places of the persons' lines, each once; [0] is none
+//   persons1/2   rows [id, xref, source, name, folded name, sex, birth,
+//                birth place, death, death place, life dates, relatives]:
+//                birth and death are the label and the date of a line
+//                ("b. 12 MAR 1842", "b." when it has only a place, "" when
+//                there is no line), the places numbers in places; the life
+//                dates are 0 where they are the dates of the two lines
+//                joined by ", "; relatives are groups of four numbers: role,
+//                row, the row on the other side it is joined to as a matched
+//                pair (-1: none), the id its matched counterpart has on the
+//                other side where it is not linked (0: none)
 //   pairs        rows [row in persons1, row in persons2, score, matched 1 or
 //                probable 0, agrees, conflicts], in the report's order
 //
@@ -27,7 +32,7 @@
   const data = JSON.parse(document.getElementById('tivmor-data').textContent);
   const SVG_NS = 'http://www.w3.org/2000/svg';
   const P_ID = 0, P_XREF = 1, P_SOURCE = 2, P_NAME = 3, P_FOLD = 4, P_SEX = 5, P_BIRTH = 6,
-    P_DEATH = 7, P_LIFE = 8, P_RELATIVES = 9;
+    P_BIRTH_PLACE = 7, P_DEATH = 8, P_DEATH_PLACE = 9, P_LIFE = 10, P_RELATIVES = 11;
   const R_ONE = 0, R_TWO = 1, R_SCORE = 2, R_MATCHED = 3, R_AGREES = 4, R_CONFLICTS = 5;
   const tables = [data.persons1, data.persons2];
   const pairs = data.pairs;
@@ -70,6 +75,19 @@
 
   function idOf(p) {
     return 'I' + p[P_ID];
+  }
+
+  // "b. 12 MAR 1842, Salem, Essex" from its head and place (a head without
+  // a date is the label alone).
+  function lineOf(p, head, place) {
+    const h = p[head], where = data.places[p[place]];
+    if (!where) return h;
+    return h.indexOf(' ') >= 0 ? h + ', ' + where : h + ' ' + where;
+  }
+
+  function lifeOf(p) {
+    if (p[P_LIFE] !== 0) return p[P_LIFE];
+    return [p[P_BIRTH], p[P_DEATH]].filter(function (h) { return h.indexOf(' ') >= 0; }).join(', ');
   }
 
   function sexText(sex) {
@@ -531,8 +549,8 @@
     };
     add('Name', nameOf(p), 'name');
     add('Sex', sexText(p[P_SEX]));
-    add('Born', p[P_BIRTH]);
-    add('Died', p[P_DEATH]);
+    add('Born', lineOf(p, P_BIRTH, P_BIRTH_PLACE));
+    add('Died', lineOf(p, P_DEATH, P_DEATH_PLACE));
     add('Id', idOf(p));
     add('File', fileOf(side, p) + ' ' + p[P_XREF]);
     s.appendChild(dl);
@@ -548,7 +566,8 @@
     const p = person(side, entry.row);
     cell.appendChild(el('span', 'role', data.roles[entry.role] + ' '));
     cell.appendChild(el('span', 'rel-name', nameOf(p)));
-    cell.appendChild(document.createTextNode(' ' + idOf(p) + (p[P_LIFE] ? ', ' + p[P_LIFE] : '')));
+    const life = lifeOf(p);
+    cell.appendChild(document.createTextNode(' ' + idOf(p) + (life ? ', ' + life : '')));
     if (!joined) {
       cell.classList.add('adds');
       const other = side === 0 ? 2 : 1;
