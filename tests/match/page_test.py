@@ -228,8 +228,9 @@ def demo_pairs_and_summary(args):
             nxt.click()
         want = ['%s = %s' % (r[8] or '(no name)', r[9] or '(no name)') for r in rows]
         equal(titles, want, 'the cards, page after page')
-        equal(b.text('#shown'), 'Pairs 26\u2013%d of %d shown (%d pairs in all).'
-              % (len(rows), len(rows), len(rows)), 'what the last page says')
+        equal(b.text('#shown'), 'Pairs %d\u2013%d of %d shown (%d pairs in all).'
+              % ((len(rows) - 1) // 25 * 25 + 1, len(rows), len(rows), len(rows)),
+              'what the last page says')
         for title in ['Catherine Muller = Katharina M\u00fcller',
                       'John George Bruckner = Johann Georg Br\u00fcckner',
                       'Daniel Sorensen = Daniel Peter S\u00f8rensen']:
