@@ -2,6 +2,8 @@
 // directory. The front end starts it with the single argument "load ";
 // arguments are not used. Exit statuses are listed in match.h.
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <malloc.h>
 #include <string>
 #include <thread>
@@ -10,6 +12,14 @@
 #include "report_html.h"
 
 namespace {
+
+// A message with the control characters of outside text shown as escapes.
+std::string visible(const std::string& text)
+{
+    std::string out = text;
+    match_make_visible(&out, 0);
+    return out;
+}
 
 constexpr int MATCH_TRIM_THRESHOLD = 1 << 30;
 
@@ -34,16 +44,26 @@ int check_database(LoadResult result, int number, const std::string& error)
     case LoadResult::damaged:
         std::fprintf(stderr, "match: database %d is damaged: %s\n"
                              "  Load it anew with: %s\n",
-                     number, error.c_str(), load);
+                     number, visible(error).c_str(), load);
         return MATCH_EXIT_DAMAGED;
     }
     return MATCH_EXIT_DAMAGED;
+}
+
+
+// Memory that cannot be had, on any of the threads, stops match with its own
+// status and one line; match.csv is then never renamed into place.
+[[noreturn]] void out_of_memory()
+{
+    std::fputs("match: not enough memory to match the databases\n", stderr);
+    std::_Exit(MATCH_EXIT_MEMORY);
 }
 
 }  // namespace
 
 int main()
 {
+    std::set_new_handler(out_of_memory);
     // Freed memory stays with the process until match trims it itself
     // between its steps: glibc otherwise gives the top of the heap back and
     // takes it again over and over while the databases are read, and with
@@ -53,6 +73,15 @@ int main()
     mallopt(M_TRIM_THRESHOLD, MATCH_TRIM_THRESHOLD);
     match_trace("start");
     MatchSettings settings = match_read_settings("configm", stderr);
+    // A shared hold on the workspace lock for the whole read: no load
+    // changes the databases meanwhile, and none in progress is read.
+    DbLock lock;
+    std::string lockError;
+    bool busy = false;
+    if (!db_lock(false, nullptr, &lock, &lockError, &busy) && busy) {
+        std::fprintf(stderr, "match: %s\n", visible(lockError).c_str());
+        return MATCH_EXIT_BUSY;
+    }
     Database d1, d2;
     LoadResult results[2];
     std::string errors[2];

@@ -198,6 +198,9 @@ def csv_rows(text):
     import csv
     import io
     rows = list(csv.reader(io.StringIO(text)))
+    # A cell that would open as a formula is written with a ' in front.
+    rows = [[c[1:] if c[:1] == "'" and c[1:2] in ('=', '+', '-', '@', '\t', '\r') else c
+             for c in row] for row in rows]
     equal(rows[0], ['score', 'status', 'id1', 'id2', 'file1', 'xref1', 'file2', 'xref2',
                     'name1', 'name2', 'life1', 'life2'], 'the header of match.csv')
     return rows[1:]

@@ -1,0 +1,176 @@
+// merge OUT.ged: the merged tree of database 1 and database 2 of the current
+// directory. Exit statuses are listed in merge.h.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "../../src/platform/platform.h"
+#include "merge.h"
+
+namespace {
+
+// Whether path names a file of the workspace that merge must not write over.
+bool workspace_file(std::string_view path)
+{
+    while (path.substr(0, 2) == "./")
+        path.remove_prefix(2);
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    };
+    std::string name = lower(path);
+    if (name == "data" || name.rfind("data/", 0) == 0)
+        return true;
+    for (const char* own : {"configm", "tivmor.doc", "match.csv", "decisions.csv", "match.html",
+                            "tivmor", "load.exe", "match", "merge"})
+        if (name == own)
+            return true;
+    return false;
+}
+
+// Says why a database cannot be merged; the exit status it calls for.
+int check_database(LoadResult result, int number, const std::string& error)
+{
+    const char* load = number == 1 ? "tivmor -n1 file.ged" : "tivmor -n2 file.ged";
+    switch (result) {
+    case LoadResult::ok:
+        return MERGE_EXIT_OK;
+    case LoadResult::missing:
+    case LoadResult::empty:
+        if (number == 2)
+            return MERGE_EXIT_OK;  // database 1 alone is written back
+        std::fprintf(stderr,
+                     result == LoadResult::missing
+                         ? "merge: database 1 has not been loaded yet.\n"
+                           "  Load a GEDCOM file into it with: %s\n"
+                         : "merge: database 1 holds no persons.\n"
+                           "  Load a GEDCOM file into it with: %s\n",
+                     load);
+        return MERGE_EXIT_NO_DATA;
+    case LoadResult::damaged:
+        std::fprintf(stderr, "merge: database %d is damaged: %s\n  Load it anew with: %s\n", number,
+                     error.c_str(), load);
+        return MERGE_EXIT_DAMAGED;
+    }
+    return MERGE_EXIT_DAMAGED;
+}
+
+// "22 DEC 2026" for a time in seconds since 1970, or "".
+std::string gedcom_date(int64_t seconds)
+{
+    if (seconds < 0)
+        return std::string();
+    static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    if (!gmtime_r(&t, &tm))
+        return std::string();
+    return std::to_string(tm.tm_mday) + " " + months[tm.tm_mon] + " "
+           + std::to_string(tm.tm_year + 1900);
+}
+
+// Writes text to path through path.tmp, forced to disk and renamed.
+bool write_atomically(const std::string& path, const std::string& text, std::string* error)
+{
+    std::string temp = path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        *error = temp + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = platform_sync(f) == 0 && ok;
+    int saved = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        *error = temp + ": " + std::strerror(saved ? saved : errno);
+        platform_remove(temp.c_str());
+        return false;
+    }
+    if (platform_replace_file(temp.c_str(), path.c_str()) != 0) {
+        *error = path + ": " + platform_error_text();
+        platform_remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 || argv[1][0] == '\0') {
+        std::fprintf(stderr, "usage: merge OUT.ged\n"
+                             "  writes database 1 with what database 2 adds to OUT.ged\n");
+        return MERGE_EXIT_USAGE;
+    }
+    std::string outPath = argv[1];
+    if (workspace_file(outPath)) {
+        std::fprintf(stderr, "merge: %s is a file of the workspace; name another output file.\n",
+                     outPath.c_str());
+        return MERGE_EXIT_USAGE;
+    }
+    MatchSettings settings = match_read_settings("configm", stderr);
+    std::vector<DecisionRow> rows;
+    std::string error;
+    if (match_read_decisions(MATCH_DECISIONS_FILE, &rows, &error) == DecisionsRead::malformed) {
+        std::fprintf(stderr, "merge: %s\n", error.c_str());
+        return MERGE_EXIT_DECISIONS;
+    }
+
+    Database d1, d2;
+    LoadResult results[2];
+    std::string errors[2];
+    match_load_databases(&d1, &d2, results, errors);
+    int s1 = check_database(results[0], 1, errors[0]);
+    int s2 = check_database(results[1], 2, errors[1]);
+    if (s1 != MERGE_EXIT_OK || s2 != MERGE_EXIT_OK)
+        return s1 == MERGE_EXIT_DAMAGED || s2 == MERGE_EXIT_DAMAGED ? MERGE_EXIT_DAMAGED
+                                                                    : MERGE_EXIT_NO_DATA;
+    bool second = results[1] == LoadResult::ok;
+    if (!second) {
+        d2 = Database();
+        d2.number = 2;
+        db_empty_info(2, &d2.info);
+    }
+
+    MergeInput input{&d1, &d2, nullptr, nullptr, {}, {}, TIVMOR_VERSION};
+    if (second) {
+        std::vector<MatchPair> pairs = match_databases(d1, d2, settings);
+        input.matched = merge_matched_pairs(pairs, settings);
+        input.loadDate2 = gedcom_date(platform_file_time(db_master_path(2).c_str()));
+    }
+    RecordSet r1, r2;
+    if (!merge_read_records(d1.info, &r1, &error)) {
+        std::fprintf(stderr, "merge: database 1 is damaged: %s\n", error.c_str());
+        return MERGE_EXIT_DAMAGED;
+    }
+    if (second && !merge_read_records(d2.info, &r2, &error)) {
+        std::fprintf(stderr, "merge: database 2 is damaged: %s\n", error.c_str());
+        return MERGE_EXIT_DAMAGED;
+    }
+    input.r1 = &r1;
+    input.r2 = &r2;
+    MergeCounts counts;
+    std::string text = merge_write(input, &counts);
+    if (!write_atomically(outPath, text, &error)) {
+        std::fprintf(stderr, "merge: cannot write %s\n", error.c_str());
+        return MERGE_EXIT_OUTPUT;
+    }
+    std::printf("merge: %s written.\n", outPath.c_str());
+    std::printf("  Persons  %8zu of database 1 + %8zu of database 2 - %8zu matched = %8zu\n",
+                counts.persons1, counts.persons2, counts.personsMatched, counts.personsOut);
+    std::printf("  Families %8zu of database 1 + %8zu of database 2 - %8zu merged  = %8zu\n",
+                counts.families1, counts.families2, counts.familiesMerged, counts.familiesOut);
+    if (!second)
+        std::printf("  Database 2 is empty: database 1 is written back as it is.\n");
+    if (counts.droppedPointers)
+        std::printf("  %zu pointers to records that neither database holds were left out.\n",
+                    counts.droppedPointers);
+    return std::fflush(stdout) == 0 ? MERGE_EXIT_OK : MERGE_EXIT_OUTPUT;
+}

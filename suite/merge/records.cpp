@@ -1,0 +1,229 @@
+// The stored records of a database as merge keeps them, and the GEDCOM lines
+// it writes.
+#include "merge.h"
+
+#include <cstring>
+
+#include "../../src/ged/node.h"
+
+namespace {
+
+// The kinds of record file a database holds, in the order they are written.
+// Every record is handled by its own level-0 tag, so a kind added here needs
+// nothing else.
+constexpr DbKind STORED_KINDS[] = {DbKind::indi, DbKind::fam};
+
+void append_level(std::string* out, int level)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + level % 10);
+        level /= 10;
+    } while (level > 0);
+    while (n > 0)
+        out->push_back(digits[--n]);
+}
+
+// Splits the text of a line (without its level) into xref, tag and value.
+void split_text(std::string_view text, int level, StoredLine* line)
+{
+    line->level = level;
+    line->xref = std::string_view();
+    if (level == 0 && !text.empty() && text[0] == '@') {
+        size_t blank = text.find(' ');
+        if (blank != std::string_view::npos && blank >= 2 && text[blank - 1] == '@') {
+            line->xref = text.substr(0, blank);
+            text.remove_prefix(blank + 1);
+        }
+    }
+    size_t blank = text.find(' ');
+    if (blank == std::string_view::npos) {
+        line->tag = text;
+        line->value = std::string_view();
+        line->delimited = false;
+    } else {
+        line->tag = text.substr(0, blank);
+        line->value = text.substr(blank + 1);
+        line->delimited = true;
+    }
+}
+
+}  // namespace
+
+bool merge_read_records(const DbInfo& info, RecordSet* set, std::string* error)
+{
+    set->text.clear();
+    set->records.clear();
+    set->byXref.clear();
+    set->text.reserve(info.indiLength + info.famLength + info.indiLength / 8);
+    for (DbKind kind : STORED_KINDS) {
+        bool ok = db_for_each_record(info, kind, [&](GedNode* record) {
+            RecordSet::Record r{set->text.size(), 0, {}, {}};
+            // Pre-order, with the depth of each node.
+            int depth = 0;
+            GedNode* node = record;
+            while (node) {
+                append_level(&set->text, depth);
+                set->text.push_back(' ');
+                if (node->text)
+                    set->text.append(node->text);
+                set->text.push_back('\0');
+                if (node->child) {
+                    node = node->child;
+                    ++depth;
+                    continue;
+                }
+                while (node && node != record && !node->sibling) {
+                    node = node->parent;
+                    --depth;
+                }
+                node = node && node != record ? node->sibling : nullptr;
+            }
+            r.end = set->text.size();
+            set->records.push_back(r);
+            return true;
+        }, error);
+        if (!ok)
+            return false;
+    }
+    // The views, now that the text no longer moves.
+    set->byXref.reserve(set->records.size());
+    std::vector<StoredLine> first;
+    for (uint32_t i = 0; i < set->records.size(); ++i) {
+        RecordSet::Record& r = set->records[i];
+        const char* at = set->text.data() + r.begin;
+        const char* text = std::strchr(at, ' ') + 1;
+        StoredLine line;
+        split_text(text, 0, &line);
+        r.xref = line.xref;
+        r.tag = line.tag;
+        if (!r.xref.empty())
+            set->byXref.emplace(r.xref, i);
+    }
+    return true;
+}
+
+void merge_record_lines(const RecordSet& set, uint32_t r, std::vector<StoredLine>* lines)
+{
+    lines->clear();
+    const RecordSet::Record& rec = set.records[r];
+    const char* at = set.text.data() + rec.begin;
+    const char* end = set.text.data() + rec.end;
+    while (at < end) {
+        int level = 0;
+        while (*at >= '0' && *at <= '9')
+            level = level * 10 + (*at++ - '0');
+        ++at;  // the blank
+        size_t n = std::strlen(at);
+        StoredLine line;
+        split_text(std::string_view(at, n), level, &line);
+        lines->push_back(line);
+        at += n + 1;
+    }
+}
+
+bool merge_is_pointer(std::string_view value)
+{
+    if (value.size() < 3 || value.front() != '@' || value.back() != '@' || value[1] == '#')
+        return false;
+    for (size_t i = 1; i + 1 < value.size(); ++i)
+        if (value[i] == '@' || value[i] == ' ')
+            return false;
+    return true;
+}
+
+// ---- Lines ----
+
+namespace {
+
+// Where a piece of at most room bytes of text may end: not inside a UTF-8
+// sequence, and not beside a blank. Falls back to any character boundary.
+size_t split_point(std::string_view text, size_t room)
+{
+    if (text.size() <= room)
+        return text.size();
+    auto boundary = [&](size_t k) {
+        return (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
+    };
+    for (size_t k = room; k > room / 2; --k)
+        if (boundary(k) && text[k] != ' ' && text[k - 1] != ' ')
+            return k;
+    size_t k = room;
+    while (k > 1 && !boundary(k))
+        --k;
+    return k;
+}
+
+void put_one(std::string* out, int level, std::string_view xref, std::string_view tag,
+             std::string_view value, bool delimited)
+{
+    append_level(out, level);
+    out->push_back(' ');
+    if (!xref.empty()) {
+        out->append(xref);
+        out->push_back(' ');
+    }
+    out->append(tag);
+    if (delimited) {
+        out->push_back(' ');
+        out->append(value);
+    }
+    out->append("\r\n");
+}
+
+// Puts value as the value of one line and of CONC lines at concLevel after
+// it.
+void put_concatenated(std::string* out, int level, std::string_view xref, std::string_view tag,
+                      std::string_view value, bool delimited, int concLevel)
+{
+    auto room_for = [](int lvl, std::string_view x, std::string_view t) {
+        size_t used = std::to_string(lvl).size() + 1 + (x.empty() ? 0 : x.size() + 1) + t.size()
+                      + 1 + 2;  // blanks, CR LF
+        return used < MERGE_LINE_LIMIT ? MERGE_LINE_LIMIT - used : 1;
+    };
+    size_t k = split_point(value, room_for(level, xref, tag));
+    put_one(out, level, xref, tag, value.substr(0, k), delimited);
+    value.remove_prefix(k);
+    size_t concRoom = room_for(concLevel, {}, "CONC");
+    while (!value.empty()) {
+        k = split_point(value, concRoom);
+        put_one(out, concLevel, {}, "CONC", value.substr(0, k), true);
+        value.remove_prefix(k);
+    }
+}
+
+}  // namespace
+
+void merge_put_line(std::string* out, int level, std::string_view xref, std::string_view tag,
+                    std::string_view value, bool delimited)
+{
+    // A line break inside a value (the record library keeps a break
+    // followed by "+" in the text) goes on in a CONT line; what does not fit
+    // on a line goes on in CONC lines beside it.
+    size_t brk = value.find_first_of("\r\n");
+    put_concatenated(out, level, xref, tag, value.substr(0, brk), delimited, level + 1);
+    while (brk != std::string_view::npos) {
+        size_t next = brk + 1;
+        if (value[brk] == '\r' && next < value.size() && value[next] == '\n')
+            ++next;
+        if (next < value.size() && value[next] == '+')
+            ++next;
+        value.remove_prefix(next);
+        brk = value.find_first_of("\r\n");
+        std::string_view piece = value.substr(0, brk);
+        put_concatenated(out, level + 1, {}, "CONT", piece, !piece.empty(), level + 1);
+    }
+}
+
+std::string merge_escape_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out.push_back(c);
+        if (c == '@')
+            out.push_back('@');
+    }
+    return out;
+}
