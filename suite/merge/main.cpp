@@ -141,7 +141,8 @@ int main(int argc, char** argv)
 
     MergeInput input{&d1, &d2, nullptr, nullptr, {}, {}, TIVMOR_VERSION};
     if (second) {
-        std::vector<MatchPair> pairs = match_databases(d1, d2, settings);
+        MatchDecisions decisions = match_resolve_decisions(d1, d2, rows);
+        std::vector<MatchPair> pairs = match_databases(d1, d2, settings, &decisions);
         input.matched = merge_matched_pairs(pairs, settings);
         input.loadDate2 = gedcom_date(platform_file_time(db_master_path(2).c_str()));
     }

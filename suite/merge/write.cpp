@@ -182,7 +182,7 @@ std::vector<std::pair<int32_t, int32_t>> merge_matched_pairs(const std::vector<M
 {
     std::vector<std::pair<int32_t, int32_t>> out;
     for (const MatchPair& p : pairs)
-        if (p.score >= settings.threshold)
+        if (p.score >= settings.threshold || p.decided)
             out.emplace_back(p.a, p.b);
     return out;
 }
