@@ -8,10 +8,15 @@
 
 namespace {
 
-// The kinds of record file a database holds, in the order they are written.
-// Every record is handled by its own level-0 tag, so a kind added here needs
-// nothing else.
-constexpr DbKind STORED_KINDS[] = {DbKind::indi, DbKind::fam};
+// The kinds of record file a database holds, with their committed lengths,
+// in the order they are written. Every record is handled by its own level-0
+// tag, so a kind added here needs nothing else.
+struct StoredKind {
+    DbKind kind;
+    uint64_t DbInfo::*length;
+};
+constexpr StoredKind STORED_KINDS[] = {{DbKind::indi, &DbInfo::indiLength},
+                                       {DbKind::fam, &DbInfo::famLength}};
 
 void append_level(std::string* out, int level)
 {
@@ -57,8 +62,8 @@ bool merge_read_records(const DbInfo& info, RecordSet* set, std::string* error)
     set->records.clear();
     set->byXref.clear();
     set->text.reserve(info.indiLength + info.famLength + info.indiLength / 8);
-    for (DbKind kind : STORED_KINDS) {
-        bool ok = db_for_each_record(info, kind, [&](GedNode* record) {
+    for (const StoredKind& stored : STORED_KINDS) {
+        bool ok = db_read_range(info, stored.kind, 0, info.*stored.length, [&](GedNode* record) {
             RecordSet::Record r{set->text.size(), 0, {}, {}};
             // Pre-order, with the depth of each node.
             int depth = 0;

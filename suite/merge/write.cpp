@@ -1,6 +1,7 @@
 // The merged tree: which record of database 2 becomes which of the output,
 // the new xrefs, and the GEDCOM text.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "facts.h"
@@ -42,7 +43,7 @@ struct Numbers {
 
 // One database as the writer walks it.
 struct Side {
-    const Database* db;
+    const MergeTree* db;
     const RecordSet* records;
     std::vector<std::string> out;  ///< output xref of each record; empty: not in the output
     std::vector<char> written;     ///< written as a record of its own
@@ -64,7 +65,7 @@ struct Side {
 // The family of database 1 that family g of database 2 is, or -1: every
 // partner of g is matched into it, every matched child of g is its child,
 // and a partner that g lacks is made up for by a matched child.
-int32_t family_into(const Database& d1, const Database& d2, int32_t g,
+int32_t family_into(const MergeTree& d1, const MergeTree& d2, int32_t g,
                     const std::vector<int32_t>& of2)
 {
     const Family& fam = d2.families[static_cast<size_t>(g)];
@@ -84,7 +85,7 @@ int32_t family_into(const Database& d1, const Database& d2, int32_t g,
     }
     std::vector<int32_t> candidates;
     if (!partners.empty()) {
-        const Person& p = d1.persons[static_cast<size_t>(partners[0])];
+        const MergeTree::Member& p = d1.persons[static_cast<size_t>(partners[0])];
         for (uint32_t k = 0; k < p.spouseCount; ++k)
             candidates.push_back(d1.spouseFamilies[p.spouseBegin + k]);
     } else {
@@ -139,7 +140,19 @@ std::string strip_at_signs(std::string_view xref)
 
 struct Writer {
     std::string out;
+    FILE* file;
+    bool failed = false;
     size_t dropped = 0;
+
+    // Hands what is written so far to the file once it is large.
+    void drain(bool all = false)
+    {
+        if (out.size() < (size_t{1} << 20) && !all)
+            return;
+        if (std::fwrite(out.data(), 1, out.size(), file) != out.size())
+            failed = true;
+        out.clear();
+    }
 
     // Lines [begin, end) of a record of side, pointers renumbered, our own
     // lines and pointers to nowhere left out with what is below them.
@@ -187,10 +200,23 @@ std::vector<std::pair<int32_t, int32_t>> merge_matched_pairs(const std::vector<M
     return out;
 }
 
-std::string merge_write(const MergeInput& in, MergeCounts* counts)
+MergeTree merge_tree_of(const Database& db)
 {
-    const Database& d1 = *in.d1;
-    const Database& d2 = *in.d2;
+    MergeTree t;
+    t.persons.reserve(db.persons.size());
+    for (const Person& p : db.persons)
+        t.persons.push_back({p.id, p.parentFamily, p.spouseBegin, p.spouseCount});
+    t.families = db.families;
+    t.children = db.children;
+    t.spouseFamilies = db.spouseFamilies;
+    t.sources = db.info.sources;
+    return t;
+}
+
+bool merge_write(const MergeInput& in, FILE* file, MergeCounts* counts)
+{
+    const MergeTree& d1 = *in.d1;
+    const MergeTree& d2 = *in.d2;
     Side s1{in.d1, in.r1, std::vector<std::string>(in.r1->records.size()),
             std::vector<char>(in.r1->records.size())};
     Side s2{in.d2, in.r2, std::vector<std::string>(in.r2->records.size()),
@@ -253,7 +279,7 @@ std::string merge_write(const MergeInput& in, MergeCounts* counts)
         s1.written[r] = 1;
     }
     std::vector<std::pair<std::string, std::string>> sources2;  // file -> SOUR xref
-    for (const DbSource& src : d2.info.sources) {
+    for (const DbSource& src : d2.sources) {
         bool known = std::any_of(sources2.begin(), sources2.end(),
                                  [&](const auto& s) { return s.first == src.file; });
         if (!known)
@@ -283,7 +309,8 @@ std::string merge_write(const MergeInput& in, MergeCounts* counts)
     };
 
     Writer w;
-    w.out.reserve(in.r1->text.size() + in.r2->text.size() + in.r2->text.size() / 4 + 4096);
+    w.file = file;
+    w.out.reserve((size_t{1} << 20) + (size_t{1} << 16));
     merge_put_line(&w.out, 0, {}, "HEAD", {}, false);
     merge_put_line(&w.out, 1, {}, "SOUR", "TIVMOR");
     merge_put_line(&w.out, 2, {}, "NAME", "Tivmor");
@@ -320,6 +347,7 @@ std::string merge_write(const MergeInput& in, MergeCounts* counts)
             ++counts->records1;
         if (!s1.written[r])
             continue;
+        w.drain();
         count_out(tag);
         merge_record_lines(*in.r1, static_cast<uint32_t>(r), &la);
         if (partners1[r].empty()) {
@@ -384,6 +412,7 @@ std::string merge_write(const MergeInput& in, MergeCounts* counts)
             ++counts->records2;
         if (!s2.written[r])
             continue;
+        w.drain();
         count_out(tag);
         merge_record_lines(*in.r2, static_cast<uint32_t>(r), &lb);
         w.put_range(s2, lb, 0, lb.size(), s2.out[r]);
@@ -392,5 +421,6 @@ std::string merge_write(const MergeInput& in, MergeCounts* counts)
     }
     merge_put_line(&w.out, 0, {}, "TRLR", {}, false);
     counts->droppedPointers = w.dropped;
-    return std::move(w.out);
+    w.drain(true);
+    return !w.failed;
 }
