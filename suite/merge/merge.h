@@ -65,6 +65,12 @@ struct RecordSet {
     std::string text;
     std::vector<Record> records;                           ///< in file order, kind by kind
     std::unordered_map<std::string_view, uint32_t> byXref;  ///< database id -> record
+    /// the same for ids of a capital letter and a number ("@I17@"), by
+    /// letter and number (UINT32_MAX: none): the ids of persons and families
+    std::vector<uint32_t> byNumber[26];
+
+    // The record whose database id is xref, or UINT32_MAX.
+    uint32_t find(std::string_view xref) const;
 };
 
 // Reads every record the database holds (every kind, each file in order),
