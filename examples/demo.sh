@@ -1,8 +1,8 @@
 #!/bin/sh
 # The demo: a fresh copy of the built workspace in a temporary directory, the
 # two example trees copied in, both databases loaded from them, and then the
-# match report when match has been built, and then the merged tree when merge
-# has been built.
+# match report when match has been built, with where its page (match.html) is,
+# and then the merged tree when merge has been built.
 #   usage: sh examples/demo.sh WORKSPACE     (make demo passes build/release/workspace)
 set -eu
 ws=${1:?usage: demo.sh WORKSPACE}
@@ -39,6 +39,9 @@ if [ -x ./match ]; then
   echo
   echo "\$ ./tivmor -m"
   ./tivmor -m
+  echo
+  echo "The page to review the pairs and decide on them, in any browser:"
+  echo "  $dir/match.html"
 else
   echo
   echo "match has not been built, so there is no match report to show."

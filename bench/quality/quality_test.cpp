@@ -89,6 +89,29 @@ TEST(QualityScore, CountsDistinctMatchedPairsOnly) {
               "precision 0.7500  recall 0.6000  F1 0.6667  (predicted 4, true 5, correct 3)\n");
 }
 
+TEST(QualityScore, FullFiguresFromEitherTruthForm) {
+    // The same five truth pairs as two xrefs a line, blanks and a CR between.
+    const std::string febrl = "@I1@ @I9@\n@I2@  @I4@\r\n@I3@\t@I5@\n\n@I4@ @I8@\n@I5@ @I7@\n";
+    std::set<Pair> truth, fromCsv;
+    std::string error;
+    ASSERT_TRUE(quality::read_truth(febrl, &truth, &error)) << error;
+    ASSERT_TRUE(quality::read_truth(kTruth, &fromCsv, &error)) << error;
+    EXPECT_EQ(truth, fromCsv);
+    EXPECT_FALSE(quality::read_truth("@I1@ @I9@\n@I2@\n", &truth, &error));
+    EXPECT_EQ(error, "line 2 is not two xrefs");
+    ASSERT_TRUE(quality::read_truth(febrl, &truth, &error)) << error;
+    std::vector<quality::Scored> scored;
+    ASSERT_TRUE(quality::scored_pairs(csv(kMatch), "", "", &scored, &error)) << error;
+    EXPECT_EQ(quality::format_full(scored, truth),
+              "matched             precision 0.7500  recall 0.6000  F1 0.6667  (predicted 4, true 5, correct 3)\n"
+              "matched + probable  precision 0.8000  recall 0.8000  F1 0.8000  (predicted 5, true 5, correct 4)\n"
+              "band    pairs   true  share  middle  within 10\n"
+              " 70-79       1      1  1.000  0.750   (few)\n"
+              " 80-89       1      0  0.000  0.850   (few)\n"
+              " 90-99       4      4  1.000  0.950   (few)\n"
+              "Brier score 0.1480 over 6 reported pairs\n");
+}
+
 TEST(QualityScore, EdgeFigures) {
     struct Case {
         std::set<Pair> predicted, truth;
@@ -221,7 +244,7 @@ TEST(QualityCommandLine, RefusesWrongArgumentsAndFiles) {
     std::string missing = dir.path("missing.csv");
     const std::string usage =
         "usage: match_quality [--file1 NAME] [--file2 NAME] [--min-f1 X] [--min-precision X] [--errors]\n"
-        "                     MATCH_CSV TRUTH_CSV\n";
+        "                     [--full] MATCH_CSV TRUTH_CSV\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;

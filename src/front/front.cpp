@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../config/config.h"
@@ -87,13 +88,53 @@ void check_child_status(int16_t status, const char* program)
     fatal_error(message, nullptr, CHILD_FAILED_STATUS);
 }
 
+// ---- The workspace lock ----
+//
+// An operation that changes a database holds the workspace lock for all its
+// steps, from the first delete to the last load.exe run, which it passes the
+// lock on to; a second operation meanwhile is refused, naming the holder.
+
+namespace {
+
+PlatformLock workspaceLock;
+
+void unlock_workspace()
+{
+    platform_unlock(&workspaceLock);
+}
+
+}  // namespace
+
+void lock_workspace(const char* option)
+{
+    platform_make_dir("data");
+    char heldBy[200];
+    std::string holder = std::string("tivmor ") + option;
+    PlatformLockResult got = platform_lock(true, holder.c_str(), &workspaceLock, heldBy, sizeof heldBy);
+    if (got == PlatformLockResult::taken) {
+        std::atexit(unlock_workspace);
+        return;
+    }
+    std::string message =
+        got == PlatformLockResult::busy
+            ? std::string("The databases are in use by ") +
+                  (heldBy[0] != '\0' ? heldBy : "another program") +
+                  ".  Try again when it has ended."
+            : std::string("The databases cannot be locked (") + PLATFORM_LOCK_PATH + ": " +
+                  platform_error_text() + ").";
+    for (char& c : message)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    fatal_error(message.c_str(), nullptr, CHILD_FAILED_STATUS);
+}
+
 // Every run gets its four arguments: a LOGGING key that configm lacks gives an
 // empty last argument rather than none.
 void run_load(const char* mode, const char* file)
 {
     const char* logging = settings.logging != nullptr ? settings.logging : "";
     const char* const argv[] = {"load ", mode, file, logging, nullptr};
-    check_child_status(platform_run("load.exe", argv), "load.exe");
+    check_child_status(platform_run_locked("load.exe", argv, workspaceLock), "load.exe");
 }
 
 // A match that cannot be started is a failure like a load.exe that cannot:
@@ -208,6 +249,8 @@ int tivmor_main(int argc, char** argv)
     if (option != OPTION_HELP && option != OPTION_MATCH && argc < 3)
         print_usage();
     read_config();
+    if (option >= OPTION_ADD1 && option <= OPTION_BOTH && (option != OPTION_BOTH || argc >= 4))
+        lock_workspace(argv[1]);
     switch (option) {
     case OPTION_HELP:
         show_help();

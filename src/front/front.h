@@ -4,7 +4,8 @@
 // The program never opens a database file itself: it clears files in data/
 // with "del" command lines, has ./load.exe fill a database (two runs per GEDCOM
 // file, each with its load mode), shows tivmor.doc with "type" and hands the
-// process over to ./match. A failed step stops the program at once through
+// process over to ./match. An operation that changes a database holds the
+// workspace lock (data/tivmor.lck) for all its steps. A failed step stops the program at once through
 // fatal_error or run_command; nothing already done is undone.
 #pragma once
 
@@ -47,6 +48,13 @@ void fold_option(char* option);
 // Returns when status is 0; otherwise stops with "Error in %s program.  Error:
 // %d\n" (program name, status) through fatal_error, exit status 50.
 void check_child_status(int16_t status, const char* program);
+
+// Takes the workspace lock (PLATFORM_LOCK_PATH) for the operation of option
+// (as typed, folded), held until the program ends and passed on to every
+// load.exe run. When another program holds it, stops with "The databases are
+// in use by <holder>.  Try again when it has ended." through fatal_error,
+// exit status 50.
+void lock_workspace(const char* option);
 
 // One run of ./load.exe with "load ", the mode, the file and the LOGGING
 // setting (empty when configm gave none), waited for and checked.

@@ -99,3 +99,123 @@ void platform_advise_large_pages(void* data, std::size_t size);
 // prefix. Null (errno set) when the file cannot be opened or is shorter than
 // length. Close it with fclose.
 FILE* platform_open_prefix(const char* path, uint64_t length);
+
+// ---- Whole files written atomically ----
+//
+// Every file the suite replaces (a database master, the maps between the
+// runs of a load, match.csv) is written under a temporary name, forced to
+// disk, renamed over the old one and made durable with a sync of its
+// directory: a reader sees the old file or the new one, never a part. The
+// temporary is created anew, exclusively and without following a link
+// (O_EXCL | O_NOFOLLOW): a stale one is removed first, and a link planted
+// at its name is removed, never written through.
+
+struct PlatformAtomicFile {
+    FILE* stream = nullptr;  ///< where the caller writes; owned until commit or abandon
+    char path[512] = {};     ///< the file to replace
+    char temp[512] = {};     ///< the temporary name
+};
+
+// Opens temp for writing path. 0 on success; -1 with errno set.
+int platform_atomic_open(const char* path, const char* temp, PlatformAtomicFile* file);
+
+// Flushes, syncs and closes the stream, renames temp over path and syncs the
+// directory. 0 on success; on failure -1 with errno set, temp removed and
+// path as it was.
+int platform_atomic_commit(PlatformAtomicFile* file);
+
+// Closes the stream and removes temp; path stays as it was.
+void platform_atomic_abandon(PlatformAtomicFile* file);
+
+// The whole of a file as data, through the three above. 0 or -1 (errno).
+int platform_write_file(const char* path, const char* temp, const char* data, std::size_t size);
+
+// ---- Identity of files ----
+
+// What names a file whatever path leads to it.
+struct PlatformFileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const PlatformFileId& o) const { return device == o.device && inode == o.inode; }
+};
+
+// The identity of the file at path (following links). 0, or -1 (errno).
+int platform_file_id(const char* path, PlatformFileId* id);
+
+// True when some regular file directly in dir (not below it) is id.
+bool platform_dir_holds(const char* dir, const PlatformFileId& id);
+
+// ---- Reading an input file once ----
+
+// An input file open for reading.
+struct PlatformInput {
+    int fd = -1;             ///< the open file, owned
+    PlatformFileId id;       ///< what it is
+    bool regular = false;    ///< a regular file (not a pipe, device or directory)
+    int64_t size = 0;        ///< its size when opened (regular files)
+    int64_t modified = 0;    ///< its modification time when opened, in nanoseconds
+};
+
+// Opens path for reading (following links) and tells what it is. 0, or -1
+// (errno; EISDIR for a directory).
+int platform_open_input(const char* path, PlatformInput* input);
+
+// Reads up to size bytes, as many as there are: fewer only at the end of
+// the file. The count, or -1 (errno).
+int64_t platform_read_input(PlatformInput* input, char* buffer, std::size_t size);
+
+void platform_close_input(PlatformInput* input);
+
+// ---- A log file ----
+
+// Opens path for appending without following a link and without waiting
+// on a FIFO: only a regular file, or none (then created), is accepted. The
+// stream, with *id set; null with errno set otherwise (ELOOP for a link,
+// EINVAL for a FIFO, device or directory).
+FILE* platform_open_log(const char* path, PlatformFileId* id);
+
+// Opens path for appending records (binary), creating it, without following
+// a link. Null with errno set when it cannot be, or is no regular file.
+FILE* platform_open_append(const char* path);
+
+// ---- The workspace lock ----
+//
+// One writer at a time: a program that changes a database holds an
+// exclusive lock on PLATFORM_LOCK_PATH for all its steps, one that reads
+// them a shared one. The file has an extension, so no del pattern of the
+// front end takes it; it holds the words naming its last exclusive holder.
+// The lock is the system's advisory file lock (flock), held by an open file
+// and let go when every descriptor of it is closed, also when the holder is
+// killed.
+//
+// The front end runs load.exe while it holds the lock: it passes the lock on
+// to the child as an inherited descriptor whose number is in the
+// environment variable PLATFORM_LOCK_VARIABLE, set for the child only. The
+// child takes the lock as inherited when that descriptor is the lock file
+// itself (same device and inode) and holds it; anything else in the
+// variable is ignored and the child locks as any program does.
+
+inline constexpr const char* PLATFORM_LOCK_PATH = "data/tivmor.lck";
+inline constexpr const char* PLATFORM_LOCK_VARIABLE = "TIVMOR_LOCK_FD";
+
+struct PlatformLock {
+    int fd = -1;             ///< the open lock file, owned; -1 when not held
+    bool inherited = false;  ///< held through the descriptor of a parent
+    bool exclusive = false;  ///< held for writing (its words in the file)
+};
+
+enum class PlatformLockResult { taken, busy, failed };
+
+// Takes the lock without waiting: exclusive (holder is then written into
+// the file) or shared. A lock inherited from the parent counts as taken.
+// busy when another holds it (*holder then its words, if any); failed with
+// errno set when the file cannot be made or opened (a link, not a file).
+PlatformLockResult platform_lock(bool exclusive, const char* holder, PlatformLock* lock,
+                                 char* heldBy, std::size_t heldBySize);
+
+// Lets the lock go (an inherited one stays with the parent); an exclusive
+// holder first empties the file of its words.
+void platform_unlock(PlatformLock* lock);
+
+// Runs program as platform_run does, the lock passed on to it.
+int16_t platform_run_locked(const char* program, const char* const* argv, const PlatformLock& lock);

@@ -8,12 +8,14 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -73,14 +75,16 @@ private:
 // posix_spawn reports a failed exec as its own result, so a program that is
 // missing, not executable or not a program gives -1 and is never mistaken for
 // a child that ran and failed.
-int16_t platform_run(const char* program, const char* const* argv)
+namespace {
+
+int16_t run_with(const char* program, const char* const* argv, char* const* env)
 {
     std::fflush(stdout);
     std::string path = local_path(program);
     ChildrenKept kept;
     pid_t pid;
     int error = posix_spawn(&pid, path.c_str(), nullptr, nullptr,
-                            const_cast<char* const*>(argv), environ);
+                            const_cast<char* const*>(argv), env);
     if (error != 0) {
         errno = error;
         return -1;
@@ -91,6 +95,38 @@ int16_t platform_run(const char* program, const char* const* argv)
             return -1;
     }
     return status_of(waitStatus);
+}
+
+}  // namespace
+
+int16_t platform_run(const char* program, const char* const* argv)
+{
+    return run_with(program, argv, environ);
+}
+
+// The child's environment is the program's own with the lock's variable
+// set; the descriptor is inheritable for the time of the run only.
+int16_t platform_run_locked(const char* program, const char* const* argv, const PlatformLock& lock)
+{
+    if (lock.fd < 0)
+        return run_with(program, argv, environ);
+    std::string prefix = std::string(PLATFORM_LOCK_VARIABLE) + "=";
+    std::string own = prefix + std::to_string(lock.fd);
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0)
+            env.push_back(*e);
+    env.push_back(own.data());
+    env.push_back(nullptr);
+    int flags = fcntl(lock.fd, F_GETFD);
+    if (flags >= 0)
+        fcntl(lock.fd, F_SETFD, flags & ~FD_CLOEXEC);
+    int16_t status = run_with(program, argv, env.data());
+    int saved = errno;
+    if (flags >= 0)
+        fcntl(lock.fd, F_SETFD, flags);
+    errno = saved;
+    return status;
 }
 
 // The DOS order of program extensions. The errno left behind is that of the

@@ -4,21 +4,24 @@
 // The master is a small text file of level-numbered lines:
 //
 //   0 HEAD TIVMOR DATABASE
-//   1 VERS 1
+//   1 VERS 2
 //   1 DB <number>
 //   1 INDI_LENGTH <bytes>      1 FAM_LENGTH <bytes>
 //   1 PERSONS <n>              1 FAMILIES <n>
 //   1 NEXT_PERSON <n>          1 NEXT_FAMILY <n>
-//   1 SOURCE <persons> <families> <file name, escaped>   (one per load)
+//   1 SOURCE <persons> <families> <indi bytes> <fam bytes> <indi sum> <fam sum>
+//            <file name, escaped>                       (one per load, one line)
 //   0 TRLR
 //
 // (one key per line). It is only ever replaced whole, by a rename, so it is
-// either the old or the new one; a master that does not parse completely, or
-// whose lengths exceed the files, is reported as damaged, never guessed at.
+// either the old or the new one; a master that does not parse completely,
+// whose loads do not add up to its totals, or whose lengths exceed the files,
+// is reported as damaged, never guessed at.
 
 #include "db.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -26,6 +29,8 @@
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <zlib.h>
 
 #include "../../src/ged/pool.h"
 #include "../../src/ged/reader.h"
@@ -132,6 +137,22 @@ bool parse_count(std::string_view word, uint64_t max, uint64_t* value)
     return true;
 }
 
+// Eight hexadecimal digits.
+bool parse_sum(std::string_view word, uint32_t* value)
+{
+    if (word.size() != 8)
+        return false;
+    uint32_t v = 0;
+    for (char c : word) {
+        int d = c >= 'a' && c <= 'f' ? c - 'a' + 10 : hex_digit(c);
+        if (d < 0)
+            return false;
+        v = v * 16 + static_cast<uint32_t>(d);
+    }
+    *value = v;
+    return true;
+}
+
 std::string_view next_word(std::string_view* rest)
 {
     std::size_t space = rest->find(' ');
@@ -142,7 +163,7 @@ std::string_view next_word(std::string_view* rest)
 
 std::string master_text(const DbInfo& info)
 {
-    std::string text = "0 HEAD TIVMOR DATABASE\n1 VERS 1\n";
+    std::string text = "0 HEAD TIVMOR DATABASE\n1 VERS " + std::to_string(DB_VERSION) + "\n";
     char line[96];
     std::snprintf(line, sizeof line,
                   "1 DB %d\n1 INDI_LENGTH %" PRIu64 "\n1 FAM_LENGTH %" PRIu64 "\n",
@@ -154,8 +175,10 @@ std::string master_text(const DbInfo& info)
                   info.persons, info.families, info.nextPerson, info.nextFamily);
     text += line;
     for (const DbSource& s : info.sources) {
-        std::snprintf(line, sizeof line, "1 SOURCE %" PRId32 " %" PRId32 " ", s.persons,
-                      s.families);
+        std::snprintf(line, sizeof line,
+                      "1 SOURCE %" PRId32 " %" PRId32 " %" PRIu64 " %" PRIu64 " %08" PRIx32
+                      " %08" PRIx32 " ",
+                      s.persons, s.families, s.indiBytes, s.famBytes, s.indiSum, s.famSum);
         text += line;
         text += db_escape_name(s.file);
         text += '\n';
@@ -208,14 +231,22 @@ bool parse_master(std::string_view text, int number, DbInfo* info, std::string* 
         if (level != "1")
             return fail("unexpected line");
         if (tag == "SOURCE") {
-            uint64_t p = 0, f = 0;
+            uint64_t p = 0, f = 0, ib = 0, fb = 0;
+            uint32_t is = 0, fs = 0;
             DbSource source;
             if (!parse_count(next_word(&rest), maxCount, &p) ||
                 !parse_count(next_word(&rest), maxCount, &f) ||
+                !parse_count(next_word(&rest), maxLength, &ib) ||
+                !parse_count(next_word(&rest), maxLength, &fb) ||
+                !parse_sum(next_word(&rest), &is) || !parse_sum(next_word(&rest), &fs) ||
                 !unescape_name(rest, &source.file))
                 return fail("bad SOURCE");
             source.persons = static_cast<int32_t>(p);
             source.families = static_cast<int32_t>(f);
+            source.indiBytes = ib;
+            source.famBytes = fb;
+            source.indiSum = is;
+            source.famSum = fs;
             info->sources.push_back(source);
             continue;
         }
@@ -233,7 +264,12 @@ bool parse_master(std::string_view text, int number, DbInfo* info, std::string* 
             return fail("bad number");
         switch (key) {
         case kVers:
-            if (v != 1)
+            if (v >= 1 && v < DB_VERSION) {
+                *what = "made by an earlier version of Tivmor (format " + std::to_string(v) +
+                        "); start the database anew and load its files again";
+                return false;
+            }
+            if (v != DB_VERSION)
                 return fail("unknown version");
             break;
         case kDb:
@@ -260,6 +296,19 @@ bool parse_master(std::string_view text, int number, DbInfo* info, std::string* 
     if (info->nextPerson < 1 || info->nextFamily < 1 || info->persons >= info->nextPerson ||
         info->families >= info->nextFamily) {
         *what = "counts do not fit the ids";
+        return false;
+    }
+    uint64_t indi = 0, fam = 0, persons = 0, families = 0;
+    for (const DbSource& s : info->sources) {
+        indi += s.indiBytes;
+        fam += s.famBytes;
+        persons += static_cast<uint64_t>(s.persons);
+        families += static_cast<uint64_t>(s.families);
+    }
+    if (indi != info->indiLength || fam != info->famLength ||
+        persons != static_cast<uint64_t>(info->persons) ||
+        families != static_cast<uint64_t>(info->families)) {
+        *what = "the loads do not add up to the totals";
         return false;
     }
     return true;
@@ -322,13 +371,197 @@ DbState db_read_info(int number, DbInfo* info, std::string* error)
     return DbState::ok;
 }
 
+// ---- Verifying the committed bytes ----
+
+uint32_t db_checksum(uint32_t sum, const char* data, std::size_t size)
+{
+    // zlib takes at most UINT_MAX bytes a call
+    while (size > 0) {
+        uInt piece = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+        sum = static_cast<uint32_t>(crc32(sum, reinterpret_cast<const Bytef*>(data), piece));
+        data += piece;
+        size -= piece;
+    }
+    return sum;
+}
+
+bool db_verify(const DbInfo& info, std::string* error)
+{
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[1 << 20]);
+    if (!buffer) {
+        *error = db_master_path(info.number) + ": no memory to check the database";
+        return false;
+    }
+    for (DbKind kind : {DbKind::indi, DbKind::fam}) {
+        std::string path = db_path(info.number, kind);
+        uint64_t committed = kind == DbKind::indi ? info.indiLength : info.famLength;
+        if (committed == 0)
+            continue;
+        std::unique_ptr<FILE, int (*)(FILE*)> f(platform_open_prefix(path.c_str(), committed),
+                                                std::fclose);
+        if (!f) {
+            *error = path + ": cannot be read as committed: " + std::strerror(errno);
+            return false;
+        }
+        for (const DbSource& s : info.sources) {
+            uint64_t left = kind == DbKind::indi ? s.indiBytes : s.famBytes;
+            uint32_t sum = 0;
+            while (left > 0) {
+                std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(left, 1 << 20));
+                std::size_t got = std::fread(buffer.get(), 1, want, f.get());
+                if (got != want) {
+                    *error = path + ": cannot be read as committed: " +
+                             (std::ferror(f.get()) ? std::strerror(errno) : "cut short");
+                    return false;
+                }
+                sum = db_checksum(sum, buffer.get(), got);
+                left -= got;
+            }
+            if (sum != (kind == DbKind::indi ? s.indiSum : s.famSum)) {
+                *error = path + ": damaged: the records of " + db_escape_name(s.file) +
+                         " are not the bytes committed in " + db_master_path(info.number);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// ---- The record format ----
+
+void db_append_id(std::string* out, DbKind kind, int32_t id)
+{
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+    *out += '@';
+    *out += db_letter(kind);
+    out->append(digits, static_cast<std::size_t>(end - digits));
+    *out += '@';
+}
+
+void db_append_record_head(std::string* out, DbKind kind, int32_t id, std::string_view tag)
+{
+    out->append("0 ");
+    db_append_id(out, kind, id);
+    if (!tag.empty()) {
+        *out += ' ';
+        out->append(tag);
+    }
+    *out += '\n';
+}
+
+void db_append_record_tail(std::string* out, std::string_view file, std::string_view xref)
+{
+    *out += "1 ";
+    *out += DB_TAG_SOURCE;
+    *out += ' ';
+    for (char c : file) {
+        if (c == '\n' || c == '\r')
+            *out += "\n2 CONT ";
+        else
+            *out += c;
+    }
+    *out += "\n1 ";
+    *out += DB_TAG_XREF;
+    *out += ' ';
+    out->append(xref);
+    *out += '\n';
+}
+
+int32_t db_parse_id(std::string_view text, DbKind kind)
+{
+    if (text.size() < 4 || text[0] != '@' || text[1] != db_letter(kind))
+        return -1;
+    int64_t n = 0;
+    std::size_t i = 2;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        n = n * 10 + (text[i] - '0');
+        if (n > INT32_MAX)
+            return -1;
+    }
+    if (i == 2 || i >= text.size() || text[i] != '@')
+        return -1;
+    return static_cast<int32_t>(n);
+}
+
+bool db_check_record(const DbInfo& info, DbKind kind, GedNode* record, int32_t* id,
+                     std::string* what)
+{
+    const char* text = record->text != nullptr ? record->text : "";
+    std::string_view line(text);
+    const char* tag = kind == DbKind::indi ? " INDI" : " FAM";
+    std::size_t at = line.find(' ');
+    int32_t n = db_parse_id(line.substr(0, at), kind);
+    int32_t next = kind == DbKind::indi ? info.nextPerson : info.nextFamily;
+    if (n < 1 || at == std::string_view::npos || line.substr(at) != tag) {
+        *what = std::string("not a ") + (kind == DbKind::indi ? "person" : "family") +
+                " record of the database";
+        return false;
+    }
+    if (n >= next) {
+        *what = "id " + std::to_string(n) + " beyond the ids the master has given";
+        return false;
+    }
+    *id = n;
+    return true;
+}
+
+bool db_check_ids(const DbInfo& info, DbKind kind, std::vector<int32_t> ids, std::string* error)
+{
+    std::string path = db_path(info.number, kind);
+    int32_t committed = kind == DbKind::indi ? info.persons : info.families;
+    if (ids.size() != static_cast<std::size_t>(committed)) {
+        *error = path + ": damaged: " + std::to_string(ids.size()) + " records where " +
+                 db_master_path(info.number) + " commits " + std::to_string(committed);
+        return false;
+    }
+    std::sort(ids.begin(), ids.end());
+    auto twice = std::adjacent_find(ids.begin(), ids.end());
+    if (twice != ids.end()) {
+        std::string id;
+        db_append_id(&id, kind, *twice);
+        *error = path + ": damaged: the id " + id + " is given twice";
+        return false;
+    }
+    return true;
+}
+
+// ---- The lock ----
+
+bool db_lock(bool exclusive, const char* holder, DbLock* lock, std::string* error, bool* busy)
+{
+    char heldBy[256];
+    if (busy != nullptr)
+        *busy = false;
+    switch (platform_lock(exclusive, holder, &lock->lock, heldBy, sizeof heldBy)) {
+    case PlatformLockResult::taken:
+        return true;
+    case PlatformLockResult::busy:
+        if (busy != nullptr)
+            *busy = true;
+        *error = std::string(PLATFORM_LOCK_PATH) + ": the databases are in use by " +
+                 (heldBy[0] != '\0' ? db_escape_name(heldBy) : std::string("another program")) +
+                 "; try again when it has ended";
+        return false;
+    case PlatformLockResult::failed:
+        break;
+    }
+    *error = std::string(PLATFORM_LOCK_PATH) + ": cannot be locked: " + std::strerror(errno);
+    return false;
+}
+
 // ---- Writing the master ----
 
 bool db_cut_uncommitted(const DbInfo& info, std::string* error)
 {
+    return db_cut_files(info.number, info.indiLength, info.famLength, error);
+}
+
+bool db_cut_files(int number, uint64_t indiLength, uint64_t famLength, std::string* error)
+{
     for (DbKind kind : {DbKind::indi, DbKind::fam}) {
-        std::string path = db_path(info.number, kind);
-        uint64_t committed = kind == DbKind::indi ? info.indiLength : info.famLength;
+        std::string path = db_path(number, kind);
+        uint64_t committed = kind == DbKind::indi ? indiLength : famLength;
         int64_t size = platform_file_size(path.c_str());
         if (size < 0 && committed == 0)
             continue;
@@ -351,27 +584,8 @@ bool db_commit(const DbInfo& info, std::string* error)
     std::string temp = db_master_temp_path(info.number);
     std::string master = db_master_path(info.number);
     std::string text = master_text(info);
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
-        *error = temp + ": cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-                   platform_sync(f) == 0;
-    int saved = errno;
-    if (std::fclose(f) != 0 && written) {
-        written = false;
-        saved = errno;
-    }
-    if (!written) {
-        platform_remove(temp.c_str());
-        *error = temp + ": cannot be written: " + std::strerror(saved);
-        return false;
-    }
-    if (platform_replace_file(temp.c_str(), master.c_str()) != 0) {
-        saved = errno;
-        platform_remove(temp.c_str());
-        *error = master + ": cannot be replaced: " + std::strerror(saved);
+    if (platform_write_file(master.c_str(), temp.c_str(), text.data(), text.size()) != 0) {
+        *error = master + ": cannot be replaced: " + std::strerror(errno);
         return false;
     }
     return true;
@@ -414,6 +628,8 @@ void close_pools(Pool** bufferPool, Pool** nodePool)
 
 // One file of a database open for reading its committed records.
 struct Cursor {
+    const DbInfo* info = nullptr;
+    DbKind kind = DbKind::indi;
     FILE* stream = nullptr;
     std::string path;        ///< as db_path gives it, for messages
     uint64_t committed = 0;  ///< reading stops at a record that begins here or later
@@ -432,6 +648,8 @@ struct Cursor {
 // be read as committed.
 bool open_cursor(const DbInfo& info, DbKind kind, Cursor* cursor, std::string* error)
 {
+    cursor->info = &info;
+    cursor->kind = kind;
     cursor->path = db_path(info.number, kind);
     cursor->committed = kind == DbKind::indi ? info.indiLength : info.famLength;
     cursor->done = cursor->committed == 0;
@@ -466,6 +684,12 @@ ReadOne read_one(Cursor* cursor, char* buffer, int32_t budget, GedNode** record,
     }
     if (((*record)->text == nullptr || (*record)->text[0] == '\0') && (*record)->child == nullptr)
         return ReadOne::end;  // only blank text was left
+    int32_t id = 0;
+    std::string what;
+    if (!db_check_record(*cursor->info, cursor->kind, *record, &id, &what)) {
+        *error = cursor->path + ": damaged: the record at byte " + std::to_string(at) + ": " + what;
+        return ReadOne::failed;
+    }
     return ReadOne::record;
 }
 

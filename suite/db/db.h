@@ -14,20 +14,28 @@
 #include <vector>
 
 #include "../../src/ged/node.h"
+#include "../../src/platform/platform.h"
 
 enum class DbKind { indi, fam };
 
 enum class DbState {
     ok,       ///< master read, lengths consistent with the files
     missing,  ///< no master file: nothing was ever loaded
-    damaged,  ///< master unreadable, or a file shorter than its committed length
+    damaged,  ///< master unreadable or of another format version, or a file shorter than its committed length
 };
 
-// One GEDCOM file loaded into a database.
+// One GEDCOM file loaded into a database: one load, committed once. Its
+// records are the bytes it appended to each file, right after those of the
+// load before it; a checksum of each range lets a reader see that the bytes
+// are still the ones committed.
 struct DbSource {
-    std::string file;    ///< the file name exactly as given to load.exe
-    int32_t persons;     ///< INDI records stored from it
-    int32_t families;    ///< FAM records stored from it
+    std::string file;       ///< the file name exactly as given to load.exe
+    int32_t persons = 0;    ///< INDI records stored from it
+    int32_t families = 0;   ///< FAM records stored from it
+    uint64_t indiBytes = 0; ///< bytes it appended to the indi file
+    uint64_t famBytes = 0;  ///< bytes it appended to the fam file
+    uint32_t indiSum = 0;   ///< db_checksum of those bytes
+    uint32_t famSum = 0;
 };
 
 // What the master file of a database says.
@@ -47,13 +55,25 @@ std::string db_path(int number, DbKind kind);
 std::string db_master_path(int number);
 
 // Reads the master of database number. On damaged, error names the file and
-// what is wrong.
+// what is wrong. A master of the earlier format (version 1, which had no
+// checksums) is damaged too, the message saying to load the database again.
 DbState db_read_info(int number, DbInfo* info, std::string* error);
+
+// Reads every committed byte of both files and checks each load's range
+// against its checksum in the master. False with error naming the file and
+// the load whose bytes differ. A reader calls it before it trusts a record.
+bool db_verify(const DbInfo& info, std::string* error);
+
+// The checksum of the master's ranges (CRC-32, zlib's): start with 0, feed
+// the bytes in order.
+uint32_t db_checksum(uint32_t sum, const char* data, std::size_t size);
 
 // Calls visit for every committed record of one file of the database, in file
 // order, each read with the record library into a pool made for the call. The
 // tree is valid only during the call. visit returns false to stop early.
-// Returns false with error set when the file cannot be read as committed.
+// Returns false with error set when the file cannot be read as committed, or
+// when a record is not of the file's kind with an id of the database
+// (db_check_record).
 bool db_for_each_record(const DbInfo& info, DbKind kind,
                         const std::function<bool(GedNode* record)>& visit,
                         std::string* error);
@@ -93,15 +113,54 @@ bool db_read_range(const DbInfo& info, DbKind kind, uint64_t begin, uint64_t end
                    const std::function<bool(GedNode* record)>& visit, std::string* error);
 
 // ---- The format, and the writing side (load.exe) ----
+//
+// A stored record: its first line "0 @I<n>@ INDI" (persons, in the indi
+// file) or "0 @F<n>@ FAM" (families, in the fam file), then the lines of the
+// source record, then the two lines of our own (DB_TAG_SOURCE, DB_TAG_XREF).
+// db_append_record_head, db_append_id and db_append_record_tail write them;
+// db_parse_id and db_check_record read them.
 
 // The last two lines of every stored record: the GEDCOM file it came from, as
 // given to load.exe, and its xref in that file.
 inline constexpr const char* DB_TAG_SOURCE = "_TIV_SRC";
 inline constexpr const char* DB_TAG_XREF = "_TIV_XREF";
 
+// The version of the format the master's VERS line gives: 2 since each load
+// is committed once with a checksum of its bytes.
+inline constexpr uint64_t DB_VERSION = 2;
+
 // The budget db_for_each_record reads one stored record with. load.exe never
 // stores a record that would not fit in it.
 inline constexpr int32_t DB_RECORD_LIMIT = 16 * 1024 * 1024;
+
+// The letter of the ids of a kind: 'I' for persons, 'F' for families.
+inline constexpr char db_letter(DbKind kind) { return kind == DbKind::indi ? 'I' : 'F'; }
+
+// Appends "@I<id>@" or "@F<id>@".
+void db_append_id(std::string* out, DbKind kind, int32_t id);
+
+// Appends the first line of a stored record: "0 @I<id>@ <tag>" and a line
+// end (tag as the source record had it; none when empty).
+void db_append_record_head(std::string* out, DbKind kind, int32_t id, std::string_view tag);
+
+// Appends the two last lines of a stored record: the GEDCOM file (a line
+// break in its name going on in a "2 CONT" line) and the record's xref there.
+void db_append_record_tail(std::string* out, std::string_view file, std::string_view xref);
+
+// The n of "@I<n>@" (kind indi) or "@F<n>@" (kind fam); -1 when text is no
+// such id.
+int32_t db_parse_id(std::string_view text, DbKind kind);
+
+// Checks that record, read from the file of kind, is a stored record of
+// that kind ("0 @I<n>@ INDI" in the indi file, "0 @F<n>@ FAM" in the fam
+// file) with an id below the master's next id, and sets *id. False with
+// *what saying what is wrong.
+bool db_check_record(const DbInfo& info, DbKind kind, GedNode* record, int32_t* id,
+                     std::string* what);
+
+// Checks the ids of every committed record of one file, in any order: as
+// many as the master commits, each once. False with error naming the file.
+bool db_check_ids(const DbInfo& info, DbKind kind, std::vector<int32_t> ids, std::string* error);
 
 // The temporary name a new master is written to before it is renamed over
 // the old one. It has an extension, so no del pattern of the front end takes
@@ -117,10 +176,38 @@ void db_empty_info(int number, DbInfo* info);
 // shorter than committed.
 bool db_cut_uncommitted(const DbInfo& info, std::string* error);
 
+// Cuts the indi and fam files of database number back to the lengths given,
+// as db_cut_uncommitted does.
+bool db_cut_files(int number, uint64_t indiLength, uint64_t famLength, std::string* error);
+
 // The commit point: writes info to the temporary master, forces it to disk
-// and renames it over the master. The data it describes must already be on
-// disk. False with error set (and the old master untouched) on failure.
+// and renames it over the master (platform_write_file). The data it
+// describes must already be on disk. False with error set (and the old
+// master untouched) on failure.
 bool db_commit(const DbInfo& info, std::string* error);
+
+// ---- The lock ----
+//
+// One writer at a time (src/platform: the workspace lock). load.exe and the
+// front end hold it exclusively for all the steps of a change; match holds
+// it shared while it reads, so it never reads a load in progress and no load
+// starts under it.
+
+struct DbLock {
+    PlatformLock lock;
+    DbLock() = default;
+    DbLock(const DbLock&) = delete;
+    DbLock& operator=(const DbLock&) = delete;
+    ~DbLock() { platform_unlock(&lock); }
+};
+
+// Takes the lock without waiting; holder names the program for whoever
+// finds it taken. False with error set: "data/tivmor.lck: the databases are
+// in use by <holder>; try again when it has ended" when another has it.
+// *busy (when given) tells the two failures apart: another holds the lock,
+// or the lock file cannot be made or opened.
+bool db_lock(bool exclusive, const char* holder, DbLock* lock, std::string* error,
+             bool* busy = nullptr);
 
 // A file name as the master and the maps of load.exe write it: control
 // characters and '%' as %XX, every other byte as it is, so that any name fits

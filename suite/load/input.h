@@ -1,5 +1,12 @@
 // The GEDCOM file's bytes as load.exe reads them. (Their conversion to the
 // text every later step reads is decode_gedcom, load.h, in charset.cpp.)
+//
+// The file is read once per run into memory of the run's own, never mapped:
+// a file changed or cut while a run reads it can then not pull the bytes
+// from under it. Its first bytes are looked at before anything is allocated
+// in proportion to its size, so that a large file that is no GEDCOM is
+// refused at once. Only a regular file is read: the two runs of a load each
+// read it, so a pipe (which the first run would empty) is refused.
 #pragma once
 
 #include <cstdint>
@@ -12,46 +19,45 @@
 
 namespace loader {
 
-// The GEDCOM file's bytes: a read-only mapping of it where the system gives
-// one, else a copy read with stdio. (bench/load/run.sh, 300 000 persons,
-// 61 MB: reading the file into memory took 70 ms of each run, mapping it
-// 7 ms.) Not copyable: the mapping goes with its one owner.
-struct InputBytes {
-    const char* mapped = nullptr;
-    uint64_t mappedSize = 0;
-    std::string copy;
-
-    InputBytes() = default;
-    InputBytes(const InputBytes&) = delete;
-    InputBytes& operator=(const InputBytes&) = delete;
-    ~InputBytes() { release(); }
-
-    std::string_view bytes() const
+// What identifies the file a run read: run 2 refuses a file that is not the
+// one run 1 read.
+struct InputStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    uint32_t sum = 0;  ///< db_checksum of all its bytes
+    bool operator==(const InputStamp& o) const
     {
-        return mapped != nullptr ? std::string_view(mapped, static_cast<std::size_t>(mappedSize))
-                                 : std::string_view(copy);
-    }
-    // True when view lies in these bytes.
-    bool holds(std::string_view view) const
-    {
-        std::string_view all = bytes();
-        std::less<const char*> before;  // a total order even for unrelated pointers
-        return !view.empty() && !before(view.data(), all.data()) &&
-               before(view.data(), all.data() + all.size());
-    }
-    void release()
-    {
-        if (mapped != nullptr)
-            platform_unmap_file(mapped, mappedSize);
-        mapped = nullptr;
-        mappedSize = 0;
-        std::string().swap(copy);
+        return device == o.device && inode == o.inode && size == o.size && sum == o.sum;
     }
 };
 
+struct InputBytes {
+    std::string bytes;  ///< the whole file
+    InputStamp stamp;
 
-// Reads the GEDCOM file at path into *input: mapped where it can be, else
-// read the ordinary way. False with *failure set when it cannot be read.
+    // True when view lies in these bytes.
+    bool holds(std::string_view view) const
+    {
+        std::less<const char*> before;  // a total order even for unrelated pointers
+        return !view.empty() && !before(view.data(), bytes.data()) &&
+               before(view.data(), bytes.data() + bytes.size());
+    }
+    // Frees the bytes (once converted, they are no longer needed).
+    void release() { std::string().swap(bytes); }
+};
+
+// How many bytes the first look takes before the rest is read.
+inline constexpr std::size_t INPUT_FIRST_LOOK = 64 * 1024;
+
+// Looks at the first bytes of a file: the reason it is no GEDCOM file (a
+// message after "file" or "file:line"), or empty when it may be one. whole
+// tells that first is the whole file.
+std::string not_gedcom(const std::string& file, std::string_view first, bool whole);
+
+// Reads the GEDCOM file at path into *input. False with *failure set when it
+// cannot be read, is not a regular file, is empty, or its first bytes show it
+// is not GEDCOM.
 bool read_input(const std::string& path, InputBytes* input, Failure* failure);
 
 }  // namespace loader

@@ -11,8 +11,11 @@
 //   loadfam / loadfam2   run 2: reads the families, resolves HUSB, WIFE and
 //                        CHIL through the two maps, appends and commits.
 //
-// Each run commits completely or leaves the database exactly as it was (see
-// suite/db/db.h). Exit status 0 on success; otherwise one line on standard
+// Run 1 appends the persons beyond the committed length and leaves what it
+// did in the maps; run 2 appends the families and commits both at once, so a
+// load becomes visible whole or not at all (see suite/db/db.h). Each run
+// holds the workspace lock (db_lock), taking it over from a front end that
+// runs it while holding it. Exit status 0 on success; otherwise one line on standard
 // error names the file (and the line where there is one) and the status says
 // what kind of failure it was (LOAD_EXIT_*).
 #pragma once
@@ -25,7 +28,8 @@
 inline constexpr int LOAD_EXIT_OK = 0;
 inline constexpr int LOAD_EXIT_USAGE = 1;     ///< wrong argument count, unknown mode, bad LOGGING
 inline constexpr int LOAD_EXIT_INPUT = 2;     ///< GEDCOM file missing, unreadable, not GEDCOM, record too long
-inline constexpr int LOAD_EXIT_DATABASE = 3;  ///< database damaged, maps missing or foreign, cannot write
+inline constexpr int LOAD_EXIT_DATABASE = 3;  ///< database damaged, in use, maps missing or foreign, cannot write
+inline constexpr int LOAD_EXIT_MEMORY = 4;    ///< not enough memory for the file or its records
 
 // The longest record load.exe reads, in bytes of its UTF-8 text (level
 // numbers and line ends included). Longer records stop the load.

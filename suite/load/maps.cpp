@@ -36,22 +36,64 @@ std::string map_header(DbKind kind, int number, const std::string& file)
            db_escape_name(file);
 }
 
+std::string pending_line(const PendingLoad& p)
+{
+    std::string line = "LOAD";
+    for (uint64_t v : {p.baseIndi, p.baseFam, uint64_t(p.basePersons), uint64_t(p.baseFamilies),
+                       uint64_t(p.baseNextPerson), uint64_t(p.baseNextFamily), p.baseLoads,
+                       p.indiBytes, uint64_t(p.indiSum), uint64_t(p.persons),
+                       uint64_t(p.nextPerson), uint64_t(p.nextFamily), p.input.device,
+                       p.input.inode, p.input.size, uint64_t(p.input.sum)})
+        line += " " + std::to_string(v);
+    return line;
+}
+
+bool parse_pending(std::string_view line, PendingLoad* p)
+{
+    if (line.substr(0, 5) != "LOAD ")
+        return false;
+    line.remove_prefix(5);
+    uint64_t v[16];
+    for (int i = 0; i < 16; ++i) {
+        std::size_t space = line.find(' ');
+        std::string_view word = line.substr(0, space);
+        auto r = std::from_chars(word.data(), word.data() + word.size(), v[i]);
+        if (word.empty() || r.ec != std::errc() || r.ptr != word.data() + word.size())
+            return false;
+        if ((space == std::string_view::npos) != (i == 15))
+            return false;
+        line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    }
+    auto i32 = [](uint64_t x) { return x <= INT32_MAX ? static_cast<int32_t>(x) : -1; };
+    *p = PendingLoad{v[0], v[1], i32(v[2]), i32(v[3]), i32(v[4]), i32(v[5]), v[6], v[7],
+                     static_cast<uint32_t>(v[8]), i32(v[9]), i32(v[10]), i32(v[11]),
+                     InputStamp{v[12], v[13], v[14], static_cast<uint32_t>(v[15])}};
+    return v[8] <= UINT32_MAX && v[15] <= UINT32_MAX;
+}
 
 }  // namespace
 
+bool PendingLoad::operator==(const PendingLoad& o) const
+{
+    return pending_line(*this) == pending_line(o);
+}
+
+bool PendingLoad::based_on(const DbInfo& info) const
+{
+    return info.indiLength == baseIndi && info.famLength == baseFam &&
+           info.persons == basePersons && info.families == baseFamilies &&
+           info.nextPerson == baseNextPerson && info.nextFamily == baseNextFamily &&
+           info.sources.size() == baseLoads;
+}
+
 // The entries of one kind, in the order the records came in the file.
-bool write_map(DbKind kind, int number, const std::string& file, const IdList& ids,
-               Failure* failure)
+bool write_map(DbKind kind, int number, const std::string& file, const PendingLoad& pending,
+               const IdList& ids, Failure* failure)
 {
     std::string path = map_path(kind), temp = path + ".new";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
-        *failure = {LOAD_EXIT_DATABASE, temp + ": cannot be written: " + std::strerror(errno)};
-        return false;
-    }
     // Formatted by hand into one buffer: fprintf per line took 80 ms for the
     // 420 000 lines of the 300 000-person file (perf).
-    std::string text = map_header(kind, number, file) + "\n";
+    std::string text = map_header(kind, number, file) + "\n" + pending_line(pending) + "\n";
     char digits[16];
     std::size_t count = 0;
     for (const IdList::Item& item : ids.items) {
@@ -65,22 +107,15 @@ bool write_map(DbKind kind, int number, const std::string& file, const IdList& i
         ++count;
     }
     text += "END " + std::to_string(count) + "\n";
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = platform_sync(f) == 0 && ok;
-    int saved = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || platform_replace_file(temp.c_str(), path.c_str()) != 0) {
-        if (ok)
-            saved = errno;
-        platform_remove(temp.c_str());
-        *failure = {LOAD_EXIT_DATABASE, path + ": cannot be written: " + std::strerror(saved)};
+    if (platform_write_file(path.c_str(), temp.c_str(), text.data(), text.size()) != 0) {
+        *failure = {LOAD_EXIT_DATABASE, path + ": cannot be written: " + std::strerror(errno)};
         return false;
     }
     return true;
 }
 
-bool read_map(DbKind kind, const Mode& mode, const std::string& file, XrefTable* map,
-              int32_t* firstFamily, int32_t* lastFamily, Failure* failure)
+bool read_map(DbKind kind, const Mode& mode, const std::string& file, PendingLoad* pending,
+              XrefTable* map, int32_t* firstFamily, int32_t* lastFamily, Failure* failure)
 {
     std::string path = map_path(kind);
     const char* first = mode.number == 1 ? "loaddata" : "loaddat2";
@@ -92,12 +127,16 @@ bool read_map(DbKind kind, const Mode& mode, const std::string& file, XrefTable*
         return false;
     }
     std::string header = map_header(kind, mode.number, file);
-    bool headerOk = false, ended = false;
+    bool headerOk = false, pendingOk = false, ended = false;
     std::size_t count = 0;
     auto take_line = [&](std::string_view text) {
         if (!headerOk) {
             headerOk = text == header;
             return headerOk;
+        }
+        if (!pendingOk) {
+            pendingOk = parse_pending(text, pending);
+            return pendingOk;
         }
         if (ended)
             return false;
@@ -131,12 +170,12 @@ bool read_map(DbKind kind, const Mode& mode, const std::string& file, XrefTable*
     while ((got = std::fread(chunk.data(), 1, chunk.size(), f.get())) > 0)
         all.append(chunk.data(), got);
     bool ok = std::ferror(f.get()) == 0;
-    std::string_view pending(all);
-    for (std::size_t end; ok && (end = pending.find('\n')) != std::string_view::npos;) {
-        ok = take_line(pending.substr(0, end));
-        pending.remove_prefix(end + 1);
+    std::string_view left(all);
+    for (std::size_t end; ok && (end = left.find('\n')) != std::string_view::npos;) {
+        ok = take_line(left.substr(0, end));
+        left.remove_prefix(end + 1);
     }
-    if (!ok || !ended || !pending.empty()) {
+    if (!ok || !ended || !left.empty()) {
         *failure = {LOAD_EXIT_DATABASE,
                     path + ": " +
                         (headerOk ? std::string("damaged")

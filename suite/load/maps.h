@@ -9,19 +9,40 @@
 
 #include "common.h"
 #include "db.h"
+#include "input.h"
 #include "xref.h"
 
 namespace loader {
 
+// What run 1 did, for run 2 to commit: the master it started from, what it
+// appended to the indi file, and the file it read. Both maps carry it, so
+// run 2 takes only a pair of maps that belong together, on the database as
+// run 1 left it, with the file run 1 read.
+struct PendingLoad {
+    uint64_t baseIndi = 0, baseFam = 0;     ///< committed lengths run 1 started from
+    int32_t basePersons = 0, baseFamilies = 0;
+    int32_t baseNextPerson = 1, baseNextFamily = 1;
+    uint64_t baseLoads = 0;                 ///< loads committed then
+    uint64_t indiBytes = 0;                 ///< what run 1 appended to the indi file
+    uint32_t indiSum = 0;                   ///< db_checksum of it
+    int32_t persons = 0;                    ///< persons in it
+    int32_t nextPerson = 1, nextFamily = 1; ///< the ids after run 1 (families reserved)
+    InputStamp input;
+
+    bool operator==(const PendingLoad& o) const;
+    // True when info is the master run 1 started from.
+    bool based_on(const DbInfo& info) const;
+};
+
 // Writes the map of one kind from ids (the entries of that kind, in the
 // order the records came in the file), through a temporary file and a rename.
-bool write_map(DbKind kind, int number, const std::string& file, const IdList& ids,
-               Failure* failure);
+bool write_map(DbKind kind, int number, const std::string& file, const PendingLoad& pending,
+               const IdList& ids, Failure* failure);
 
 // Reads the map of one kind for mode's database and file into *map; refuses
 // one missing, cut short, or made for another file or database. Families'
 // ids also widen [*firstFamily, *lastFamily].
-bool read_map(DbKind kind, const Mode& mode, const std::string& file, XrefTable* map,
-              int32_t* firstFamily, int32_t* lastFamily, Failure* failure);
+bool read_map(DbKind kind, const Mode& mode, const std::string& file, PendingLoad* pending,
+              XrefTable* map, int32_t* firstFamily, int32_t* lastFamily, Failure* failure);
 
 }  // namespace loader

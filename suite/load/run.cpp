@@ -10,43 +10,75 @@
 
 namespace loader {
 
+namespace {
+
+// The log: a plain name in the current directory (log_name_ok), opened
+// without following a link and only when it is a regular file or none, and
+// never a file that is also the GEDCOM file or a file of the workspace under
+// another name.
+bool open_log(Run* run, const std::string& logging, Failure* failure)
+{
+    std::string why;
+    if (!log_name_ok(logging, run->file, &why)) {
+        *failure = {LOAD_EXIT_USAGE, "LOGGING value " + shown(logging) + " " + why};
+        return false;
+    }
+    PlatformFileId id;
+    FILE* file = platform_open_log(logging.c_str(), &id);
+    if (file == nullptr) {
+        int saved = errno;
+        *failure = {LOAD_EXIT_USAGE,
+                    saved == ELOOP || saved == EINVAL || saved == ENXIO
+                        ? "LOGGING value " + shown(logging) +
+                              " is not a regular file (a link, a FIFO or a device): the log must "
+                              "be a plain file"
+                        : shown(logging) + ": cannot be opened for the log: " + std::strerror(saved)};
+        return false;
+    }
+    PlatformFileId other;
+    if (platform_file_id(run->file.c_str(), &other) == 0 && other == id)
+        why = "names the GEDCOM file";
+    static const char* const workspaceFiles[] = {"configm", "tivmor.doc", "tivmor", "load.exe",
+                                                 "match", "match.csv"};
+    for (const char* f : workspaceFiles)
+        if (why.empty() && platform_file_id(f, &other) == 0 && other == id)
+            why = "names a file of the workspace";
+    if (why.empty() && platform_dir_holds("data", id))
+        why = "names a file of the workspace";
+    if (!why.empty()) {
+        std::fclose(file);
+        *failure = {LOAD_EXIT_USAGE, "LOGGING value " + shown(logging) + " " + why};
+        return false;
+    }
+    run->log.file = file;
+    return true;
+}
+
+}  // namespace
+
 bool prepare(Run* run, const std::string& logging, Failure* failure)
 {
-    if (!logging.empty()) {
-        std::string why;
-        if (!log_name_ok(logging, run->file, &why)) {
-            *failure = {LOAD_EXIT_USAGE, "LOGGING value " + shown(logging) + " " + why};
-            return false;
-        }
-        run->log.file = std::fopen(logging.c_str(), "a");
-        if (run->log.file == nullptr) {
-            *failure = {LOAD_EXIT_USAGE,
-                        shown(logging) + ": cannot be opened for the log: " + std::strerror(errno)};
-            return false;
-        }
-    }
+    if (!logging.empty() && !open_log(run, logging, failure))
+        return false;
     if (platform_make_dir("data") != 0) {
         *failure = {LOAD_EXIT_DATABASE, std::string("data: cannot be made: ") + std::strerror(errno)};
         return false;
     }
     std::string error;
+    std::string holder = std::string("load.exe ") + run->mode->name;
+    if (!db_lock(true, holder.c_str(), &run->lock, &error)) {
+        *failure = {LOAD_EXIT_DATABASE, error};
+        return false;
+    }
     DbState state = db_read_info(run->mode->number, &run->info, &error);
     if (state == DbState::damaged) {
         *failure = {LOAD_EXIT_DATABASE, error + " (database " + std::to_string(run->mode->number) +
                                             " is damaged; start it anew)"};
         return false;
     }
-    if (!db_cut_uncommitted(run->info, &error)) {
-        *failure = {LOAD_EXIT_DATABASE, error};
-        return false;
-    }
     if (!read_input(run->file, &run->raw, failure))
         return false;
-    if (run->raw.bytes().empty()) {
-        *failure = {LOAD_EXIT_INPUT, shown(run->file) + ": not a GEDCOM file (it is empty)"};
-        return false;
-    }
-    decode_gedcom(run->raw.bytes(), &run->input);
+    decode_gedcom(run->raw.bytes, &run->input);
     if (!run->raw.holds(run->input.text))
         run->raw.release();  // converted: the file's own bytes are no longer needed
     if (!run->input.note.empty())
@@ -76,7 +108,7 @@ bool check_head(const Run& run, const InputRecord& record, Failure* failure)
 bool Appender::open(const std::string& to, Failure* failure)
 {
     path = to;
-    file = std::fopen(path.c_str(), "ab");
+    file = platform_open_append(path.c_str());
     if (file == nullptr) {
         *failure = {LOAD_EXIT_DATABASE, path + ": cannot be written: " + std::strerror(errno)};
         return false;
@@ -91,6 +123,7 @@ bool Appender::write(const char* data, std::size_t size, Failure* failure)
 {
     if (size == 0 || std::fwrite(data, 1, size, file) == size) {
         bytes += size;
+        sum = db_checksum(sum, data, size);
         // Have the disk start on what is written every 8 MiB, so that
         // finish's sync waits for the last part only: the sync of the
         // 63 MB of persons of the 300 000-person file went from 84 ms

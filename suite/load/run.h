@@ -23,12 +23,14 @@ struct Run {
     Log log;
     Progress progress;
     DbInfo info;
+    DbLock lock;     ///< the workspace, held for the whole run
     InputBytes raw;  ///< the file as it is; kept while input.text points into it
     Decoded input;
 };
 
-// Opens the log, makes sure data/ is there, reads the master and cuts off
-// what an interrupted load left; then reads and converts the GEDCOM file.
+// Opens the log, makes sure data/ is there, takes the workspace lock, reads
+// the master; then reads and converts the GEDCOM file. What an interrupted
+// load left behind the committed lengths is the run's to cut.
 bool prepare(Run* run, const std::string& logging, Failure* failure);
 
 // The first record must be the HEAD.
@@ -47,6 +49,7 @@ struct Appender {
     FILE* file = nullptr;
     uint64_t bytes = 0;
     uint64_t started = 0;  ///< bytes the disk has been asked to start writing
+    uint32_t sum = 0;      ///< db_checksum of the bytes written
     std::unique_ptr<char[]> buffer;  ///< the stream's; freed only after it is closed
 
     Appender() = default;

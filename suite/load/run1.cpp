@@ -9,7 +9,9 @@
 // persons appended. (Measured with bench/load/run.sh on a 300 000-person
 // file: one pass instead of two saves about a seventh of run 1's time, at
 // the cost of holding its output.) Nothing is committed until the appended
-// data is on disk; then the master is replaced (db_commit).
+// data is on disk and the maps say what run 2 is to commit with the families;
+// the master is not touched, so until run 2 commits, the persons lie beyond
+// the committed length, unseen by readers and cut off by the next load.
 
 #include <algorithm>
 #include <cstring>
@@ -76,6 +78,11 @@ bool settle_pointers(const Deferred& d, const XrefTable& ids, const std::string&
 bool run_individuals(Run* run, Failure* failure)
 {
     const std::string& file = run->file;
+    std::string error;
+    if (!db_cut_uncommitted(run->info, &error)) {  // what a load left half done
+        *failure = {LOAD_EXIT_DATABASE, error};
+        return false;
+    }
     InputReader reader(file, run->input.text);
     if (!reader.open(failure))
         return false;
@@ -121,8 +128,7 @@ bool run_individuals(Run* run, Failure* failure)
             RecordKind kind = record_kind(tag);
             if (kind != RecordKind::person) {
                 std::size_t end = next_record_line(text, line.end, &next, &unused) ? next.digits : text.size();
-                std::size_t nextDigits = end < text.size() ? next.rest - next.digits : 0;
-                if (end - line.digits + nextDigits + 2 < static_cast<std::size_t>(LOAD_RECORD_LIMIT)) {
+                if (end - line.digits <= static_cast<std::size_t>(LOAD_RECORD_LIMIT)) {
                     cursor = end;
                     behind = true;
                     run->progress.show(cursor, total, 0, 1);
@@ -204,27 +210,30 @@ bool run_individuals(Run* run, Failure* failure)
         *failure = {LOAD_EXIT_INPUT, shown(file) + ": not a GEDCOM file (it holds no records)"};
         return false;
     }
-    if (!write_map(DbKind::indi, run->mode->number, file, idList, failure) ||
-        !write_map(DbKind::fam, run->mode->number, file, idList, failure))
-        return false;
-
-    // The persons, their pointers settled, appended and then committed.
+    // The persons, their pointers settled, appended and forced to disk; then
+    // the maps, which tell run 2 what to commit with the families.
     Appender out;
     if (!out.open(db_path(run->mode->number, DbKind::indi), failure) ||
         !settle_pointers(deferred, ids, file, &run->log, &counters, &out, failure) ||
         !out.finish(failure))
         return false;
-    DbInfo next = run->info;
-    next.indiLength += out.bytes;
-    next.persons += storedCount;
-    next.nextPerson = nextPerson;
-    next.nextFamily = nextFamily;
-    next.sources.push_back({file, storedCount, 0});
-    std::string error;
-    if (!db_commit(next, &error)) {
-        *failure = {LOAD_EXIT_DATABASE, error};
+    PendingLoad pending;
+    pending.baseIndi = run->info.indiLength;
+    pending.baseFam = run->info.famLength;
+    pending.basePersons = run->info.persons;
+    pending.baseFamilies = run->info.families;
+    pending.baseNextPerson = run->info.nextPerson;
+    pending.baseNextFamily = run->info.nextFamily;
+    pending.baseLoads = run->info.sources.size();
+    pending.indiBytes = out.bytes;
+    pending.indiSum = out.sum;
+    pending.persons = storedCount;
+    pending.nextPerson = nextPerson;
+    pending.nextFamily = nextFamily;
+    pending.input = run->raw.stamp;
+    if (!write_map(DbKind::indi, run->mode->number, file, pending, idList, failure) ||
+        !write_map(DbKind::fam, run->mode->number, file, pending, idList, failure))
         return false;
-    }
     int32_t reserved = nextFamily - run->info.nextFamily;
     run->log.line(shown(file) + ": " + run->mode->name + ", database " +
                   std::to_string(run->mode->number) + ": INDI " + std::to_string(indiRead) +

@@ -1,7 +1,10 @@
 // Run 2 of a load: the families, every link resolved through the maps run 1
 // left. It reads with the record reader only the records whose first line
-// may be a family's (scanner.h: next_family) and appends each as it goes;
-// nothing is committed until the appended data is on disk.
+// may be a family's (scanner.h: next_family) and appends each as it goes.
+// Once they are on disk it commits the whole load, persons and families, by
+// replacing the master (db_commit): the one point at which the load becomes
+// visible. It goes on only from maps that belong to the database as it is
+// now and to the very file run 1 read.
 
 #include <string>
 #include <vector>
@@ -18,9 +21,33 @@ bool run_families(Run* run, Failure* failure)
     const std::string& file = run->file;
     XrefTable ids;
     int32_t firstFamily = INT32_MAX, lastFamily = 0;
-    if (!read_map(DbKind::indi, *run->mode, file, &ids, &firstFamily, &lastFamily, failure) ||
-        !read_map(DbKind::fam, *run->mode, file, &ids, &firstFamily, &lastFamily, failure))
+    PendingLoad pending, pendingFam;
+    if (!read_map(DbKind::indi, *run->mode, file, &pending, &ids, &firstFamily, &lastFamily, failure) ||
+        !read_map(DbKind::fam, *run->mode, file, &pendingFam, &ids, &firstFamily, &lastFamily, failure))
         return false;
+    const int number = run->mode->number;
+    if (!(pending == pendingFam) || !pending.based_on(run->info)) {
+        *failure = {LOAD_EXIT_DATABASE,
+                    std::string("data/foreign1: not the maps of a load waiting for its families "
+                                "(database ") +
+                        std::to_string(number) +
+                        " has changed since they were made, or they are another load's); run "
+                        "the whole load again"};
+        return false;
+    }
+    if (!(pending.input == run->raw.stamp)) {
+        *failure = {LOAD_EXIT_INPUT, shown(file) +
+                                         ": not the file the individuals were read from (it was "
+                                         "replaced or changed since); run the whole load again"};
+        return false;
+    }
+    // The persons of run 1 stay; anything after them, and after the
+    // committed families, goes.
+    std::string error;
+    if (!db_cut_files(number, pending.baseIndi + pending.indiBytes, pending.baseFam, &error)) {
+        *failure = {LOAD_EXIT_DATABASE, error + " (run the whole load again)"};
+        return false;
+    }
     InputReader reader(file, run->input.text);
     if (!reader.open(failure))
         return false;
@@ -84,15 +111,16 @@ bool run_families(Run* run, Failure* failure)
     run->progress.show(total, total, 0, 1);
     if (!out.finish(failure))
         return false;
+    // The one commit of the load: the persons of run 1 and the families.
     DbInfo next = run->info;
+    next.indiLength += pending.indiBytes;
+    next.persons += pending.persons;
+    next.nextPerson = pending.nextPerson;
+    next.nextFamily = pending.nextFamily;
     next.famLength += out.bytes;
     next.families += storedCount;
-    if (!next.sources.empty() && next.sources.back().file == file &&
-        next.sources.back().families == 0)
-        next.sources.back().families = storedCount;
-    else
-        next.sources.push_back({file, 0, storedCount});
-    std::string error;
+    next.sources.push_back(
+        {file, pending.persons, storedCount, pending.indiBytes, out.bytes, pending.indiSum, out.sum});
     if (!db_commit(next, &error)) {
         *failure = {LOAD_EXIT_DATABASE, error};
         return false;

@@ -10,6 +10,15 @@
 
 namespace loader {
 
+namespace {
+
+// The record reader's budget: a record of LOAD_RECORD_LIMIT bytes and what
+// the reader needs beside it (the final NUL, the level number of the next
+// record it reads ahead). The limit itself is checked on the record's text.
+constexpr int32_t kReaderBudget = LOAD_RECORD_LIMIT + 16;
+
+}  // namespace
+
 RecordKind record_kind(std::string_view tag)
 {
     if (tag == "INDI")
@@ -66,10 +75,10 @@ bool InputReader::open(Failure* failure)
     nodePool_ = pool_create(32000, sizeof(GedNode));
     if (bufferPool_ != nullptr) {
         set_current_pool(bufferPool_);
-        buffer_ = static_cast<char*>(current_pool()->alloc(LOAD_RECORD_LIMIT));
+        buffer_ = static_cast<char*>(current_pool()->alloc(kReaderBudget));
     }
     if (buffer_ == nullptr || nodePool_ == nullptr) {
-        *failure = {LOAD_EXIT_INPUT, shown(file_) + ": no memory for the record buffer"};
+        *failure = {LOAD_EXIT_MEMORY, shown(file_) + ": not enough memory to load it"};
         return false;
     }
     set_current_pool(nodePool_);
@@ -113,18 +122,17 @@ bool InputReader::next(InputRecord* record, Failure* failure)
     line_ += count_lines(start);
     current_pool()->reset();
     int16_t status = GED_READ_SHORT;
-    GedNode* root = ged_read_record(stream_, buffer_, LOAD_RECORD_LIMIT, &status);
+    GedNode* root = ged_read_record(stream_, buffer_, kReaderBudget, &status);
     long at = std::ftell(stream_);
     pos_ = at < 0 ? text_.size() : static_cast<std::size_t>(at);
-    if (status == GED_READ_BUDGET) {
+    if (status == GED_READ_BUDGET || pos_ - start > static_cast<std::size_t>(LOAD_RECORD_LIMIT)) {
         *failure = {LOAD_EXIT_INPUT, at_line(file_, line_) + ": record longer than " +
                                          std::to_string(LOAD_RECORD_LIMIT) +
                                          " bytes, the longest load.exe reads"};
         return false;
     }
     if (root == nullptr) {
-        *failure = {LOAD_EXIT_INPUT,
-                    at_line(file_, line_) + ": no memory to read the record"};
+        *failure = {LOAD_EXIT_MEMORY, shown(file_) + ": not enough memory to load it"};
         return false;
     }
     record->root = root;

@@ -61,31 +61,10 @@ void append_level(std::string* out, int depth)
 
 void append_id(std::string* out, char letter, int32_t id)
 {
-    *out += '@';
-    *out += letter;
-    append_level(out, id);
-    *out += '@';
+    db_append_id(out, letter == 'I' ? DbKind::indi : DbKind::fam, id);
 }
 
 namespace {
-
-// The file name as our own last lines carry it: a line break in the name
-// goes on in a CONT line, as GEDCOM does for any text.
-void append_source(std::string* out, const std::string& file)
-{
-    *out += "1 ";
-    *out += DB_TAG_SOURCE;
-    *out += ' ';
-    for (char c : file) {
-        if (c == '\n' || c == '\r')
-            *out += "\n2 CONT ";
-        else
-            *out += c;
-    }
-    *out += '\n';
-}
-
-
 
 // The record reader leaves out, without a word, a line more than one level
 // below the line before it and a line without a level number (a line break
@@ -169,14 +148,9 @@ void store_record(const InputRecord& record, char letter, int32_t id, const Maps
                   const std::string& file, Log* log, Counters* counters, std::string* out,
                   Deferred* deferred)
 {
-    out->append("0 ");
-    append_id(out, letter, id);
     const char* tag = ged_tag(record.root);
-    if (tag != nullptr && *tag != '\0') {
-        *out += ' ';
-        *out += tag;
-    }
-    *out += '\n';
+    db_append_record_head(out, letter == 'I' ? DbKind::indi : DbKind::fam, id,
+                          tag != nullptr ? tag : "");
     std::size_t owner = 0;
     if (deferred != nullptr) {
         owner = deferred->names.size();
@@ -276,12 +250,7 @@ void store_record(const InputRecord& record, char letter, int32_t id, const Maps
     }
     close_to(0);
     check_lines(record, index, file, log, counters);
-    append_source(out, file);
-    *out += "1 ";
-    *out += DB_TAG_XREF;
-    *out += ' ';
-    out->append(record.xref);
-    *out += '\n';
+    db_append_record_tail(out, file, record.xref);
 }
 
 }  // namespace loader

@@ -59,9 +59,11 @@ struct GivenNumbers {
     const uint32_t* words;
     const uint32_t* canons;
     size_t n;
+    const std::vector<std::string_view>* texts;  ///< word text by number
     size_t count() const { return n; }
     uint32_t word(size_t i) const { return words[i]; }
     uint32_t canon(size_t i) const { return canons[i]; }
+    std::string_view text(size_t i) const { return (*texts)[words[i]]; }
 };
 
 struct GivenText {
@@ -174,7 +176,7 @@ struct Cards {
 Cards score_cards(const Database& d1, const Database& d2)
 {
     Cards c;
-    std::unordered_map<std::string_view, uint32_t> places, towns;
+    std::unordered_map<std::string_view, uint32_t> places, towns, stableIds;
     places.reserve((d1.persons.size() + d2.persons.size()) / 2);
     auto number = [&](std::string_view key) -> uint32_t {
         if (key.empty())
@@ -193,7 +195,11 @@ Cards score_cards(const Database& d1, const Database& d2)
         for (const Person& p : db->persons) {
             uint32_t n[4] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
                              number(p.death.placeKey()), number(p.burial.placeKey())};
-            out->push_back(match_score_card(p, n));
+            uint32_t id = p.stableId.empty()
+                              ? 0
+                              : stableIds.emplace(p.stableId, static_cast<uint32_t>(stableIds.size() + 1))
+                                    .first->second;
+            out->push_back(match_score_card(p, n, id));
         }
     }
     return c;
@@ -285,15 +291,17 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                     }) != 0;
                 };
                 if (x.first && y.first)
-                    return match_given_outcome(GivenNumbers{&x.first, &x.key, 1},
-                                               GivenNumbers{&y.first, &y.key, 1}, close);
+                    return match_given_outcome(GivenNumbers{&x.first, &x.key, 1, &ids.wordText},
+                                               GivenNumbers{&y.first, &y.key, 1, &ids.wordText},
+                                               close);
                 return givenCache.get(x.given, y.given, [&] {
                     const GivenWords& gx = ids.givenWords[x.given];
                     const GivenWords& gy = ids.givenWords[y.given];
                     if (gx.byText || gy.byText)
                         return match_compare_given(a, b);
-                    return match_given_outcome(GivenNumbers{gx.word, gx.canon, gx.count},
-                                               GivenNumbers{gy.word, gy.canon, gy.count}, close);
+                    return match_given_outcome(
+                        GivenNumbers{gx.word, gx.canon, gx.count, &ids.wordText},
+                        GivenNumbers{gy.word, gy.canon, gy.count, &ids.wordText}, close);
                 });
             };
             for (size_t j = begin; j < end; ++j) {
@@ -325,6 +333,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                     SurnameOutcome surname = surnameCache.get(
                         x.surname, y.surname,
                         [&] { return match_compare_surnames(a, b); });
+                    match_names_further(a, b, &given, &surname);
                     PairEvidence e = match_score_cards(
                         cards.of1[static_cast<size_t>(i)], cards.of2[j], weights.given[j],
                         weights.surname[j], given, surname, &places);

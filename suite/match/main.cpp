@@ -2,14 +2,25 @@
 // directory. The front end starts it with the single argument "load ";
 // arguments are not used. Exit statuses are listed in match.h.
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <malloc.h>
 #include <string>
 #include <thread>
 
 #include "decisions.h"
 #include "match.h"
+#include "report_html.h"
 
 namespace {
+
+// A message with the control characters of outside text shown as escapes.
+std::string visible(const std::string& text)
+{
+    std::string out = text;
+    match_make_visible(&out, 0);
+    return out;
+}
 
 constexpr int MATCH_TRIM_THRESHOLD = 1 << 30;
 
@@ -34,16 +45,26 @@ int check_database(LoadResult result, int number, const std::string& error)
     case LoadResult::damaged:
         std::fprintf(stderr, "match: database %d is damaged: %s\n"
                              "  Load it anew with: %s\n",
-                     number, error.c_str(), load);
+                     number, visible(error).c_str(), load);
         return MATCH_EXIT_DAMAGED;
     }
     return MATCH_EXIT_DAMAGED;
+}
+
+
+// Memory that cannot be had, on any of the threads, stops match with its own
+// status and one line; match.csv is then never renamed into place.
+[[noreturn]] void out_of_memory()
+{
+    std::fputs("match: not enough memory to match the databases\n", stderr);
+    std::_Exit(MATCH_EXIT_MEMORY);
 }
 
 }  // namespace
 
 int main()
 {
+    std::set_new_handler(out_of_memory);
     // Freed memory stays with the process until match trims it itself
     // between its steps: glibc otherwise gives the top of the heap back and
     // takes it again over and over while the databases are read, and with
@@ -59,6 +80,15 @@ int main()
         == DecisionsRead::malformed) {
         std::fprintf(stderr, "match: %s\n", decisionsError.c_str());
         return MATCH_EXIT_DECISIONS;
+    }
+    // A shared hold on the workspace lock for the whole read: no load
+    // changes the databases meanwhile, and none in progress is read.
+    DbLock lock;
+    std::string lockError;
+    bool busy = false;
+    if (!db_lock(false, nullptr, &lock, &lockError, &busy) && busy) {
+        std::fprintf(stderr, "match: %s\n", visible(lockError).c_str());
+        return MATCH_EXIT_BUSY;
     }
     Database d1, d2;
     LoadResult results[2];
@@ -83,18 +113,30 @@ int main()
         std::fprintf(stderr, "match: cannot write match.csv: %s\n", error.c_str());
         return MATCH_EXIT_CSV;
     }
-    // The rows of match.csv are written beside the report (100 000 persons
-    // per side: 0.19 s for both instead of 0.08 and then 0.16 s).
-    bool csvWritten = false;
+    // The rows of match.csv, and match.html, are written beside the report
+    // (100 000 persons per side: 0.19 s for the report and match.csv instead
+    // of 0.08 and then 0.16 s).
+    bool csvWritten = false, pageWritten = false;
+    std::string pageError;
     std::thread rows([&] { csvWritten = match_csv_end(&csv, d1, d2, pairs, settings, &error); });
+    std::thread page([&] {
+        pageWritten = match_write_html("match.html", d1, d2, pairs, settings, "match.csv",
+                                       &pageError);
+    });
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     match_write_report(stdout, d1, d2, pairs, settings, "match.csv", &decisions);
     rows.join();
+    page.join();
     match_trace("report and match.csv written");
     if (!csvWritten) {
         std::fflush(stdout);
         std::fprintf(stderr, "match: cannot write match.csv: %s\n", error.c_str());
+        return MATCH_EXIT_CSV;
+    }
+    if (!pageWritten) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "match: cannot write match.html: %s\n", pageError.c_str());
         return MATCH_EXIT_CSV;
     }
     return std::fflush(stdout) == 0 ? MATCH_EXIT_OK : MATCH_EXIT_CSV;

@@ -16,7 +16,9 @@
 //      how to load it)
 //   3  a database file is damaged or cannot be read (the message names it)
 //   4  match.csv or the report on standard output cannot be written
-//   5  decisions.csv is malformed (the message gives its line and what is
+//   5  another program is changing the databases (the message names it)
+//   6  not enough memory
+//   7  decisions.csv is malformed (the message gives its line and what is
 //      wrong); nothing is written
 //   51 the record library found its pool bookkeeping broken
 //
@@ -45,7 +47,9 @@ inline constexpr int MATCH_EXIT_OK = 0;
 inline constexpr int MATCH_EXIT_NO_DATA = 2;
 inline constexpr int MATCH_EXIT_DAMAGED = 3;
 inline constexpr int MATCH_EXIT_CSV = 4;
-inline constexpr int MATCH_EXIT_DECISIONS = 5;
+inline constexpr int MATCH_EXIT_BUSY = 5;
+inline constexpr int MATCH_EXIT_MEMORY = 6;
+inline constexpr int MATCH_EXIT_DECISIONS = 7;
 
 // ---- Tracing ----
 

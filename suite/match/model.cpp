@@ -33,6 +33,20 @@ static constexpr double NAME_CLOSE_SHARE = 0.6;
 // The first given names differ but another given name agrees (one tree calls
 // a person by a middle name): weak evidence for.
 static constexpr double GIVEN_OTHER_AGREE = 1.5;
+// All given names of one side among the other's (Loretta, Mary Loretta), a
+// name in brackets or quotes that is the other's, given name and surname
+// swapped, a married name: a close spelling's share of the agreement, each
+// being one known way of writing the same name (m about 0.05 apiece, u of
+// the agreement as for the name itself).
+static constexpr double NAME_FORM_SHARE = NAME_CLOSE_SHARE;
+// Hebrew or Arabic script against a romanisation whose consonants agree:
+// less, because skeletons are coarse (Hassan and Hussein share one).
+static constexpr double NAME_SKELETON_SHARE = 0.4;
+// The same stable identifier (_UID, FamilySearch id) on both sides: the
+// program copied the person from one file into the other. m about 0.99 when
+// both carry one, u below one in a million: near-certain, and it lifts the
+// limits that a conflict or a lack of corroboration sets.
+static constexpr double STABLE_ID_AGREE = 20.0;
 
 // Persons whose given names or sexes differ are at most probable, whatever
 // else agrees: twins share surname, parents, birth date and place, and
@@ -78,6 +92,13 @@ static constexpr double DATE_DETAIL_CONFLICT = -1.5;
 static constexpr double DATE_FULL_CONFLICT = -2.0;
 // Years one apart (a shifted date, a dual year read differently).
 static constexpr double DATE_NEAR = 1.5;
+// A numeric date whose other reading (day and month swapped) is the other
+// side's day: the day's agreement less a bit for the choice of reading.
+static constexpr double DATE_OTHER_READING = -1.0;
+// Full dates one copying slip apart (one digit, two neighbours swapped, day
+// and month swapped): m about 0.05 among true pairs of copied records, u
+// about 100 of the 22 000 days of a span of sixty years.
+static constexpr double DATE_DIGITS_NEAR = 3.5;
 // Years 3 to 5, 6 to 15, and more than 15 apart.
 static constexpr double DATE_OFF_SMALL = -3.0;
 static constexpr double DATE_OFF_MEDIUM = -6.0;
@@ -158,8 +179,17 @@ static double given_weight(GivenOutcome outcome, double agree, uint32_t* agrees,
         *conflicts |= FIELD_GIVEN;
         return agree * NAME_CLOSE_SHARE + SECOND_GIVEN_CONFLICT;
     case GivenOutcome::same:
+    case GivenOutcome::same_initials:
         *agrees |= FIELD_GIVEN;
         return agree;
+    case GivenOutcome::one_side:
+    case GivenOutcome::alternate:
+    case GivenOutcome::swapped:
+        *agrees |= FIELD_GIVEN;
+        return agree * NAME_FORM_SHARE;
+    case GivenOutcome::skeleton:
+        *agrees |= FIELD_GIVEN;
+        return agree * NAME_SKELETON_SHARE;
     case GivenOutcome::close:
         break;
     }
@@ -179,6 +209,13 @@ static double surname_weight(SurnameOutcome outcome, double agree, uint32_t* agr
     case SurnameOutcome::close:
         *agrees |= FIELD_SURNAME;
         return agree * NAME_CLOSE_SHARE;
+    case SurnameOutcome::married:
+    case SurnameOutcome::swapped:
+        *agrees |= FIELD_SURNAME;
+        return agree * NAME_FORM_SHARE;
+    case SurnameOutcome::skeleton:
+        *agrees |= FIELD_SURNAME;
+        return agree * NAME_SKELETON_SHARE;
     case SurnameOutcome::differ:
         break;
     }
@@ -215,6 +252,12 @@ double match_date_weight(const MatchDate& a, const MatchDate& b, bool* agree, bo
         return DATE_YEAR_AGREE;
     case DateLevel::year_off:
         return DATE_NEAR;
+    case DateLevel::other_reading:
+        *agree = true;
+        return DATE_YEAR_AGREE + DATE_MONTH_AGREE + DATE_DAY_AGREE + DATE_OTHER_READING;
+    case DateLevel::digits_near:
+        *agree = true;
+        return DATE_DIGITS_NEAR;
     case DateLevel::off_small:
         *conflict = true;
         return DATE_OFF_SMALL;
@@ -348,9 +391,13 @@ static double life_span_weight(const MatchDate* a, const MatchDate* b, uint32_t*
 template <typename Places>
 static PairEvidence score(char sexA, char sexB, const MatchDate* a, const MatchDate* b,
                           double givenAgree, double surnameAgree, GivenOutcome given,
-                          SurnameOutcome surname, const Places& places)
+                          SurnameOutcome surname, IdOutcome id, const Places& places)
 {
     PairEvidence e{0.0, 0, 0};
+    if (id == IdOutcome::same) {
+        e.weight += STABLE_ID_AGREE;
+        e.agrees |= FIELD_STABLE_ID;
+    }
     e.weight += given_weight(given, givenAgree, &e.agrees, &e.conflicts);
     e.weight += surname_weight(surname, surnameAgree, &e.agrees, &e.conflicts);
     if (sexA != 'U' && sexB != 'U') {
@@ -371,7 +418,7 @@ static PairEvidence score(char sexA, char sexB, const MatchDate* a, const MatchD
                                   FIELD_DEATH_DATE | FIELD_DEATH_PLACE,
                                   FIELD_BURIAL_DATE | FIELD_BURIAL_PLACE, &e.agrees, &e.conflicts);
     e.weight += life_span_weight(a, b, &e.conflicts);
-    if ((e.conflicts & CAPPING_CONFLICTS) || !(e.agrees & CORROBORATING))
+    if (!(e.agrees & FIELD_STABLE_ID) && ((e.conflicts & CAPPING_CONFLICTS) || !(e.agrees & CORROBORATING)))
         e.weight = std::min(e.weight, CONFLICT_CAP);
     return e;
 }
@@ -379,8 +426,10 @@ static PairEvidence score(char sexA, char sexB, const MatchDate* a, const MatchD
 PairEvidence match_score_persons(const Person& a, const Person& b, double givenAgree,
                                  double surnameAgree)
 {
-    return match_score_compared(a, b, givenAgree, surnameAgree, match_compare_given(a, b),
-                                match_compare_surnames(a, b));
+    GivenOutcome given = match_compare_given(a, b);
+    SurnameOutcome surname = match_compare_surnames(a, b);
+    match_names_further(a, b, &given, &surname);
+    return match_score_compared(a, b, givenAgree, surnameAgree, given, surname);
 }
 
 PairEvidence match_score_compared(const Person& a, const Person& b, double givenAgree,
@@ -396,12 +445,13 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
     auto places = [&](int event, bool* agree, bool* conflict) {
         return match_place_weight(ea[event]->placeKey(), eb[event]->placeKey(), agree, conflict);
     };
-    return score(a.sex, b.sex, da, db, givenAgree, surnameAgree, given, surname, places);
+    return score(a.sex, b.sex, da, db, givenAgree, surnameAgree, given, surname,
+                 match_compare_ids(a.stableId, b.stableId), places);
 }
 
 // ---- Score cards ----
 
-MatchScoreCard match_score_card(const Person& p, const uint32_t places[4])
+MatchScoreCard match_score_card(const Person& p, const uint32_t places[4], uint32_t stableId)
 {
     MatchScoreCard c{};
     c.dates[EVENT_BIRTH] = p.birth.date();
@@ -410,6 +460,7 @@ MatchScoreCard match_score_card(const Person& p, const uint32_t places[4])
     c.dates[EVENT_BURIAL] = p.burial.date();
     for (int k = 0; k < 4; ++k)
         c.places[k] = places[k];
+    c.stableId = stableId;
     c.sex = p.sex;
     return c;
 }
@@ -424,13 +475,20 @@ PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
         return place_outcome_weight(comparer->compare(a.places[event], b.places[event]), agree,
                                     conflict);
     };
-    return score(a.sex, b.sex, a.dates, b.dates, givenAgree, surnameAgree, given, surname, places);
+    // Equal numbers are equal keys: match_compare_ids on the numbers.
+    IdOutcome id = a.stableId == 0 || b.stableId == 0 ? IdOutcome::missing
+                   : a.stableId == b.stableId         ? IdOutcome::same
+                                                      : IdOutcome::differ;
+    return score(a.sex, b.sex, a.dates, b.dates, givenAgree, surnameAgree, given, surname, id,
+                 places);
 }
 
 double match_total_weight(const MatchPair& p)
 {
     double w = static_cast<double>(p.weight) + static_cast<double>(p.relational);
     bool corroborated = (p.agrees & CORROBORATING) || p.relational > 0.0f;
+    if (p.agrees & FIELD_STABLE_ID)
+        return w;
     return (p.conflicts & CAPPING_CONFLICTS) || !corroborated ? std::min(w, CONFLICT_CAP) : w;
 }
 
@@ -447,6 +505,6 @@ const char* match_field_name(int bit)
     static const char* const names[MATCH_FIELD_COUNT] = {
         "given name", "surname",      "sex",         "birth date",  "birth place",
         "christening date", "christening place", "death date", "death place",
-        "burial date", "burial place"};
+        "burial date", "burial place", "stable id"};
     return bit >= 0 && bit < MATCH_FIELD_COUNT ? names[bit] : "";
 }

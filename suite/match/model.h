@@ -29,8 +29,9 @@ enum MatchField : uint32_t {
     FIELD_DEATH_PLACE = 1u << 8,
     FIELD_BURIAL_DATE = 1u << 9,
     FIELD_BURIAL_PLACE = 1u << 10,
+    FIELD_STABLE_ID = 1u << 11,  ///< the same _UID or FamilySearch id: near-certain
 };
-inline constexpr int MATCH_FIELD_COUNT = 11;
+inline constexpr int MATCH_FIELD_COUNT = 12;
 const char* match_field_name(int bit);  ///< "given name", "birth date", ...
 
 // The weight of agreement on each person's given name (canonical form) and
@@ -81,9 +82,10 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 struct MatchScoreCard {
     MatchDate dates[4];   ///< birth, christening, death, burial
     uint32_t places[4];   ///< their places by number (0: none)
+    uint32_t stableId;    ///< the stable identifier by number (0: none); equal numbers, equal keys
     char sex;
 };
-MatchScoreCard match_score_card(const Person& p, const uint32_t places[4]);
+MatchScoreCard match_score_card(const Person& p, const uint32_t places[4], uint32_t stableId);
 
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
                                double givenAgree, double surnameAgree, GivenOutcome given,

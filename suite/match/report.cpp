@@ -528,6 +528,59 @@ std::string match_life_text(const Person& p)
     return text;
 }
 
+void match_make_visible(std::string* text, size_t from)
+{
+    auto control = [](const std::string& s, size_t i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20)
+            return c != '\n';
+        if (c == 0x7f)
+            return true;
+        return c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(s[i + 1]) <= 0x9f;
+    };
+    size_t i = from;
+    while (i < text->size() && !control(*text, i))
+        ++i;
+    if (i == text->size())
+        return;  // the usual case: nothing to change
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = text->substr(0, i);
+    for (; i < text->size(); ++i) {
+        if (!control(*text, i)) {
+            out.push_back((*text)[i]);
+            continue;
+        }
+        unsigned char c = static_cast<unsigned char>((*text)[i]);
+        if (c == 0xc2) {
+            c = static_cast<unsigned char>((*text)[++i]);
+            out += "\\u00";
+        } else {
+            out += "\\x";
+        }
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
+    }
+    text->swap(out);
+}
+
+namespace {
+
+// put_pairs, each block made safe for the terminal on the worker that
+// formatted it.
+template <typename Format>
+size_t put_visible(FILE* out, const std::vector<MatchPair>& pairs, const Format& format)
+{
+    return put_pairs(out, pairs, [&](const MatchPair& p, std::string* s) {
+        size_t from = s->size();
+        bool wrote = format(p, s);
+        match_make_visible(s, from);
+        return wrote;
+    });
+}
+
+}  // namespace
+
 void match_write_report(FILE* out, const Database& d1, const Database& d2,
                         const std::vector<MatchPair>& pairs, const MatchSettings& settings,
                         const char* csvName, const MatchDecisions* decisions)
@@ -542,6 +595,7 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
 
     std::string text;
     auto flush = [out, &text]() {
+        match_make_visible(&text, 0);
         std::fwrite(text.data(), 1, text.size(), out);
         text.clear();
     };
@@ -559,14 +613,14 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
     if (matched.empty())
         put_text(&text, "\n  None.\n");
     flush();
-    put_pairs(out, matched, [&](const MatchPair& p, std::string* s) {
+    put_visible(out, matched, [&](const MatchPair& p, std::string* s) {
         put_pair(s, d1, d2, p, links, decisions);
         return true;
     });
 
     put_heading(&text, "2. What one database adds to the other");
     flush();
-    size_t adding = put_pairs(out, matched, [&](const MatchPair& p, std::string* s) {
+    size_t adding = put_visible(out, matched, [&](const MatchPair& p, std::string* s) {
         std::vector<std::string> add1 = added_relatives(d1, d2, p.a, p.b, links.of1, 2);
         std::vector<std::string> add2 = added_relatives(d2, d1, p.b, p.a, links.of2, 1);
         if (add1.empty() && add2.empty())
@@ -586,7 +640,7 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
 
     put_heading(&text, "3. Conflicts of matched pairs");
     flush();
-    size_t conflicting = put_pairs(out, matched, [&](const MatchPair& p, std::string* s) {
+    size_t conflicting = put_visible(out, matched, [&](const MatchPair& p, std::string* s) {
         const Person& a = d1.persons[static_cast<size_t>(p.a)];
         const Person& b = d2.persons[static_cast<size_t>(p.b)];
         std::vector<std::string> lines = conflict_lines(a, b, p.conflicts);
@@ -607,7 +661,7 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
     if (probable.empty())
         put_text(&text, "\n  None.\n");
     flush();
-    put_pairs(out, probable, [&](const MatchPair& p, std::string* s) {
+    put_visible(out, probable, [&](const MatchPair& p, std::string* s) {
         put_pair(s, d1, d2, p, links, decisions);
         return true;
     });

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <malloc.h>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -12,6 +13,14 @@
 #include "merge.h"
 
 namespace {
+
+// A message with the control characters of outside text shown as escapes.
+std::string visible(const std::string& text)
+{
+    std::string out = text;
+    match_make_visible(&out, 0);
+    return out;
+}
 
 // Whether path names a file of the workspace that merge must not write over.
 bool workspace_file(std::string_view path)
@@ -56,7 +65,7 @@ int check_database(LoadResult result, int number, const std::string& error)
         return MERGE_EXIT_NO_DATA;
     case LoadResult::damaged:
         std::fprintf(stderr, "merge: database %d is damaged: %s\n  Load it anew with: %s\n", number,
-                     error.c_str(), load);
+                     visible(error).c_str(), load);
         return MERGE_EXIT_DAMAGED;
     }
     return MERGE_EXIT_DAMAGED;
@@ -82,28 +91,31 @@ bool write_tree(const std::string& path, const MergeInput& input, MergeCounts* c
                 std::string* error)
 {
     std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        *error = temp + ": " + std::strerror(errno);
+    PlatformAtomicFile file;
+    if (platform_atomic_open(path.c_str(), temp.c_str(), &file) != 0) {
+        *error = temp + ": " + platform_error_text();
         return false;
     }
     static char buffer[1 << 16];
-    std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
-    bool ok = merge_write(input, f, counts);
-    ok = platform_sync(f) == 0 && ok;
-    int saved = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        *error = temp + ": " + std::strerror(saved ? saved : errno);
-        platform_remove(temp.c_str());
+    std::setvbuf(file.stream, buffer, _IOFBF, sizeof buffer);
+    if (!merge_write(input, file.stream, counts)) {
+        *error = temp + ": " + platform_error_text();
+        platform_atomic_abandon(&file);
         return false;
     }
-    if (platform_replace_file(temp.c_str(), path.c_str()) != 0) {
+    if (platform_atomic_commit(&file) != 0) {
         *error = path + ": " + platform_error_text();
-        platform_remove(temp.c_str());
         return false;
     }
     return true;
+}
+
+// Memory that cannot be had, on any of the threads, stops merge with its own
+// status and one line; the output is then never renamed into place.
+[[noreturn]] void out_of_memory()
+{
+    std::fputs("merge: not enough memory to merge the databases\n", stderr);
+    std::_Exit(MERGE_EXIT_MEMORY);
 }
 
 }  // namespace
@@ -113,6 +125,7 @@ int main(int argc, char** argv)
     // As in match: freed memory stays until merge trims it between its
     // steps, so that reading on several threads does not stall on the heap.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    std::set_new_handler(out_of_memory);
     if (argc != 2 || argv[1][0] == '\0') {
         std::fprintf(stderr, "usage: merge OUT.ged\n"
                              "  writes database 1 with what database 2 adds to OUT.ged\n");
@@ -128,8 +141,16 @@ int main(int argc, char** argv)
     std::vector<DecisionRow> rows;
     std::string error;
     if (match_read_decisions(MATCH_DECISIONS_FILE, &rows, &error) == DecisionsRead::malformed) {
-        std::fprintf(stderr, "merge: %s\n", error.c_str());
+        std::fprintf(stderr, "merge: %s\n", visible(error).c_str());
         return MERGE_EXIT_DECISIONS;
+    }
+    // A shared hold on the workspace lock for the whole read, as match has.
+    DbLock lock;
+    std::string lockError;
+    bool busy = false;
+    if (!db_lock(false, nullptr, &lock, &lockError, &busy) && busy) {
+        std::fprintf(stderr, "merge: %s\n", visible(lockError).c_str());
+        return MERGE_EXIT_BUSY;
     }
 
     Database d1, d2;
@@ -192,7 +213,7 @@ int main(int argc, char** argv)
     input.r2 = &r2;
     MergeCounts counts;
     if (!write_tree(outPath, input, &counts, &error)) {
-        std::fprintf(stderr, "merge: cannot write %s\n", error.c_str());
+        std::fprintf(stderr, "merge: cannot write %s\n", visible(error).c_str());
         return MERGE_EXIT_OUTPUT;
     }
     match_trace("tree written");

@@ -20,7 +20,9 @@
 //   2  database 1 is missing or holds no persons
 //   3  a database file is damaged or cannot be read (the message names it)
 //   4  the output file cannot be written
-//   5  decisions.csv is malformed (the message gives its line)
+//   5  another program is changing the databases (the message names it)
+//   6  not enough memory
+//   7  decisions.csv is malformed (the message gives its line)
 //   51 the record library found its pool bookkeeping broken
 #pragma once
 
@@ -40,7 +42,9 @@ inline constexpr int MERGE_EXIT_USAGE = 1;
 inline constexpr int MERGE_EXIT_NO_DATA = 2;
 inline constexpr int MERGE_EXIT_DAMAGED = 3;
 inline constexpr int MERGE_EXIT_OUTPUT = 4;
-inline constexpr int MERGE_EXIT_DECISIONS = 5;
+inline constexpr int MERGE_EXIT_BUSY = 5;
+inline constexpr int MERGE_EXIT_MEMORY = 6;
+inline constexpr int MERGE_EXIT_DECISIONS = 7;
 
 // ---- The stored records ----
 

@@ -133,14 +133,16 @@ TEST_F(DbTest, CommitWritesTheMasterAndReadsBackTheSame)
     info.nextPerson = 3;
     info.nextFamily = 7;
     // File names are kept byte for byte, even ones that would break a line.
-    info.sources = {{"my tree.ged", 1, 0}, {"-a;$x \"q\" 100%\nz.ged", 1, 0}};
+    info.sources = {{"my tree.ged", 1, 0, 100, 0, 0xabcd, 0},
+                    {"-a;$x \"q\" 100%\nz.ged", 1, 0, 62, 0, 0xffffffff, 0}};
     std::string error;
     ASSERT_TRUE(db_commit(info, &error)) << error;
 
     EXPECT_EQ(read_file("data/2master"),
-              "0 HEAD TIVMOR DATABASE\n1 VERS 1\n1 DB 2\n1 INDI_LENGTH 162\n1 FAM_LENGTH 0\n"
+              "0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 2\n1 INDI_LENGTH 162\n1 FAM_LENGTH 0\n"
               "1 PERSONS 2\n1 FAMILIES 0\n1 NEXT_PERSON 3\n1 NEXT_FAMILY 7\n"
-              "1 SOURCE 1 0 my tree.ged\n1 SOURCE 1 0 -a;$x \"q\" 100%25%0Az.ged\n0 TRLR\n");
+              "1 SOURCE 1 0 100 0 0000abcd 00000000 my tree.ged\n"
+              "1 SOURCE 1 0 62 0 ffffffff 00000000 -a;$x \"q\" 100%25%0Az.ged\n0 TRLR\n");
     EXPECT_FALSE(fs::exists("data/2master.new"));
 
     DbInfo back;
@@ -155,12 +157,14 @@ TEST_F(DbTest, CommitWritesTheMasterAndReadsBackTheSame)
     EXPECT_EQ(back.sources[0].file, "my tree.ged");
     EXPECT_EQ(back.sources[1].file, "-a;$x \"q\" 100%\nz.ged");
     EXPECT_EQ(back.sources[1].persons, 1);
+    EXPECT_EQ(back.sources[1].indiBytes, 62u);
+    EXPECT_EQ(back.sources[1].indiSum, 0xffffffffu);
 }
 
 TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
 {
     const std::string good =
-        "0 HEAD TIVMOR DATABASE\n1 VERS 1\n1 DB 1\n1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n"
+        "0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 1\n1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n"
         "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n0 TRLR\n";
     struct Case {
         std::string master;
@@ -171,20 +175,32 @@ TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
         {good.substr(0, good.size() - 7), "data/master: incomplete (no TRLR)"},
         {good.substr(0, good.size() - 1), "data/master: unfinished last line"},
         {good + "1 PERSONS 0\n", "data/master: line 11: text after TRLR"},
-        {"0 HEAD TIVMOR DATABASE\n1 VERS 2\n", "data/master: line 2: unknown version"},
+        {"0 HEAD TIVMOR DATABASE\n1 VERS 3\n", "data/master: line 2: unknown version"},
+        // A database of the format before checksums: loaded again, not guessed at.
+        {"0 HEAD TIVMOR DATABASE\n1 VERS 1\n1 DB 1\n",
+         "data/master: made by an earlier version of Tivmor (format 1); start the database anew "
+         "and load its files again"},
         {"0 HEAD TIVMOR DATABASE\n1 DB 2\n", "data/master: line 2: master of another database"},
         {"0 HEAD TIVMOR DATABASE\n1 DB 1\n1 DB 1\n", "data/master: line 3: key given twice"},
         {"0 HEAD TIVMOR DATABASE\n1 PERSONS -1\n", "data/master: line 2: bad number"},
         {"0 HEAD TIVMOR DATABASE\n1 PERSONS 2147483648\n", "data/master: line 2: bad number"},
-        {"0 HEAD TIVMOR DATABASE\n1 SOURCE 1 0 a%4\n", "data/master: line 2: bad SOURCE"},
+        {"0 HEAD TIVMOR DATABASE\n1 SOURCE 1 0 0 0 00000000 00000000 a%4\n",
+         "data/master: line 2: bad SOURCE"},
+        {"0 HEAD TIVMOR DATABASE\n1 SOURCE 1 0 a.ged\n", "data/master: line 2: bad SOURCE"},
+        // A length lowered, or a count, no longer what the loads add up to.
+        {"0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 1\n1 INDI_LENGTH 5\n1 FAM_LENGTH 0\n"
+         "1 PERSONS 1\n1 FAMILIES 0\n1 NEXT_PERSON 2\n1 NEXT_FAMILY 1\n"
+         "1 SOURCE 1 0 6 0 00000000 00000000 a.ged\n0 TRLR\n",
+         "data/master: the loads do not add up to the totals"},
         {"0 HEAD TIVMOR DATABASE\n1 COLOUR red\n", "data/master: line 2: unknown key"},
         {"0 HEAD TIVMOR DATABASE\n2 VERS 1\n", "data/master: line 2: unexpected line"},
-        {"0 HEAD TIVMOR DATABASE\n1 VERS 1\n1 DB 1\n1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n"
+        {"0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 1\n1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n"
          "1 PERSONS 5\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n0 TRLR\n",
          "data/master: counts do not fit the ids"},
         // The master promises more than the file holds: a file was lost or cut.
-        {"0 HEAD TIVMOR DATABASE\n1 VERS 1\n1 DB 1\n1 INDI_LENGTH 10\n1 FAM_LENGTH 0\n"
-         "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n0 TRLR\n",
+        {"0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 1\n1 INDI_LENGTH 10\n1 FAM_LENGTH 0\n"
+         "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n"
+         "1 SOURCE 0 0 10 0 00000000 00000000 a.ged\n0 TRLR\n",
          "data/indi: shorter than the 10 bytes committed in data/master"},
     };
     for (const Case& c : cases) {
@@ -346,6 +362,7 @@ TEST_F(DbTest, RangesReadOnManyThreadsGiveEveryRecordOnce)
     write_file("data/indi", text + "0 @I999@ INDI\n1 NAME past the committed end\n");
     DbInfo info = sample_info();
     info.indiLength = text.size();
+    info.nextPerson = 401;
     const std::string whole = records_of(info, DbKind::indi);
     ASSERT_EQ(whole.substr(0, 20), "0 @I1@ INDI\n1 NOTE x");
     for (size_t parts : {1, 2, 3, 7, 50, 1000}) {
@@ -383,4 +400,61 @@ TEST_F(DbTest, SplittingAnEmptyOrUnreadableFile)
     EXPECT_EQ(error, "data/indi: cannot be read as committed: Input/output error");
     EXPECT_EQ(range_records(info, DbKind::indi, 0, 1000),
               "ERROR: data/indi: cannot be read as committed: Input/output error");
+}
+
+// What a reader checks before it trusts the files: each load's bytes
+// against their checksum, every record's kind and id, and the ids against
+// the master's counts.
+TEST_F(DbTest, ReadersTrustNothingTheFilesSay)
+{
+    const std::string fam = "0 @F1@ FAM\n1 HUSB @I2@\n1 _TIV_SRC ruth.ged\n1 _TIV_XREF @F1@\n";
+    const std::string indi = kIndi;
+    DbInfo info;
+    db_empty_info(1, &info);
+    info.indiLength = indi.size();
+    info.famLength = fam.size();
+    info.persons = 2;
+    info.families = 1;
+    info.nextPerson = 3;
+    info.nextFamily = 2;
+    info.sources = {{"ruth.ged", 2, 1, indi.size(), fam.size(),
+                     db_checksum(0, indi.data(), indi.size()), db_checksum(0, fam.data(), fam.size())}};
+    write_file("data/indi", indi);
+    write_file("data/fam", fam);
+    std::string error;
+    EXPECT_TRUE(db_verify(info, &error)) << error;
+    EXPECT_EQ(records_of(info, DbKind::fam), "0 @F1@ FAM\n1 HUSB @I2@\n1 _TIV_SRC ruth.ged\n1 _TIV_XREF @F1@\n");
+    // Bytes behind the committed length change nothing.
+    write_file("data/indi", indi + "0 @I9@ INDI\n");
+    EXPECT_TRUE(db_verify(info, &error)) << error;
+
+    struct Case {
+        const char* what;
+        std::string indi, fam, verify, readFam;
+    } cases[] = {
+        {"a bit flipped", std::string(indi).replace(20, 1, "B"), fam,
+         "data/indi: damaged: the records of ruth.ged are not the bytes committed in data/master", ""},
+        {"NUL bytes", indi, std::string(fam).replace(12, 4, std::string(4, '\0')),
+         "data/fam: damaged: the records of ruth.ged are not the bytes committed in data/master", ""},
+        {"fam replaced by indi", indi, indi.substr(0, fam.size()),
+         "data/fam: damaged: the records of ruth.ged are not the bytes committed in data/master",
+         "ERROR: data/fam: damaged: the record at byte 0: not a family record of the database"},
+        {"an id never given", indi, "0 @F7@ FAM\n" + fam.substr(11),
+         "data/fam: damaged: the records of ruth.ged are not the bytes committed in data/master",
+         "ERROR: data/fam: damaged: the record at byte 0: id 7 beyond the ids the master has given"},
+    };
+    for (const Case& c : cases) {
+        write_file("data/indi", c.indi);
+        write_file("data/fam", c.fam);
+        EXPECT_FALSE(db_verify(info, &error)) << c.what;
+        EXPECT_EQ(error, c.verify) << c.what;
+        if (!c.readFam.empty()) {
+            EXPECT_EQ(records_of(info, DbKind::fam), c.readFam) << c.what;
+        }
+    }
+    EXPECT_TRUE(db_check_ids(info, DbKind::indi, {2, 1}, &error)) << error;
+    EXPECT_FALSE(db_check_ids(info, DbKind::indi, {1, 1}, &error));
+    EXPECT_EQ(error, "data/indi: damaged: the id @I1@ is given twice");
+    EXPECT_FALSE(db_check_ids(info, DbKind::indi, {1, 2, 3}, &error));
+    EXPECT_EQ(error, "data/indi: damaged: 3 records where data/master commits 2");
 }

@@ -176,13 +176,14 @@ TEST(Operations, RequiredCommandLineThatFailsStopsWith255)
         EXPECT_EQ(r.status, 255);
     }
     {
-        // no data/ at all: load.exe cannot leave the foreign files
+        // no data/ at all: the front end makes it to hold the lock in, and
+        // the load goes on
         Workspace ws;
         ws.remove("data");
         RunResult r = ws.run({"-a1", "f.ged"});
-        EXPECT_EQ(r.out, reading + families + families);
-        EXPECT_EQ(r.err, noFile);
-        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, reading + families + families + added("f.ged", 1));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
         EXPECT_EQ(ws.runs(), loaded1);
     }
     {

@@ -152,8 +152,14 @@ public:
         Listing listing;
         if (!fs::exists(dir_ / "data"))
             return listing;
-        for (const auto& entry : fs::directory_iterator(dir_ / "data"))
-            listing[entry.path().filename().string()] = entry.is_directory() ? "<dir>" : slurp(entry.path());
+        for (const auto& entry : fs::directory_iterator(dir_ / "data")) {
+            std::string name = entry.path().filename().string();
+            std::string content = entry.is_directory() ? "<dir>" : slurp(entry.path());
+            // The workspace lock stays, empty, once its holder has ended;
+            // words in it would be a holder's that did not let it go.
+            if (name != "tivmor.lck" || !content.empty())
+                listing[name] = content;
+        }
         return listing;
     }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,8 +88,34 @@ bool kill_after(const Workspace& ws, const char* mode, std::chrono::microseconds
     return ws.wait_for(pid).status == 128 + SIGKILL;
 }
 
+#ifdef TIVMOR_EXE
+// Starts tivmor in the workspace in a process group of its own, so that a
+// kill takes it and the load.exe it runs at once, as a killed window would.
+pid_t start_front_end(const Workspace& ws, const char* option)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (chdir(ws.dir.c_str()) != 0)
+            _exit(126);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(TIVMOR_EXE, "tivmor", option, "big.ged", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    return pid;
+}
+#endif
+
 }  // namespace
 
+// A load is one commit: until run 2 has committed, the database reads as
+// before the load, whether the load is killed in run 1, in run 2 or in the
+// front end between them; the next load then goes on from there, never
+// adding the persons twice.
 TEST(KillTest, AKilledLoadLosesNothingAndCorruptsNothing)
 {
     Workspace ws;
@@ -99,16 +126,25 @@ TEST(KillTest, AKilledLoadLosesNothingAndCorruptsNothing)
     const auto before = ws.data();
     const std::string readBefore = reading(ws);
 
-    // The two states an uninterrupted second load passes through.
+    // The states an uninterrupted second load passes through: after run 1 it
+    // still reads as before.
     auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(ws.load("loaddata", "big.ged", "").status, 0);
     auto t1 = std::chrono::steady_clock::now();
     const auto afterRun1 = ws.data();
-    const std::string readAfterRun1 = reading(ws);
+    EXPECT_EQ(reading(ws), readBefore);
     ASSERT_EQ(ws.load("loadfam", "big.ged", "").status, 0);
     auto t2 = std::chrono::steady_clock::now();
-    const std::string readAfterRun2 = reading(ws);
-    ASSERT_NE(readAfterRun1, readBefore);
+    const std::string readAfter = reading(ws);
+    ASSERT_NE(readAfter, readBefore);
+
+    // Stopped between the runs (the front end killed after run 1): as
+    // before, and the next whole load gives the same as an uninterrupted one.
+    restore(ws, afterRun1);
+    EXPECT_EQ(reading(ws), readBefore);
+    ASSERT_EQ(ws.load("loaddata", "big.ged", "").status, 0);
+    ASSERT_EQ(ws.load("loadfam", "big.ged", "").status, 0);
+    EXPECT_EQ(reading(ws), readAfter);
 
     const int trials = 8;
     int killed = 0;
@@ -116,24 +152,62 @@ TEST(KillTest, AKilledLoadLosesNothingAndCorruptsNothing)
         auto length = std::chrono::duration_cast<std::chrono::microseconds>(run == 1 ? t1 - t0 : t2 - t1);
         for (int i = 0; i < trials; ++i) {
             restore(ws, run == 1 ? before : afterRun1);
-            const std::string& from = run == 1 ? readBefore : readAfterRun1;
-            const std::string& to = run == 1 ? readAfterRun1 : readAfterRun2;
             killed += kill_after(ws, run == 1 ? "loaddata" : "loadfam", length * i / trials);
             std::string now = reading(ws);
-            ASSERT_TRUE(now == from || now == to) << "run " << run << " killed at " << i << "/"
-                                                  << trials << ":\n" << now.substr(0, 400);
-            // The next load goes on from whatever was committed.
-            if (run == 1 && now == from) {
-                ASSERT_EQ(ws.load("loaddata", "big.ged", "").status, 0);
-            }
-            if (run == 1 || now == from) {
+            ASSERT_TRUE(now == readBefore || now == readAfter)
+                << "run " << run << " killed at " << i << "/" << trials << ":\n" << now.substr(0, 400);
+            // The next load goes on from whatever was committed: a run 2
+            // killed is run again; so is a whole load.
+            if (now == readBefore) {
+                if (run == 1) {
+                    ASSERT_EQ(ws.load("loaddata", "big.ged", "").status, 0);
+                }
                 ASSERT_EQ(ws.load("loadfam", "big.ged", "").status, 0);
             }
-            EXPECT_EQ(reading(ws), readAfterRun2) << "run " << run << " killed at " << i;
+            EXPECT_EQ(reading(ws), readAfter) << "run " << run << " killed at " << i;
         }
     }
     // A quarter of the kills must hit a run still working: the early kill
     // points land even when the machine runs twice as fast as it did while
     // the uninterrupted load was timed.
     EXPECT_GE(killed, trials / 2);
+
+#ifdef TIVMOR_EXE
+    // The front end and its load.exe killed together anywhere in the load,
+    // between the runs included.
+    ws.write("configm", "0 X\n");
+    fs::copy_file(LOAD_EXE, ws.dir / "load.exe", fs::copy_options::overwrite_existing);
+    // Timed as a whole first: the front end's own time counts too.
+    restore(ws, before);
+    auto f0 = std::chrono::steady_clock::now();
+    {
+        pid_t pid = start_front_end(ws, "-a1");
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto whole = std::chrono::steady_clock::now() - f0;
+    ASSERT_EQ(reading(ws), readAfter);
+    int frontKilled = 0;
+    for (int i = 0; i < trials; ++i) {
+        restore(ws, before);
+        pid_t pid = start_front_end(ws, "-a1");
+        usleep(static_cast<useconds_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(whole * i / trials).count()));
+        kill(-pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        frontKilled += WIFSIGNALED(status);
+        usleep(20000);  // a load.exe of the group is gone too
+        std::string now = reading(ws);
+        ASSERT_TRUE(now == readBefore || now == readAfter)
+            << "front end killed at " << i << "/" << trials << ":\n" << now.substr(0, 400);
+        if (now == readBefore) {
+            ASSERT_EQ(ws.load("loaddata", "big.ged", "").status, 0);
+            ASSERT_EQ(ws.load("loadfam", "big.ged", "").status, 0);
+        }
+        EXPECT_EQ(reading(ws), readAfter) << "front end killed at " << i;
+    }
+    EXPECT_GE(frontKilled, trials / 4);
+#endif
 }

@@ -65,11 +65,32 @@ const char kLog[] =
 std::string master(int db, uint64_t indi, uint64_t fam, int persons, int families,
                    int nextPerson, int nextFamily, const std::string& sources)
 {
-    return "0 HEAD TIVMOR DATABASE\n1 VERS 1\n1 DB " + std::to_string(db) + "\n1 INDI_LENGTH " +
+    return "0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB " + std::to_string(db) + "\n1 INDI_LENGTH " +
            std::to_string(indi) + "\n1 FAM_LENGTH " + std::to_string(fam) + "\n1 PERSONS " +
            std::to_string(persons) + "\n1 FAMILIES " + std::to_string(families) +
            "\n1 NEXT_PERSON " + std::to_string(nextPerson) + "\n1 NEXT_FAMILY " +
            std::to_string(nextFamily) + "\n" + sources + "0 TRLR\n";
+}
+
+// The SOURCE line of one load that stored indi and fam.
+std::string source(int persons, int families, const std::string& indi, const std::string& fam,
+                   const std::string& file)
+{
+    char sums[24];
+    std::snprintf(sums, sizeof sums, "%08x %08x", db_checksum(0, indi.data(), indi.size()),
+                  db_checksum(0, fam.data(), fam.size()));
+    return "1 SOURCE " + std::to_string(persons) + " " + std::to_string(families) + " " +
+           std::to_string(indi.size()) + " " + std::to_string(fam.size()) + " " + sums + " " +
+           file + "\n";
+}
+
+// A map without its LOAD line (which holds the device and inode of the file).
+std::string without_load(const std::string& map)
+{
+    std::size_t at = map.find("\nLOAD ");
+    if (at == std::string::npos)
+        return map;
+    return map.substr(0, at + 1) + map.substr(map.find('\n', at + 1) + 1);
 }
 
 void expect_clean(const Result& r)
@@ -86,16 +107,17 @@ TEST(Load, BothRunsStoreEveryLineWithLinksRewrittenAndLogWhatTheySkip)
     Workspace ws;
     ws.write("tree.ged", kTree);
     expect_clean(ws.load("loaddata", "tree.ged"));
-    EXPECT_EQ(ws.read("data/foreign1"),
+    EXPECT_EQ(without_load(ws.read("data/foreign1")),
               "TIVMOR MAP 1 INDI tree.ged\n@P1@ 1\n@P2@ 2\n@P3@ 3\nEND 3\n");
-    EXPECT_EQ(ws.read("data/foreign2"), "TIVMOR MAP 1 FAM tree.ged\n@F1@ 1\n@F2@ 2\nEND 2\n");
+    EXPECT_EQ(without_load(ws.read("data/foreign2")),
+              "TIVMOR MAP 1 FAM tree.ged\n@F1@ 1\n@F2@ 2\nEND 2\n");
     expect_clean(ws.load("loadfam", "tree.ged"));
 
     std::map<std::string, std::string> expected = {
         {"indi", kIndi},
         {"fam", kFam},
         {"master", master(1, sizeof kIndi - 1, sizeof kFam - 1, 3, 2, 4, 3,
-                          "1 SOURCE 3 2 tree.ged\n")},
+                          source(3, 2, kIndi, kFam, "tree.ged"))},
         {"foreign1", ws.read("data/foreign1")},
         {"foreign2", ws.read("data/foreign2")},
     };
@@ -128,11 +150,13 @@ TEST(Load, AddingContinuesTheNumberingAndDatabaseTwoIsSeparate)
     EXPECT_EQ(ws.read("data/fam"), family1 + family2);
     EXPECT_EQ(ws.read("data/master"),
               master(1, 2 * person1.size(), 2 * family1.size(), 2, 2, 3, 3,
-                     "1 SOURCE 1 1 a.ged\n1 SOURCE 1 1 a.ged\n"));
+                     source(1, 1, person1, family1, "a.ged") +
+                         source(1, 1, person2, family2, "a.ged")));
     EXPECT_EQ(ws.read("data/2indi"), person1);
     EXPECT_EQ(ws.read("data/2fam"), family1);
     EXPECT_EQ(ws.read("data/2master"),
-              master(2, person1.size(), family1.size(), 1, 1, 2, 2, "1 SOURCE 1 1 a.ged\n"));
+              master(2, person1.size(), family1.size(), 1, 1, 2, 2,
+                     source(1, 1, person1, family1, "a.ged")));
     EXPECT_FALSE(ws.exists("load.log"));  // empty LOGGING: no log
     // Blanks that configm kept after the value are no part of the name.
     expect_clean(ws.load("loaddat2", "a.ged", "mine.log  "));
@@ -262,19 +286,36 @@ TEST(Load, BadInputGetsOneLineAndLeavesTheDatabaseAsItWas)
 TEST(Load, WhatAnInterruptedLoadLeftIsCutOffAndADamagedMasterStopsTheLoad)
 {
     Workspace ws;
-    ws.write("a.ged", "0 HEAD\n0 @X@ INDI\n0 TRLR\n");
+    ws.write("a.ged", "0 HEAD\n0 @X@ INDI\n0 @Y@ FAM\n1 HUSB @X@\n0 TRLR\n");
     expect_clean(ws.load("loaddata", "a.ged", ""));
-    const std::string stored = ws.read("data/indi");
-    ws.write("data/indi", stored + "0 @I2@ INDI\n1 NAME Half");  // appended, never committed
-    ws.write("data/fam", "0 @F1");
+    expect_clean(ws.load("loadfam", "a.ged", ""));
+    const std::string stored = ws.read("data/indi"), storedFam = ws.read("data/fam");
+    const std::string committed = ws.read("data/master");
+    // Run 1 of a second load, never followed by run 2: nothing of it is
+    // committed, and the next load cuts it off instead of adding to it.
+    expect_clean(ws.load("loaddata", "a.ged", ""));
+    EXPECT_EQ(ws.read("data/master"), committed);
+    ws.write("data/indi", ws.read("data/indi") + "0 @I3@ INDI\n1 NAME Half");
+    ws.write("data/fam", storedFam + "0 @F9");
     expect_clean(ws.load("loaddata", "a.ged", ""));
     EXPECT_EQ(ws.read("data/indi"),
               stored + "0 @I2@ INDI\n1 _TIV_SRC a.ged\n1 _TIV_XREF @X@\n");
+    EXPECT_EQ(ws.read("data/fam"), storedFam);
     expect_clean(ws.load("loadfam", "a.ged", ""));
-    EXPECT_EQ(ws.read("data/fam"), "");
+    EXPECT_EQ(ws.read("data/fam"),
+              storedFam + "0 @F2@ FAM\n1 HUSB @I2@\n1 _TIV_SRC a.ged\n1 _TIV_XREF @Y@\n");
+    // A run 2 again on the same maps would add the families twice: refused.
+    auto before = ws.data();
+    Result again = ws.load("loadfam", "a.ged", "");
+    EXPECT_EQ(again.status, 3);
+    EXPECT_EQ(again.err,
+              "load.exe: data/foreign1: not the maps of a load waiting for its families (database "
+              "1 has changed since they were made, or they are another load's); run the whole "
+              "load again\n");
+    EXPECT_EQ(ws.data(), before);
 
-    ws.write("data/master", "0 HEAD TIVMOR DATABASE\n1 VERS 1\n");
-    const auto before = ws.data();
+    ws.write("data/master", "0 HEAD TIVMOR DATABASE\n1 VERS 2\n");
+    before = ws.data();
     Result r = ws.load("loaddata", "a.ged", "");
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err,
@@ -341,10 +382,10 @@ TEST(Load, TheFrontEndLoadsBothDatabasesAndRemovesTheMaps)
     std::map<std::string, std::string> expected = {
         {"indi", indi},
         {"fam", fam},
-        {"master", master(1, indi.size(), fam.size(), 1, 1, 2, 2, "1 SOURCE 1 1 one tree.ged\n")},
+        {"master", master(1, indi.size(), fam.size(), 1, 1, 2, 2, source(1, 1, indi, fam, "one tree.ged"))},
         {"2indi", indi2},
         {"2fam", ""},
-        {"2master", master(2, indi2.size(), 0, 1, 0, 2, 1, "1 SOURCE 1 0 two.ged\n")},
+        {"2master", master(2, indi2.size(), 0, 1, 0, 2, 1, source(1, 0, indi2, "", "two.ged"))},
     };
     EXPECT_EQ(ws.data(), expected);
 }
@@ -436,7 +477,7 @@ TEST(Load, XrefsMatchExactlyHoweverTheyAreNumbered)
     std::string map = "TIVMOR MAP 1 INDI n.ged\n@I70000@ 1\n@I01@ 2\n@I001@ 3\n";
     for (int i = 1; i <= 2300; ++i)
         map += "@I" + std::to_string(i) + "@ " + std::to_string(i + 3) + "\n";
-    EXPECT_EQ(ws.read("data/foreign1"), map + "END 2303\n");
+    EXPECT_EQ(without_load(ws.read("data/foreign1")), map + "END 2303\n");
     expect_clean(ws.load("loadfam", "n.ged"));
     EXPECT_EQ(ws.read("data/fam"),
               "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n1 _TIV_SRC n.ged\n"
@@ -460,9 +501,10 @@ TEST(Load, AStoreOfManyMegabytesIsCommittedWhole)
     Workspace ws;
     ws.write("big.ged", "0 HEAD\n0 @A@ INDI\n1 NOTE " + note + "\n0 @B@ INDI\n1 NOTE " + note + "\n0 TRLR\n");
     expect_clean(ws.load("loaddata", "big.ged", ""));
+    expect_clean(ws.load("loadfam", "big.ged", ""));
     const std::string indi = "0 @I1@ INDI\n1 NOTE " + note + "\n1 _TIV_SRC big.ged\n1 _TIV_XREF @A@\n" +
                              "0 @I2@ INDI\n1 NOTE " + note + "\n1 _TIV_SRC big.ged\n1 _TIV_XREF @B@\n";
     EXPECT_TRUE(ws.read("data/indi") == indi);  // not EXPECT_EQ: a failure would print 10 MB
     EXPECT_EQ(ws.read("data/master"),
-              master(1, indi.size(), 0, 2, 0, 3, 1, "1 SOURCE 2 0 big.ged\n"));
+              master(1, indi.size(), 0, 2, 0, 3, 1, source(2, 0, indi, "", "big.ged")));
 }

@@ -61,8 +61,12 @@ public:
     std::map<std::string, std::string> data() const
     {
         std::map<std::string, std::string> files;
-        for (const auto& e : fs::directory_iterator(dir / "data"))
-            files[e.path().filename().string()] = read_file(e.path());
+        for (const auto& e : fs::directory_iterator(dir / "data")) {
+            std::string name = e.path().filename().string(), content = read_file(e.path());
+            // The workspace lock stays, empty, once its holder has ended.
+            if (name != "tivmor.lck" || !content.empty())
+                files[name] = content;
+        }
         return files;
     }
 

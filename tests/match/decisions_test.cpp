@@ -159,14 +159,23 @@ TEST(Decisions, MatchFollowsThemAndStopsOnAMalformedFile)
         << r.out;
     EXPECT_NE(r.out.find("      decided: the same, decisions.csv line 3\n"), std::string::npos);
     std::string csv = read_file(dir.path + "/match.csv");
-    EXPECT_NE(csv.find("\n0,matched,@I1@,@I50@,ruth.ged,@I1@,daniel.ged,@P150@,"), std::string::npos);
-    EXPECT_EQ(csv.find(",@I1@,@I57@,"), std::string::npos);
+    EXPECT_NE(csv.find("\n0,matched,\"'@I1@\",\"'@I50@\",ruth.ged,\"'@I1@\",daniel.ged,\"'@P150@\","),
+              std::string::npos);
+    EXPECT_EQ(csv.find(",\"'@I1@\",\"'@I57@\","), std::string::npos);
+    // Its rows read back as decisions once their status is changed.
+    std::vector<DecisionRow> again;
+    std::string error;
+    std::string edited = csv;
+    edited.replace(edited.find("\n0,matched,"), 11, "\n0,same,");
+    ASSERT_TRUE(match_parse_decisions(edited, &again, &error)) << error;
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(rows_text(again), "2 same ruth.ged|@I1@|daniel.ged|@P150@|\n");
     EXPECT_EQ(read_file(dir.path + "/decisions.csv"), decisions);
 
     std::filesystem::remove(dir.path + "/match.csv");
     write_file(dir.path + "/decisions.csv", decisions + "same,ruth.ged,@I2@\n");
     r = run_program(dir.path, MATCH_BINARY, {"match", "load "});
-    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.status, 7);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "match: decisions.csv line 5: 3 fields where the header has 6\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/match.csv"));

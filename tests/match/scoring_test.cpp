@@ -219,10 +219,12 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
         }
         return it->second;
     };
+    std::map<std::string_view, uint32_t> idNumbers;  // stable identifiers, numbered from 1
     auto card = [&](const Person& p) {
         uint32_t n[4] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
                          number(p.death.placeKey()), number(p.burial.placeKey())};
-        return match_score_card(p, n);
+        uint32_t id = p.stableId.empty() ? 0 : idNumbers.emplace(p.stableId, idNumbers.size() + 1).first->second;
+        return match_score_card(p, n, id);
     };
     PlaceComparer places{&keys, &towns};
     size_t pairs = 0, differ = 0;

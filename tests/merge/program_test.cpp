@@ -271,7 +271,7 @@ TEST(MergeProgram, RefusesWhatItCannotDo)
         {"decisions.csv malformed", {"out.ged"}, "ruth.ged",
          "decision,file1,xref1,file2,xref2,note\nsame,ruth.ged,@I1@,daniel.ged,@P157@,\n"
          "maybe,ruth.ged,@I2@,daniel.ged,@P156@,\n",
-         false, 5,
+         false, 7,
          "merge: decisions.csv line 3: unknown decision \"maybe\" (same or different)\n"},
     };
     for (const Case& c : cases) {
