@@ -101,7 +101,10 @@ bool write_map(DbKind kind, int number, const std::string& file, const PendingLo
     for (const IdList::Item& item : ids.items) {
         if (kind == DbKind::indi ? item.id <= 0 || item.other >= 0 : item.id >= 0 && item.other < 0)
             continue;
-        text.append(item.key, item.length);
+        if (item.length == 0)
+            text += '-';
+        else
+            text.append(item.key, item.length);
         text += ' ';
         if (item.other >= 0)
             text += DB_OTHER[item.other].letter;
@@ -119,7 +122,7 @@ bool write_map(DbKind kind, int number, const std::string& file, const PendingLo
 }
 
 bool read_map(DbKind kind, const Mode& mode, const std::string& file, PendingLoad* pending,
-              XrefTable* map, OtherIds* others, int32_t* firstFamily, int32_t* lastFamily,
+              XrefTable* map, OtherIds* others, std::vector<FamilySlot>* families,
               Failure* failure)
 {
     std::string path = map_path(kind);
@@ -172,14 +175,17 @@ bool read_map(DbKind kind, const Mode& mode, const std::string& file, PendingLoa
             ++count;
             return true;
         }
-        bool fresh;
-        *map->insert(text.substr(0, space), &fresh) = kind == DbKind::indi ? id : -id;
-        if (kind == DbKind::fam && id > 0) {
-            *firstFamily = std::min(*firstFamily, id);
-            *lastFamily = std::max(*lastFamily, id);
-        }
+        std::string_view key = text.substr(0, space);
+        if (key == "-")
+            key = {};
+        bool fresh = false;
+        int32_t* entry = key.empty() ? nullptr : map->insert(key, &fresh);
+        if (fresh)
+            *entry = kind == DbKind::indi ? id : -id;
+        if (kind == DbKind::fam)
+            families->push_back({std::string(key), id});
         ++count;
-        return true;
+        return id > 0;
     };
     // Read whole and split in place: a copy per line cost more than the
     // lookups (perf, 300 000 persons).

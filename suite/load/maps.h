@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common.h"
 #include "db.h"
@@ -36,16 +37,27 @@ struct PendingLoad {
 };
 
 // Writes the map of one kind from ids (the entries of that kind, in the
-// order the records came in the file), through a temporary file and a rename.
+// order the records came in the file: for persons the first of each xref,
+// for families every FAM record, "-" standing for a missing xref), through a
+// temporary file and a rename.
 bool write_map(DbKind kind, int number, const std::string& file, const PendingLoad& pending,
                const IdList& ids, Failure* failure);
 
+// One FAM record of the file as run 1 met it: its xref (empty for none) and
+// the id reserved for it.
+struct FamilySlot {
+    std::string xref;
+    int32_t id;
+};
+
 // Reads the map of one kind for mode's database and file into *map (the
-// ids of the other records, in the family map, into *others); refuses one
-// missing, cut short, or made for another file or database. Families' ids
-// also widen [*firstFamily, *lastFamily].
+// first record with each xref); refuses one missing, cut short, or made for
+// another file or database. The family map also gives every FAM record in
+// file order, repeated xrefs and records without one included (*families),
+// which is how run 2 finds the id of each, and the ids reserved for the
+// other records (*others).
 bool read_map(DbKind kind, const Mode& mode, const std::string& file, PendingLoad* pending,
-              XrefTable* map, OtherIds* others, int32_t* firstFamily, int32_t* lastFamily,
+              XrefTable* map, OtherIds* others, std::vector<FamilySlot>* families,
               Failure* failure);
 
 }  // namespace loader

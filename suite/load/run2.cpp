@@ -50,13 +50,11 @@ bool run_families(Run* run, Failure* failure)
 {
     const std::string& file = run->file;
     XrefTable ids;
-    int32_t firstFamily = INT32_MAX, lastFamily = 0;
+    std::vector<FamilySlot> families;
     OtherIds others;
     PendingLoad pending, pendingFam;
-    if (!read_map(DbKind::indi, *run->mode, file, &pending, &ids, &others, &firstFamily,
-                  &lastFamily, failure) ||
-        !read_map(DbKind::fam, *run->mode, file, &pendingFam, &ids, &others, &firstFamily,
-                  &lastFamily, failure))
+    if (!read_map(DbKind::indi, *run->mode, file, &pending, &ids, &others, nullptr, failure) ||
+        !read_map(DbKind::fam, *run->mode, file, &pendingFam, &ids, &others, &families, failure))
         return false;
     const int number = run->mode->number;
     if (!(pending == pendingFam) || !pending.based_on(run->info)) {
@@ -87,19 +85,22 @@ bool run_families(Run* run, Failure* failure)
         return false;
     run->progress.start("Loading families:", run->input.text.size());
     std::size_t total = run->input.text.size();
-    std::vector<bool> stored(
-        lastFamily == 0 ? 0 : static_cast<std::size_t>(lastFamily - firstFamily) + 1, false);
+    std::size_t nextSlot = 0;  // the FAM records come in the order of families
+    auto misfit = [&] {
+        *failure = {LOAD_EXIT_DATABASE, "data/foreign2: does not fit the families of " +
+                                            shown(file) + "; run the whole load again"};
+        return false;
+    };
     Maps maps{&ids, &others};
     Counters counters;
     std::string one;
-    int64_t famRead = 0, famSkipped = 0, trailers = 0, duplicates = 0;
+    int64_t famRead = 0, repeated = 0, noXref = 0, trailers = 0, duplicates = 0;
     int32_t storedCount = 0;
     // The other records: the ids run 1 reserved go on from the master's,
     // and those it could not reserve (no xref, an xref used before) follow.
     std::array<int32_t, DB_OTHER_KINDS> nextOther = run->info.nextOther, otherStored{};
     for (const OtherIds::Ref& ref : others.refs)
         nextOther[ref.kind] = std::max(nextOther[ref.kind], ref.id + 1);
-    int32_t nextFamily = pending.nextFamily;
     Appender out, misc;
     if (!out.open(db_path(run->mode->number, DbKind::fam), failure) ||
         !misc.open(db_path(run->mode->number, DbKind::misc), failure))
@@ -126,8 +127,9 @@ bool run_families(Run* run, Failure* failure)
                 std::string self;
                 db_append_other_id(&self, kind, id);
                 run->log.line(at_line(file, r.line) + ": " + shown(r.tag) + " " + shown(r.xref) +
-                              " has the xref of an earlier record: stored as " + self +
-                              "; pointers to " + shown(r.xref) + " go to " + first);
+                              " has the xref of an earlier record: kept as " + self +
+                              "; pointers to " + shown(r.xref) + " go to the earlier one, " +
+                              first);
             }
         }
         one.clear();
@@ -165,39 +167,27 @@ bool run_families(Run* run, Failure* failure)
         if (kind != RecordKind::family)
             continue;
         ++famRead;
+        if (nextSlot == families.size() || families[nextSlot].xref != record.xref)
+            return misfit();
+        int32_t id = families[nextSlot++].id;
+        if (record.blankInXref)
+            run->log.line(at_line(file, record.line) + ": FAM " + shown(record.xref) +
+                          ": an xref with a blank in it, taken whole");
         if (record.xref.empty()) {
-            // A family without an xref (GEDCOM 7: one nothing points to) is
-            // kept under an id after those run 1 reserved.
-            if (nextFamily == INT32_MAX) {
-                *failure = {LOAD_EXIT_DATABASE, at_line(file, record.line) + ": database " +
-                                                    std::to_string(number) + " is full"};
-                return false;
-            }
-            int32_t id = nextFamily++;
-            run->log.line(at_line(file, record.line) + ": FAM without an xref: stored as @F" +
-                          std::to_string(id) + "@");
-            one.clear();
-            store_record(record, 'F', id, maps, file, &run->log, &counters, &one, nullptr);
-            if (!fits(*run, record, one.size(), failure) || !out.write(one, failure))
-                return false;
-            ++storedCount;
-            continue;
+            ++noXref;
+            run->log.line(at_line(file, record.line) + ": FAM without an xref: kept as @F" +
+                          std::to_string(id) + "@ (nothing can point to it)");
+        } else if (int32_t earlier = ids.find(record.xref); earlier != -id) {
+            ++repeated;
+            std::string target;
+            append_id(&target, earlier > 0 ? 'I' : 'F', earlier > 0 ? earlier : -earlier);
+            run->log.line(at_line(file, record.line) + ": FAM " + shown(record.xref) +
+                          " has the xref of an earlier record: kept as @F" + std::to_string(id) +
+                          "@; pointers to " + shown(record.xref) + " go to the earlier one, " +
+                          target);
         }
-        int32_t found = ids.find(record.xref);
-        bool known = found < 0;
-        std::size_t slot = known ? static_cast<std::size_t>(-found - firstFamily) : 0;
-        if (!known || stored[slot]) {
-            ++famSkipped;
-            run->log.line(at_line(file, record.line) + ": FAM " +
-                          (record.xref.empty()
-                               ? std::string("without an xref")
-                               : shown(record.xref) + " has the xref of an earlier record") +
-                          ": skipped");
-            continue;
-        }
-        stored[slot] = true;
         one.clear();
-        store_record(record, 'F', -found, maps, file, &run->log, &counters, &one, nullptr);
+        store_record(record, 'F', id, maps, file, &run->log, &counters, &one, nullptr);
         if (!fits(*run, record, one.size(), failure) || !out.write(one, failure))
             return false;
         ++storedCount;
@@ -208,6 +198,8 @@ bool run_families(Run* run, Failure* failure)
         *failure = {LOAD_EXIT_INPUT, shown(file) + ": not a GEDCOM file (it holds no records)"};
         return false;
     }
+    if (nextSlot != families.size())
+        return misfit();
     run->progress.show(total, total, 0, 1);
     if (!out.finish(failure) || !misc.finish(failure))
         return false;
@@ -217,7 +209,7 @@ bool run_families(Run* run, Failure* failure)
     next.indiLength += pending.indiBytes;
     next.persons += pending.persons;
     next.nextPerson = pending.nextPerson;
-    next.nextFamily = nextFamily;
+    next.nextFamily = pending.nextFamily;
     next.famLength += out.bytes;
     next.families += storedCount;
     next.miscLength += misc.bytes;
@@ -235,8 +227,8 @@ bool run_families(Run* run, Failure* failure)
     }
     run->log.line(shown(file) + ": " + run->mode->name + ", database " +
                   std::to_string(run->mode->number) + ": FAM " + std::to_string(famRead) +
-                  " read = " + std::to_string(storedCount) + " stored + " +
-                  std::to_string(famSkipped) + " skipped; " +
+                  " read = " + std::to_string(storedCount) + " stored" +
+                  (repeated + noXref > 0 ? " (" + kept_apart(repeated, noXref) + ")" : "") + "; " +
                   other_summary(run->info.nextOther, nextOther, otherStored) +
                   (duplicates > 0 ? " (" + std::to_string(duplicates) + " with an xref used before)" : "") +
                   "; TRLR " + std::to_string(trailers) + "; links skipped: " +
@@ -244,7 +236,8 @@ bool run_families(Run* run, Failure* failure)
                   (counters.voided > 0 ? "; pointers to no record stored as @VOID@: " +
                                              std::to_string(counters.voided)
                                        : "") +
-                  (counters.linesLost > 0 ? "; unreadable lines skipped: " + std::to_string(counters.linesLost) : ""));
+                  (counters.linesLost > 0 ? "; unreadable lines skipped: " + std::to_string(counters.linesLost) : "") +
+                  (counters.linesChanged > 0 ? "; lines changed: " + std::to_string(counters.linesChanged) : ""));
     return true;
 }
 

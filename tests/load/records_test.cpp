@@ -77,14 +77,13 @@ std::string seven_misc(const std::string& file)
 
 std::string seven_log(const std::string& file)
 {
-    return file + ": loaddata, database 1: INDI 1 read = 1 stored (@I1@..@I1@) + 0 skipped; FAM 2 "
-                  "read, 1 ids reserved (@F1@..@F1@); other records: 7 ids reserved; links "
-                  "skipped: 0\n" +
+    return file + ": loaddata, database 1: INDI 1 read = 1 stored (@I1@..@I1@); FAM 2 read, 2 "
+                  "ids reserved (@F1@..@F2@); other records: 7 ids reserved; links skipped: 0\n" +
            file + ":39: SUBM @S2@ in _PARTY @P1@ names no record of the file: stored as @VOID@\n" +
-           file + ":41: NOTE @S1@ has the xref of an earlier record: stored as @N1@; pointers to "
-                  "@S1@ go to @S1@\n" +
-           file + ":45: FAM without an xref: stored as @F2@\n" +
-           file + ": loadfam, database 1: FAM 2 read = 2 stored + 0 skipped; other records 10 read "
+           file + ":41: NOTE @S1@ has the xref of an earlier record: kept as @N1@; pointers to "
+                  "@S1@ go to the earlier one, @S1@\n" +
+           file + ":45: FAM without an xref: kept as @F2@ (nothing can point to it)\n" +
+           file + ": loadfam, database 1: FAM 2 read = 2 stored (1 without an xref); other records 10 read "
                   "= 10 stored: HEAD 1 (@H1@..@H1@), SOUR 2 (@S1@..@S2@), NOTE 1 (@N1@..@N1@), "
                   "OBJE 1 (@O1@..@O1@), REPO 1 (@R1@..@R1@), SUBM 1 (@U1@..@U1@), SNOTE 1 "
                   "(@T1@..@T1@), other tags 2 (@X1@..@X2@) (1 with an xref used before); TRLR 1; "
