@@ -463,8 +463,10 @@ void db_append_record_tail(std::string* out, std::string_view file, std::string_
     }
     *out += "\n1 ";
     *out += DB_TAG_XREF;
-    *out += ' ';
-    out->append(xref);
+    if (!xref.empty()) {
+        *out += ' ';
+        out->append(xref);
+    }
     *out += '\n';
 }
 

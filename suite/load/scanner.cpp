@@ -47,6 +47,27 @@ int64_t count_newlines(const char* p, const char* end)
     return n;
 }
 
+bool first_words(GedNode* first, std::string_view* xref, std::string_view* tag)
+{
+    *xref = word_at(ged_xref(first));
+    *tag = word_at(ged_tag(first));
+    if (!xref->empty() || tag->empty() || tag->front() != '@')
+        return false;
+    // "@I 1@ INDI": the record library sees no xref, and "@I" as the tag;
+    // the xref goes on to the next "@" on the line, and the tag follows it.
+    std::string_view rest(tag->data());
+    std::size_t close = rest.find('@', 1);
+    std::size_t lineEnd = rest.find_first_of("\n\r");
+    if (close == std::string_view::npos || close > lineEnd)
+        return false;
+    *xref = rest.substr(0, close + 1);
+    std::size_t t = close + 1;
+    while (t < rest.size() && (rest[t] == ' ' || rest[t] == '\t'))
+        ++t;
+    *tag = word_at(rest.data() + t);
+    return true;
+}
+
 std::string_view word_at(const char* p)
 {
     if (p == nullptr)
@@ -140,8 +161,7 @@ bool InputReader::next(InputRecord* record, Failure* failure)
     record->level = 0;
     for (const char* p = buffer_; *p >= '0' && *p <= '9' && record->level < 100000; ++p)
         record->level = record->level * 10 + (*p - '0');
-    record->xref = word_at(ged_xref(root));
-    record->tag = word_at(ged_tag(root));
+    record->blankInXref = first_words(root, &record->xref, &record->tag);
     record->source = text_.substr(start, pos_ > start ? pos_ - start : 0);
     return true;
 }
@@ -236,7 +256,6 @@ void first_line_words(std::string_view text, const TextLine& line, std::string* 
         ++p;  // as ged_split_line
     GedNode node{};
     node.text = p;
-    *xref = word_at(ged_xref(&node));
-    *tag = word_at(ged_tag(&node));
+    first_words(&node, xref, tag);
 }
 }  // namespace loader

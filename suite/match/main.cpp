@@ -125,6 +125,7 @@ int main()
     });
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    match_progress_end();
     match_write_report(stdout, d1, d2, pairs, settings, "match.csv", &decisions);
     rows.join();
     page.join();

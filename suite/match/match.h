@@ -58,6 +58,16 @@ inline constexpr int MATCH_EXIT_DECISIONS = 7;
 // step on standard error. Nothing else ever depends on it.
 void match_trace(const char* step);
 
+// ---- The progress line ----
+
+// On a terminal, for a run longer than a second: the stage and the share of
+// it done, on one line of standard error that the next one overwrites.
+// Nothing is shown unless standard error and standard output are both a
+// terminal. Any thread may call it. match_progress_end clears the line (the
+// report's first line is written after it).
+void match_progress(const char* stage, size_t done, size_t total);
+void match_progress_end();
+
 // ---- Settings (configm) ----
 
 // Optional level-1 lines below the first line of configm. A missing file or
@@ -78,6 +88,10 @@ MatchSettings match_read_settings(const char* path, FILE* warnings);
 // above a floor (pairs below it cannot be matched). Sorted by (a, b).
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                                         const MatchSettings& settings);
+// The same, with the model the pairs were weighed with (estimated from the
+// candidates on the way).
+std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
+                                        const MatchSettings& settings, MatchModel* model);
 
 struct MatchDecisions;
 

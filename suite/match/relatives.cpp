@@ -231,6 +231,7 @@ void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
     std::vector<MatchPair> before;  // the assignment two rounds back
     bool endNext = false;
     for (int round = 0; round < REL_MAX_ROUNDS; ++round) {
+        match_progress("relational evidence", static_cast<size_t>(round), REL_MAX_ROUNDS);
         Matching m = matching_of(chosen, n1, n2,
                                  threshold);
         mark_dirty(was.of1, m.of1, r1.dependents, &dirty1);

@@ -521,25 +521,21 @@ bool match_write_html(const char* path, const Database& d1, const Database& d2,
 {
     std::string data = match_html_data(d1, d2, pairs, settings, csvName);
     std::string temp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
+    PlatformAtomicFile file;
+    if (platform_atomic_open(path, temp.c_str(), &file) != 0) {
         *error = temp + ": " + std::strerror(errno);
         return false;
     }
-    std::fwrite(match_page_head, 1, match_page_head_size, f);
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fwrite(match_page_tail, 1, match_page_tail_size, f);
-    bool ok = std::ferror(f) == 0;
-    int saved = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        *error = temp + ": " + std::strerror(saved ? saved : errno);
-        platform_remove(temp.c_str());
+    std::fwrite(match_page_head, 1, match_page_head_size, file.stream);
+    std::fwrite(data.data(), 1, data.size(), file.stream);
+    std::fwrite(match_page_tail, 1, match_page_tail_size, file.stream);
+    if (std::ferror(file.stream) != 0) {
+        *error = temp + ": " + std::strerror(errno);
+        platform_atomic_abandon(&file);
         return false;
     }
-    if (platform_replace_file(temp.c_str(), path) != 0) {
+    if (platform_atomic_commit(&file) != 0) {
         *error = std::string(path) + ": " + platform_error_text();
-        platform_remove(temp.c_str());
         return false;
     }
     return true;

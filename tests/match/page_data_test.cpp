@@ -88,3 +88,20 @@ TEST(PageFile, IsThePageAroundTheDataRenamedIntoPlace)
                                   "match.csv", &error));
     EXPECT_EQ(error, "/nonexistent-dir/match.html.tmp: No such file or directory");
 }
+
+TEST(PageFile, MatchSaysWhenThePageCannotBeWritten)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.path + "/data");
+    std::filesystem::copy_file(EXAMPLES_DIR "/ruth.ged", dir.path + "/ruth.ged");
+    std::filesystem::copy_file(EXAMPLES_DIR "/daniel.ged", dir.path + "/daniel.ged");
+    load_into(dir.path, "ruth.ged", 1);
+    load_into(dir.path, "daniel.ged", 2);
+    std::filesystem::create_directory(dir.path + "/match.html.tmp");
+    RunResult r = run_program(dir.path, MATCH_BINARY, {"load "});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "match: cannot write match.html: match.html.tmp: Is a directory\n");
+    EXPECT_EQ(r.out, read_file(GOLDEN_DIR "/examples.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/match.html"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/match.csv"));
+}
