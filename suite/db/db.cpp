@@ -463,8 +463,10 @@ void db_append_record_tail(std::string* out, std::string_view file, std::string_
     }
     *out += "\n1 ";
     *out += DB_TAG_XREF;
-    *out += ' ';
-    out->append(xref);
+    if (!xref.empty()) {
+        *out += ' ';
+        out->append(xref);
+    }
     *out += '\n';
 }
 
@@ -528,13 +530,17 @@ bool db_check_ids(const DbInfo& info, DbKind kind, std::vector<int32_t> ids, std
 
 // ---- The lock ----
 
-bool db_lock(bool exclusive, const char* holder, DbLock* lock, std::string* error)
+bool db_lock(bool exclusive, const char* holder, DbLock* lock, std::string* error, bool* busy)
 {
     char heldBy[256];
+    if (busy != nullptr)
+        *busy = false;
     switch (platform_lock(exclusive, holder, &lock->lock, heldBy, sizeof heldBy)) {
     case PlatformLockResult::taken:
         return true;
     case PlatformLockResult::busy:
+        if (busy != nullptr)
+            *busy = true;
         *error = std::string(PLATFORM_LOCK_PATH) + ": the databases are in use by " +
                  (heldBy[0] != '\0' ? db_escape_name(heldBy) : std::string("another program")) +
                  "; try again when it has ended";

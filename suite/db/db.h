@@ -204,7 +204,10 @@ struct DbLock {
 // Takes the lock without waiting; holder names the program for whoever
 // finds it taken. False with error set: "data/tivmor.lck: the databases are
 // in use by <holder>; try again when it has ended" when another has it.
-bool db_lock(bool exclusive, const char* holder, DbLock* lock, std::string* error);
+// *busy (when given) tells the two failures apart: another holds the lock,
+// or the lock file cannot be made or opened.
+bool db_lock(bool exclusive, const char* holder, DbLock* lock, std::string* error,
+             bool* busy = nullptr);
 
 // A file name as the master and the maps of load.exe write it: control
 // characters and '%' as %XX, every other byte as it is, so that any name fits

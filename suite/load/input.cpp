@@ -139,8 +139,7 @@ bool read_input(const std::string& path, InputBytes* input, Failure* failure)
                     break;  // the end of the file
             }
         } catch (const std::bad_alloc&) {
-            *failure = {LOAD_EXIT_MEMORY, shown(path) + ": no memory to read the file (" +
-                                              std::to_string(size) + " bytes)"};
+            *failure = {LOAD_EXIT_MEMORY, shown(path) + ": not enough memory to load it"};
             return false;
         }
     }

@@ -12,6 +12,7 @@
 #include "load.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "common.h"
@@ -47,10 +48,18 @@ int load_main(int argc, const char* const* argv)
     std::string logging = argv[3];
     while (!logging.empty() && (logging.back() == ' ' || logging.back() == '\t'))
         logging.pop_back();
-    if (!prepare(&run, logging, &failure))
-        return fail(failure, &run.log);
-    bool ok = mode->run == 1 ? run_individuals(&run, &failure) : run_families(&run, &failure);
-    if (!ok)
-        return fail(failure, &run.log);
+    // Memory that cannot be had anywhere in a run stops it like any failure:
+    // nothing is committed before the run's last step.
+    try {
+        if (!prepare(&run, logging, &failure))
+            return fail(failure, &run.log);
+        bool ok = mode->run == 1 ? run_individuals(&run, &failure) : run_families(&run, &failure);
+        if (!ok)
+            return fail(failure, &run.log);
+    } catch (const std::bad_alloc&) {
+        run.raw.release();
+        run.input.converted = std::string();
+        return fail({LOAD_EXIT_MEMORY, shown(run.file) + ": not enough memory to load it"}, &run.log);
+    }
     return LOAD_EXIT_OK;
 }

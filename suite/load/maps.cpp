@@ -99,7 +99,10 @@ bool write_map(DbKind kind, int number, const std::string& file, const PendingLo
     for (const IdList::Item& item : ids.items) {
         if (kind == DbKind::indi ? item.id <= 0 : item.id >= 0)
             continue;
-        text.append(item.key, item.length);
+        if (item.length == 0)
+            text += '-';
+        else
+            text.append(item.key, item.length);
         text += ' ';
         auto end = std::to_chars(digits, digits + sizeof digits, item.id > 0 ? item.id : -item.id).ptr;
         text.append(digits, static_cast<std::size_t>(end - digits));
@@ -115,7 +118,7 @@ bool write_map(DbKind kind, int number, const std::string& file, const PendingLo
 }
 
 bool read_map(DbKind kind, const Mode& mode, const std::string& file, PendingLoad* pending,
-              XrefTable* map, int32_t* firstFamily, int32_t* lastFamily, Failure* failure)
+              XrefTable* map, std::vector<FamilySlot>* families, Failure* failure)
 {
     std::string path = map_path(kind);
     const char* first = mode.number == 1 ? "loaddata" : "loaddat2";
@@ -153,14 +156,17 @@ bool read_map(DbKind kind, const Mode& mode, const std::string& file, PendingLoa
                 return false;
             id = id * 10 + (text[i] - '0');
         }
-        bool fresh;
-        *map->insert(text.substr(0, space), &fresh) = kind == DbKind::indi ? id : -id;
-        if (kind == DbKind::fam && id > 0) {
-            *firstFamily = std::min(*firstFamily, id);
-            *lastFamily = std::max(*lastFamily, id);
-        }
+        std::string_view key = text.substr(0, space);
+        if (key == "-")
+            key = {};
+        bool fresh = false;
+        int32_t* entry = key.empty() ? nullptr : map->insert(key, &fresh);
+        if (fresh)
+            *entry = kind == DbKind::indi ? id : -id;
+        if (kind == DbKind::fam)
+            families->push_back({std::string(key), id});
         ++count;
-        return true;
+        return id > 0;
     };
     // Read whole and split in place: a copy per line cost more than the
     // lookups (perf, 300 000 persons).

@@ -72,6 +72,17 @@ bool settle_pointers(const Deferred& d, const XrefTable& ids, const std::string&
     return out->write(d.pending.data() + cursor, d.pending.size() - cursor, failure);
 }
 
+// A family's reserved id: the map lists every FAM record in file order, and
+// the first with an xref is the one pointers to it name.
+void reserve_family(std::string_view xref, int32_t id, XrefTable* ids, IdList* idList)
+{
+    bool fresh = false;
+    int32_t* entry = xref.empty() ? nullptr : ids->insert(xref, &fresh);
+    if (fresh)
+        *entry = -id;
+    idList->add(xref, -id);
+}
+
 }  // namespace
 
 // Run 1: the individuals.
@@ -95,7 +106,7 @@ bool run_individuals(Run* run, Failure* failure)
     IdList idList;
     idList.items.reserve(run->input.text.size() / 128);
     int32_t nextPerson = run->info.nextPerson, nextFamily = run->info.nextFamily;
-    int64_t indiRead = 0, famRead = 0, indiSkipped = 0, strays = 0;
+    int64_t indiRead = 0, famRead = 0, repeated = 0, noXref = 0, strays = 0;
     Maps maps{&ids};
     Counters counters;
     Deferred deferred;
@@ -128,26 +139,20 @@ bool run_individuals(Run* run, Failure* failure)
             RecordKind kind = record_kind(tag);
             if (kind != RecordKind::person) {
                 std::size_t end = next_record_line(text, line.end, &next, &unused) ? next.digits : text.size();
-                std::size_t nextDigits = end < text.size() ? next.rest - next.digits : 0;
-                if (end - line.digits + nextDigits + 2 < static_cast<std::size_t>(LOAD_RECORD_LIMIT)) {
+                if (end - line.digits <= static_cast<std::size_t>(LOAD_RECORD_LIMIT)) {
                     cursor = end;
                     behind = true;
                     run->progress.show(cursor, total, 0, 1);
                     if (kind != RecordKind::family)
                         continue;
                     ++famRead;
-                    bool fresh = false;
-                    int32_t* entry = xref.empty() ? nullptr : ids.insert(xref, &fresh);
-                    if (!fresh)
-                        continue;
                     if (nextFamily == INT32_MAX) {
                         int64_t at = 1 + count_newlines(text.data(), text.data() + line.digits);
                         *failure = {LOAD_EXIT_DATABASE, at_line(file, at) + ": database " +
                                                             std::to_string(run->mode->number) + " is full"};
                         return false;
                     }
-                    *entry = -nextFamily++;
-                    idList.add(xref, *entry);
+                    reserve_family(xref, nextFamily++, &ids, &idList);
                     continue;
                 }
             }
@@ -173,29 +178,39 @@ bool run_individuals(Run* run, Failure* failure)
             continue;
         bool indi = kind == RecordKind::person;
         (indi ? indiRead : famRead)++;
-        std::string_view xref = record.xref;
-        bool fresh = false;
-        int32_t* entry = xref.empty() ? nullptr : ids.insert(xref, &fresh);
-        if (!fresh) {
-            if (indi) {
-                ++indiSkipped;
-                run->log.line(at_line(file, record.line) + ": INDI " +
-                              (xref.empty() ? std::string("without an xref")
-                                            : shown(xref) + " has the xref of an earlier record") +
-                              ": skipped");
-            }
-            continue;
-        }
         if ((indi ? nextPerson : nextFamily) == INT32_MAX) {
             *failure = {LOAD_EXIT_DATABASE, at_line(file, record.line) + ": database " +
                                                 std::to_string(run->mode->number) + " is full"};
             return false;
         }
-        int32_t id = indi ? nextPerson++ : nextFamily++;
-        *entry = indi ? id : -id;
-        idList.add(xref, *entry);
-        if (!indi)
+        std::string_view xref = record.xref;
+        if (!indi) {
+            reserve_family(xref, nextFamily++, &ids, &idList);
             continue;
+        }
+        // Every person is kept under an id of its own; the first with an
+        // xref is the one pointers to it name.
+        int32_t id = nextPerson++;
+        bool fresh = false;
+        int32_t* entry = xref.empty() ? nullptr : ids.insert(xref, &fresh);
+        if (record.blankInXref)
+            run->log.line(at_line(file, record.line) + ": INDI " + shown(xref) +
+                          ": an xref with a blank in it, taken whole");
+        if (fresh) {
+            *entry = id;
+            idList.add(xref, id);
+        } else if (xref.empty()) {
+            ++noXref;
+            run->log.line(at_line(file, record.line) + ": INDI without an xref: kept as @I" +
+                          std::to_string(id) + "@ (nothing can point to it)");
+        } else {
+            ++repeated;
+            std::string target;
+            append_id(&target, *entry > 0 ? 'I' : 'F', *entry > 0 ? *entry : -*entry);
+            run->log.line(at_line(file, record.line) + ": INDI " + shown(xref) +
+                          " has the xref of an earlier record: kept as @I" + std::to_string(id) +
+                          "@; pointers to " + shown(xref) + " go to the earlier one, " + target);
+        }
         std::size_t start = deferred.pending.size(), pointers = deferred.fixups.size();
         store_record(record, 'I', id, maps, file, &run->log, &counters, &deferred.pending,
                      &deferred);
@@ -239,12 +254,14 @@ bool run_individuals(Run* run, Failure* failure)
     run->log.line(shown(file) + ": " + run->mode->name + ", database " +
                   std::to_string(run->mode->number) + ": INDI " + std::to_string(indiRead) +
                   " read = " + std::to_string(storedCount) + " stored (" +
-                  id_range('I', run->info.nextPerson, storedCount) + ") + " +
-                  std::to_string(indiSkipped) + " skipped; FAM " + std::to_string(famRead) +
+                  id_range('I', run->info.nextPerson, storedCount) +
+                  (repeated + noXref > 0 ? "; " + kept_apart(repeated, noXref) : "") + "); FAM " +
+                  std::to_string(famRead) +
                   " read, " + std::to_string(reserved) + " ids reserved (" +
                   id_range('F', run->info.nextFamily, reserved) + "); links skipped: " +
                   std::to_string(counters.danglingSkipped) +
                   (counters.linesLost > 0 ? "; unreadable lines skipped: " + std::to_string(counters.linesLost) : "") +
+                  (counters.linesChanged > 0 ? "; lines changed: " + std::to_string(counters.linesChanged) : "") +
                   (strays > 0 ? "; stray lines skipped: " + std::to_string(strays) : ""));
     return true;
 }

@@ -20,10 +20,10 @@ bool run_families(Run* run, Failure* failure)
 {
     const std::string& file = run->file;
     XrefTable ids;
-    int32_t firstFamily = INT32_MAX, lastFamily = 0;
+    std::vector<FamilySlot> families;
     PendingLoad pending, pendingFam;
-    if (!read_map(DbKind::indi, *run->mode, file, &pending, &ids, &firstFamily, &lastFamily, failure) ||
-        !read_map(DbKind::fam, *run->mode, file, &pendingFam, &ids, &firstFamily, &lastFamily, failure))
+    if (!read_map(DbKind::indi, *run->mode, file, &pending, &ids, nullptr, failure) ||
+        !read_map(DbKind::fam, *run->mode, file, &pendingFam, &ids, &families, failure))
         return false;
     const int number = run->mode->number;
     if (!(pending == pendingFam) || !pending.based_on(run->info)) {
@@ -53,12 +53,16 @@ bool run_families(Run* run, Failure* failure)
         return false;
     run->progress.start("Loading families:", run->input.text.size());
     std::size_t total = run->input.text.size();
-    std::vector<bool> stored(
-        lastFamily == 0 ? 0 : static_cast<std::size_t>(lastFamily - firstFamily) + 1, false);
+    std::size_t nextSlot = 0;  // the FAM records come in the order of families
+    auto misfit = [&] {
+        *failure = {LOAD_EXIT_DATABASE, "data/foreign2: does not fit the families of " +
+                                            shown(file) + "; run the whole load again"};
+        return false;
+    };
     Maps maps{&ids};
     Counters counters;
     std::string one;
-    int64_t famRead = 0, famSkipped = 0;
+    int64_t famRead = 0, repeated = 0, noXref = 0;
     int32_t storedCount = 0;
     Appender out;
     if (!out.open(db_path(run->mode->number, DbKind::fam), failure))
@@ -83,21 +87,27 @@ bool run_families(Run* run, Failure* failure)
         if (record.level != 0 || record_kind(record.tag) != RecordKind::family)
             continue;
         ++famRead;
-        int32_t found = record.xref.empty() ? 0 : ids.find(record.xref);
-        bool known = found < 0;
-        std::size_t slot = known ? static_cast<std::size_t>(-found - firstFamily) : 0;
-        if (!known || stored[slot]) {
-            ++famSkipped;
-            run->log.line(at_line(file, record.line) + ": FAM " +
-                          (record.xref.empty()
-                               ? std::string("without an xref")
-                               : shown(record.xref) + " has the xref of an earlier record") +
-                          ": skipped");
-            continue;
+        if (nextSlot == families.size() || families[nextSlot].xref != record.xref)
+            return misfit();
+        int32_t id = families[nextSlot++].id;
+        if (record.blankInXref)
+            run->log.line(at_line(file, record.line) + ": FAM " + shown(record.xref) +
+                          ": an xref with a blank in it, taken whole");
+        if (record.xref.empty()) {
+            ++noXref;
+            run->log.line(at_line(file, record.line) + ": FAM without an xref: kept as @F" +
+                          std::to_string(id) + "@ (nothing can point to it)");
+        } else if (int32_t earlier = ids.find(record.xref); earlier != -id) {
+            ++repeated;
+            std::string target;
+            append_id(&target, earlier > 0 ? 'I' : 'F', earlier > 0 ? earlier : -earlier);
+            run->log.line(at_line(file, record.line) + ": FAM " + shown(record.xref) +
+                          " has the xref of an earlier record: kept as @F" + std::to_string(id) +
+                          "@; pointers to " + shown(record.xref) + " go to the earlier one, " +
+                          target);
         }
-        stored[slot] = true;
         one.clear();
-        store_record(record, 'F', -found, maps, file, &run->log, &counters, &one, nullptr);
+        store_record(record, 'F', id, maps, file, &run->log, &counters, &one, nullptr);
         if (!fits(*run, record, one.size(), failure) || !out.write(one, failure))
             return false;
         ++storedCount;
@@ -108,6 +118,8 @@ bool run_families(Run* run, Failure* failure)
         *failure = {LOAD_EXIT_INPUT, shown(file) + ": not a GEDCOM file (it holds no records)"};
         return false;
     }
+    if (nextSlot != families.size())
+        return misfit();
     run->progress.show(total, total, 0, 1);
     if (!out.finish(failure))
         return false;
@@ -127,10 +139,12 @@ bool run_families(Run* run, Failure* failure)
     }
     run->log.line(shown(file) + ": " + run->mode->name + ", database " +
                   std::to_string(run->mode->number) + ": FAM " + std::to_string(famRead) +
-                  " read = " + std::to_string(storedCount) + " stored + " +
-                  std::to_string(famSkipped) + " skipped; links skipped: " +
+                  " read = " + std::to_string(storedCount) + " stored" +
+                  (repeated + noXref > 0 ? " (" + kept_apart(repeated, noXref) + ")" : "") +
+                  "; links skipped: " +
                   std::to_string(counters.danglingSkipped) +
-                  (counters.linesLost > 0 ? "; unreadable lines skipped: " + std::to_string(counters.linesLost) : ""));
+                  (counters.linesLost > 0 ? "; unreadable lines skipped: " + std::to_string(counters.linesLost) : "") +
+                  (counters.linesChanged > 0 ? "; lines changed: " + std::to_string(counters.linesChanged) : ""));
     return true;
 }
 

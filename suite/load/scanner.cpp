@@ -10,6 +10,15 @@
 
 namespace loader {
 
+namespace {
+
+// The record reader's budget: a record of LOAD_RECORD_LIMIT bytes and what
+// the reader needs beside it (the final NUL, the level number of the next
+// record it reads ahead). The limit itself is checked on the record's text.
+constexpr int32_t kReaderBudget = LOAD_RECORD_LIMIT + 16;
+
+}  // namespace
+
 RecordKind record_kind(std::string_view tag)
 {
     if (tag == "INDI")
@@ -36,6 +45,27 @@ int64_t count_newlines(const char* p, const char* end)
     for (; p < end; ++p)
         n += *p == '\n';
     return n;
+}
+
+bool first_words(GedNode* first, std::string_view* xref, std::string_view* tag)
+{
+    *xref = word_at(ged_xref(first));
+    *tag = word_at(ged_tag(first));
+    if (!xref->empty() || tag->empty() || tag->front() != '@')
+        return false;
+    // "@I 1@ INDI": the record library sees no xref, and "@I" as the tag;
+    // the xref goes on to the next "@" on the line, and the tag follows it.
+    std::string_view rest(tag->data());
+    std::size_t close = rest.find('@', 1);
+    std::size_t lineEnd = rest.find_first_of("\n\r");
+    if (close == std::string_view::npos || close > lineEnd)
+        return false;
+    *xref = rest.substr(0, close + 1);
+    std::size_t t = close + 1;
+    while (t < rest.size() && (rest[t] == ' ' || rest[t] == '\t'))
+        ++t;
+    *tag = word_at(rest.data() + t);
+    return true;
 }
 
 std::string_view word_at(const char* p)
@@ -66,10 +96,10 @@ bool InputReader::open(Failure* failure)
     nodePool_ = pool_create(32000, sizeof(GedNode));
     if (bufferPool_ != nullptr) {
         set_current_pool(bufferPool_);
-        buffer_ = static_cast<char*>(current_pool()->alloc(LOAD_RECORD_LIMIT));
+        buffer_ = static_cast<char*>(current_pool()->alloc(kReaderBudget));
     }
     if (buffer_ == nullptr || nodePool_ == nullptr) {
-        *failure = {LOAD_EXIT_INPUT, shown(file_) + ": no memory for the record buffer"};
+        *failure = {LOAD_EXIT_MEMORY, shown(file_) + ": not enough memory to load it"};
         return false;
     }
     set_current_pool(nodePool_);
@@ -113,18 +143,17 @@ bool InputReader::next(InputRecord* record, Failure* failure)
     line_ += count_lines(start);
     current_pool()->reset();
     int16_t status = GED_READ_SHORT;
-    GedNode* root = ged_read_record(stream_, buffer_, LOAD_RECORD_LIMIT, &status);
+    GedNode* root = ged_read_record(stream_, buffer_, kReaderBudget, &status);
     long at = std::ftell(stream_);
     pos_ = at < 0 ? text_.size() : static_cast<std::size_t>(at);
-    if (status == GED_READ_BUDGET) {
+    if (status == GED_READ_BUDGET || pos_ - start > static_cast<std::size_t>(LOAD_RECORD_LIMIT)) {
         *failure = {LOAD_EXIT_INPUT, at_line(file_, line_) + ": record longer than " +
                                          std::to_string(LOAD_RECORD_LIMIT) +
                                          " bytes, the longest load.exe reads"};
         return false;
     }
     if (root == nullptr) {
-        *failure = {LOAD_EXIT_INPUT,
-                    at_line(file_, line_) + ": no memory to read the record"};
+        *failure = {LOAD_EXIT_MEMORY, shown(file_) + ": not enough memory to load it"};
         return false;
     }
     record->root = root;
@@ -132,8 +161,7 @@ bool InputReader::next(InputRecord* record, Failure* failure)
     record->level = 0;
     for (const char* p = buffer_; *p >= '0' && *p <= '9' && record->level < 100000; ++p)
         record->level = record->level * 10 + (*p - '0');
-    record->xref = word_at(ged_xref(root));
-    record->tag = word_at(ged_tag(root));
+    record->blankInXref = first_words(root, &record->xref, &record->tag);
     record->source = text_.substr(start, pos_ > start ? pos_ - start : 0);
     return true;
 }
@@ -228,7 +256,6 @@ void first_line_words(std::string_view text, const TextLine& line, std::string* 
         ++p;  // as ged_split_line
     GedNode node{};
     node.text = p;
-    *xref = word_at(ged_xref(&node));
-    *tag = word_at(ged_tag(&node));
+    first_words(&node, xref, tag);
 }
 }  // namespace loader

@@ -35,6 +35,12 @@ int64_t count_newlines(const char* p, const char* end);
 // The word that begins at p (up to a blank or a line end); empty for null.
 std::string_view word_at(const char* p);
 
+// The xref ("@...@", or empty) and tag of a record's first line. An xref
+// with blanks in it ("@I 1@") is taken whole, up to its closing "@", rather
+// than cut at the first blank (which would make "1@" the tag and the record
+// vanish); true when that was done.
+bool first_words(GedNode* first, std::string_view* xref, std::string_view* tag);
+
 // ---- Reading records with the record library ----
 
 // One record of the input, read with the record library.
@@ -45,6 +51,7 @@ struct InputRecord {
     std::string_view xref; ///< "@...@" of its first line, or empty
     std::string_view tag;  ///< tag of its first line
     std::string_view source;  ///< its text as the reader went over it
+    bool blankInXref = false; ///< its xref holds a blank (first_words)
 };
 
 // Reads the decoded text record by record: a record buffer held for the

@@ -32,8 +32,9 @@ std::string_view pointer_of(const char* value)
         v.remove_suffix(1);
     if (v.size() < 3 || v.front() != '@' || v.back() != '@')
         return {};
+    // blanks inside are kept: "@I 1@" names the record whose xref it is
     for (std::size_t i = 1; i + 1 < v.size(); ++i)
-        if (v[i] == '@' || is_blank(v[i]))
+        if (v[i] == '@')
             return {};
     return v;
 }
@@ -95,12 +96,15 @@ void check_lines(const InputRecord& record, int64_t nodes, const std::string& fi
         if (lines <= nodes)
             return;
     }
-    int64_t levelLines = 0, textLines = 0;
+    int64_t levelLines = 0, textLines = 0, changed = 0;
+    int64_t lineNo = record.line;
     bool lineStart = true;
+    std::string what = shown(record.tag) + " " + shown(record.xref);
     for (std::size_t i = 0; i < rest.size(); ++i) {
         char c = rest[i];
         if (c == '\n') {
             lineStart = true;
+            ++lineNo;
             continue;
         }
         if (!lineStart)
@@ -108,13 +112,25 @@ void check_lines(const InputRecord& record, int64_t nodes, const std::string& fi
         if (c == ' ' || c == '\t')
             continue;
         lineStart = false;
-        if (c >= '0' && c <= '9')
+        if (c >= '0' && c <= '9') {
             ++levelLines;
-        else if (c != '+' || i == 0 || rest[i - 1] != '\n')
-            ++textLines;  // a '+' right after a break goes on with the line before
+        } else if (c != '+' || i == 0 || rest[i - 1] != '\n') {
+            // a '+' right after a break goes on with the line before; any
+            // other text is passed over by the reader up to the next digit:
+            // on this line, the line is kept without what came before it
+            std::size_t lineEnd = rest.find('\n', i);
+            std::string_view line = rest.substr(i, lineEnd == std::string_view::npos ? lineEnd : lineEnd - i);
+            if (line.find_first_of("0123456789") == std::string_view::npos) {
+                ++textLines;
+            } else {
+                ++levelLines;
+                ++changed;
+                log->line(at_line(file, lineNo) + ": a line of " + what +
+                          " kept without the text before its level number");
+            }
+        }
     }
     int64_t misplaced = levelLines > nodes ? levelLines - nodes : 0;
-    std::string what = shown(record.tag) + " " + shown(record.xref);
     if (misplaced > 0)
         log->line(at_line(file, record.line) + ": " + std::to_string(misplaced) + " line" +
                   (misplaced == 1 ? "" : "s") + " of " + what +
@@ -123,6 +139,7 @@ void check_lines(const InputRecord& record, int64_t nodes, const std::string& fi
         log->line(at_line(file, record.line) + ": " + std::to_string(textLines) + " line" +
                   (textLines == 1 ? "" : "s") + " without a level number in " + what + " skipped");
     counters->linesLost += misplaced + textLines;
+    counters->linesChanged += changed;
 }
 
 
@@ -148,7 +165,9 @@ void store_record(const InputRecord& record, char letter, int32_t id, const Maps
                   const std::string& file, Log* log, Counters* counters, std::string* out,
                   Deferred* deferred)
 {
-    const char* tag = ged_tag(record.root);
+    // the tag and what follows it on the first line (record.tag points into
+    // the line, behind an xref even when it holds blanks)
+    const char* tag = record.tag.empty() ? ged_tag(record.root) : record.tag.data();
     db_append_record_head(out, letter == 'I' ? DbKind::indi : DbKind::fam, id,
                           tag != nullptr ? tag : "");
     std::size_t owner = 0;

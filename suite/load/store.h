@@ -36,6 +36,7 @@ struct Maps {
 struct Counters {
     int64_t danglingSkipped = 0;
     int64_t linesLost = 0;  ///< lines of the file the record reader could not place
+    int64_t linesChanged = 0;  ///< lines kept without the text before their level number
 };
 
 // A pointer of run 1, whose target may lie further on in the file: its line

@@ -12,14 +12,24 @@
 
 namespace {
 
+// The first bytes of a cell a spreadsheet takes for the start of a formula.
+bool looks_like_formula(std::string_view text)
+{
+    return !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' ||
+                             text[0] == '@' || text[0] == '\t' || text[0] == '\r');
+}
+
 // match_csv_field appended to out.
 void append_csv_field(std::string* out, std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    bool formula = looks_like_formula(text);
+    if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) {
         out->append(text);
         return;
     }
     out->push_back('"');
+    if (formula)
+        out->push_back('\'');
     for (char c : text) {
         if (c == '"')
             out->push_back('"');
@@ -41,23 +51,16 @@ void append_number(std::string* out, long n)
 
 std::string match_csv_field(std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
+    std::string out;
+    append_csv_field(&out, text);
+    return out;
 }
 
 bool match_csv_begin(const char* path, CsvOutput* out, std::string* error)
 {
     out->path = path;
     out->temp = out->path + ".tmp";
-    out->file = std::fopen(out->temp.c_str(), "wb");
-    if (!out->file) {
+    if (platform_atomic_open(out->path.c_str(), out->temp.c_str(), &out->file) != 0) {
         *error = out->temp + ": " + std::strerror(errno);
         return false;
     }
@@ -68,8 +71,7 @@ bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
                    const std::vector<MatchPair>& pairs, const MatchSettings& settings,
                    std::string* error)
 {
-    FILE* f = out->file;
-    out->file = nullptr;
+    FILE* f = out->file.stream;
     std::fputs("score,status,id1,id2,file1,xref1,file2,xref2,name1,name2,life1,life2\r\n", f);
     auto file_of = [](const Database& db, const Person& p) {
         return p.source < db.info.sources.size() ? std::string_view(db.info.sources[p.source].file)
@@ -85,11 +87,13 @@ bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
         const Person& a = d1.persons[static_cast<size_t>(pair.a)];
         const Person& b = d2.persons[static_cast<size_t>(pair.b)];
         append_number(row, pair.score);
-        row->append(pair.score >= settings.threshold ? ",matched,@I" : ",probable,@I");
+        // the ids begin with @: neutralised like any cell
+        row->append(pair.score >= settings.threshold || pair.decided ? ",matched,\"'@I"
+                                                                     : ",probable,\"'@I");
         append_number(row, a.id);
-        row->append("@,@I");
+        row->append("@\",\"'@I");
         append_number(row, b.id);
-        row->append("@,");
+        row->append("@\",");
         for (std::string_view field : {file_of(d1, a), a.xref, file_of(d2, b), b.xref, a.name,
                                        b.name}) {
             append_csv_field(row, field);
@@ -102,16 +106,13 @@ bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
         row->push_back('\n');
         return true;
     });
-    bool ok = std::ferror(f) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && platform_replace_file(out->temp.c_str(), out->path.c_str()) != 0) {
-        *error = out->path + ": " + platform_error_text();
-        platform_remove(out->temp.c_str());
+    if (std::ferror(f) != 0) {
+        *error = out->temp + ": " + std::strerror(errno);
+        platform_atomic_abandon(&out->file);
         return false;
     }
-    if (!ok) {
-        *error = out->temp + ": " + std::strerror(errno);
-        platform_remove(out->temp.c_str());
+    if (platform_atomic_commit(&out->file) != 0) {
+        *error = out->path + ": " + platform_error_text();
         return false;
     }
     return true;

@@ -1,12 +1,14 @@
 // Loading both databases at once: the ranges of both files read on the
 // workers, each range's records normalised through its thread's caches, the
 // ranges joined in file order, the families linked.
+#include "match.h"
 #include "people.h"
 #include "records.h"
 #include "workers.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <malloc.h>
@@ -156,6 +158,16 @@ std::vector<int32_t> person_index_by_id(const std::vector<PersonRange>& ranges)
     return byId;
 }
 
+// The ids of the persons of the ranges, for db_check_ids.
+std::vector<int32_t> person_ids(const std::vector<PersonRange>& ranges)
+{
+    std::vector<int32_t> ids;
+    for (const PersonRange& r : ranges)
+        for (const Person& p : r.persons)
+            ids.push_back(p.id);
+    return ids;
+}
+
 void join_families(Database* db, std::vector<FamilyRange>* ranges)
 {
     size_t families = 0, children = 0;
@@ -201,7 +213,14 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
     for (int k = 0; k < 2; ++k)
         if (usable[k] && !split_ranges(*dbs[k], DbKind::indi, parts, &persons[k], &errors[k]))
             usable[k] = false;
+    // Beside them, each database's committed bytes against the checksums
+    // of its master: nothing it says is believed until they agree.
     std::vector<std::pair<int, size_t>> jobs;
+    std::string verifyErrors[2];
+    bool verified[2] = {true, true};
+    for (int k = 0; k < 2; ++k)
+        if (usable[k])
+            jobs.emplace_back(k, SIZE_MAX);
     for (int k = 0; k < 2; ++k)
         for (size_t i = 0; i < persons[k].size(); ++i)
             jobs.emplace_back(k, i);
@@ -210,14 +229,26 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         for (int k = 0; k < 2; ++k)
             pair[static_cast<size_t>(k)].cache.names.reserve(
                 static_cast<size_t>(std::max(dbs[k]->info.persons, 0)) / shares.size() + 64);
+    std::atomic<size_t> rangesRead{0};
     WorkerPool::instance().run(jobs.size(), [&](size_t j) {
         int k = jobs[j].first;
+        if (jobs[j].second == SIZE_MAX) {
+            verified[k] = db_verify(dbs[k]->info, &verifyErrors[k]);
+            return;
+        }
         ThreadShare* share = &shares[WorkerPool::thread_number()][static_cast<size_t>(k)];
         read_persons(*dbs[k], share, prepared, &persons[k][jobs[j].second]);
+        match_progress("reading the databases", ++rangesRead, jobs.size());
     });
     std::vector<int32_t> byId[2];
     for (int k = 0; k < 2; ++k) {
+        if (usable[k] && !verified[k]) {
+            usable[k] = false;
+            errors[k] = verifyErrors[k];
+        }
         if (usable[k] && !ranges_ok(persons[k], &errors[k]))
+            usable[k] = false;
+        if (usable[k] && !db_check_ids(dbs[k]->info, DbKind::indi, person_ids(persons[k]), &errors[k]))
             usable[k] = false;
         byId[k] = person_index_by_id(persons[k]);
         for (auto& pair : shares) {
@@ -260,6 +291,13 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
             usable[k] = false;
         join_families(dbs[k], &families[k]);
         std::vector<FamilyRange>().swap(families[k]);
+        if (usable[k]) {
+            std::vector<int32_t> ids;
+            ids.reserve(dbs[k]->families.size());
+            for (const Family& f : dbs[k]->families)
+                ids.push_back(f.id);
+            usable[k] = db_check_ids(dbs[k]->info, DbKind::fam, std::move(ids), &errors[k]);
+        }
         match_link_families(dbs[k]);
     });
     shares.clear();

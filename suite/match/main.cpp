@@ -2,14 +2,25 @@
 // directory. The front end starts it with the single argument "load ";
 // arguments are not used. Exit statuses are listed in match.h.
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <malloc.h>
 #include <string>
 #include <thread>
 
+#include "decisions.h"
 #include "match.h"
 #include "report_html.h"
 
 namespace {
+
+// A message with the control characters of outside text shown as escapes.
+std::string visible(const std::string& text)
+{
+    std::string out = text;
+    match_make_visible(&out, 0);
+    return out;
+}
 
 constexpr int MATCH_TRIM_THRESHOLD = 1 << 30;
 
@@ -34,16 +45,26 @@ int check_database(LoadResult result, int number, const std::string& error)
     case LoadResult::damaged:
         std::fprintf(stderr, "match: database %d is damaged: %s\n"
                              "  Load it anew with: %s\n",
-                     number, error.c_str(), load);
+                     number, visible(error).c_str(), load);
         return MATCH_EXIT_DAMAGED;
     }
     return MATCH_EXIT_DAMAGED;
+}
+
+
+// Memory that cannot be had, on any of the threads, stops match with its own
+// status and one line; match.csv is then never renamed into place.
+[[noreturn]] void out_of_memory()
+{
+    std::fputs("match: not enough memory to match the databases\n", stderr);
+    std::_Exit(MATCH_EXIT_MEMORY);
 }
 
 }  // namespace
 
 int main()
 {
+    std::set_new_handler(out_of_memory);
     // Freed memory stays with the process until match trims it itself
     // between its steps: glibc otherwise gives the top of the heap back and
     // takes it again over and over while the databases are read, and with
@@ -53,6 +74,22 @@ int main()
     mallopt(M_TRIM_THRESHOLD, MATCH_TRIM_THRESHOLD);
     match_trace("start");
     MatchSettings settings = match_read_settings("configm", stderr);
+    std::vector<DecisionRow> decisionRows;
+    std::string decisionsError;
+    if (match_read_decisions(MATCH_DECISIONS_FILE, &decisionRows, &decisionsError)
+        == DecisionsRead::malformed) {
+        std::fprintf(stderr, "match: %s\n", decisionsError.c_str());
+        return MATCH_EXIT_DECISIONS;
+    }
+    // A shared hold on the workspace lock for the whole read: no load
+    // changes the databases meanwhile, and none in progress is read.
+    DbLock lock;
+    std::string lockError;
+    bool busy = false;
+    if (!db_lock(false, nullptr, &lock, &lockError, &busy) && busy) {
+        std::fprintf(stderr, "match: %s\n", visible(lockError).c_str());
+        return MATCH_EXIT_BUSY;
+    }
     Database d1, d2;
     LoadResult results[2];
     std::string errors[2];
@@ -64,7 +101,8 @@ int main()
         return s1 == MATCH_EXIT_DAMAGED || s2 == MATCH_EXIT_DAMAGED ? MATCH_EXIT_DAMAGED
                                                                     : MATCH_EXIT_NO_DATA;
 
-    std::vector<MatchPair> pairs = match_databases(d1, d2, settings);
+    MatchDecisions decisions = match_resolve_decisions(d1, d2, decisionRows);
+    std::vector<MatchPair> pairs = match_databases(d1, d2, settings, &decisions);
     match_trace("matched");
     // The candidates and the lists of the rounds are gone: their pages go
     // back before the report is formatted, the last large step.
@@ -75,20 +113,22 @@ int main()
         std::fprintf(stderr, "match: cannot write match.csv: %s\n", error.c_str());
         return MATCH_EXIT_CSV;
     }
-    // The rows of match.csv, and then match.html, are written beside the
-    // report (100 000 persons per side: 0.19 s for the report and match.csv
-    // instead of 0.08 and then 0.16 s).
+    // The rows of match.csv, and match.html, are written beside the report
+    // (100 000 persons per side: 0.19 s for the report and match.csv instead
+    // of 0.08 and then 0.16 s).
     bool csvWritten = false, pageWritten = false;
     std::string pageError;
-    std::thread rows([&] {
-        csvWritten = match_csv_end(&csv, d1, d2, pairs, settings, &error);
+    std::thread rows([&] { csvWritten = match_csv_end(&csv, d1, d2, pairs, settings, &error); });
+    std::thread page([&] {
         pageWritten = match_write_html("match.html", d1, d2, pairs, settings, "match.csv",
                                        &pageError);
     });
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    match_write_report(stdout, d1, d2, pairs, settings, "match.csv");
+    match_progress_end();
+    match_write_report(stdout, d1, d2, pairs, settings, "match.csv", &decisions);
     rows.join();
+    page.join();
     match_trace("report and match.csv written");
     if (!csvWritten) {
         std::fflush(stdout);

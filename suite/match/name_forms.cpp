@@ -1,10 +1,12 @@
-// Names as real trees write them. ICU folds the letters and transliterates
+// Names as real trees write them: the parts of a NAME, romanisation keys,
+// consonant skeletons of names in Hebrew and Arabic script, and the stable
+// identifiers beside a person. ICU folds the letters and transliterates
 // other scripts (match_fold, and letter by letter for the skeletons); our own
 // rules take over where no library has one: which words of a NAME are
 // titles, epithets, regnal numbers and designations, the classes of sound
 // that survive transliteration, the letters romanisation systems write
 // differently, and the forms of stable identifiers.
-#include "name_forms.h"
+#include "normalise.h"
 
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
@@ -13,7 +15,6 @@
 #include <memory>
 #include <mutex>
 
-#include "match.h"
 
 namespace {
 
@@ -114,10 +115,9 @@ std::string take_enclosed(std::string_view text, std::vector<std::string>* parts
 
 }  // namespace
 
-NameReading match_read_name(std::string_view name)
+NameParts match_split_name(std::string_view name)
 {
-    NameReading r;
-    r.abjad = match_is_abjad(name);
+    NameParts r;
     std::string text(name);
     std::replace(text.begin(), text.end(), '_', ' ');
     size_t open = text.find('/');
@@ -207,80 +207,6 @@ NameReading match_read_name(std::string_view name)
         r.territorialSurname = true;
     }
     return r;
-}
-
-// ---- Given names that agree more weakly ----
-
-namespace {
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    return a == b || match_given_canonical(a) == match_given_canonical(b);
-}
-
-// One of the two is an initial, the other a name beginning with it.
-bool initial_of(std::string_view a, std::string_view b)
-{
-    if (a.size() > b.size())
-        std::swap(a, b);
-    return a.size() == 1 && b.size() > 1 && b[0] == a[0];
-}
-
-}  // namespace
-
-bool match_given_initials_agree(std::string_view a, std::string_view b)
-{
-    std::vector<std::string_view> wa = words_of(a), wb = words_of(b);
-    if (wa.size() < 2 || wb.size() < 2 || wa.size() != wb.size())
-        return false;
-    bool initial = false;
-    for (size_t k = 0; k < wa.size(); ++k) {
-        if (initial_of(wa[k], wb[k]))
-            initial = true;
-        else if (k == 0 ? !same_name(wa[k], wb[k]) && !match_names_close(wa[k], wb[k])
-                        : !same_name(wa[k], wb[k]))
-            return false;
-    }
-    return initial && !initial_of(wa[0], wb[0]);
-}
-
-bool match_given_one_side(std::string_view a, std::string_view b)
-{
-    std::vector<std::string_view> wa = words_of(a), wb = words_of(b);
-    if (wa.size() > wb.size())
-        std::swap(wa, wb);
-    if (wa.empty() || wa.size() == wb.size() || same_name(wa[0], wb[0]))
-        return false;
-    size_t k = 0;
-    for (std::string_view w : wb)
-        if (k < wa.size() && (same_name(wa[k], w) || (k > 0 && initial_of(wa[k], w))))
-            ++k;
-    return k == wa.size() && wa[0].size() > 1;
-}
-
-bool match_alternate_agrees(const std::vector<std::string>& alternates, std::string_view given)
-{
-    std::string_view first = given.substr(0, given.find(' '));
-    if (first.empty())
-        return false;
-    for (const std::string& alt : alternates)
-        for (std::string_view w : words_of(alt))
-            if (same_name(w, first))
-                return true;
-    return false;
-}
-
-bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
-                         std::string_view givenB, std::string_view surnameB)
-{
-    std::string_view fa = givenA.substr(0, givenA.find(' '));
-    std::string_view fb = givenB.substr(0, givenB.find(' '));
-    if (fa.empty() || fb.empty() || surnameA.empty() || surnameB.empty() || fa == surnameA)
-        return false;
-    auto alike = [](std::string_view x, std::string_view y) {
-        return x == y || (x.size() >= 4 && match_edit_distance(x, y, 1) <= 1);
-    };
-    return alike(fa, surnameB) && alike(surnameA, fb);
 }
 
 // ---- Romanisations ----
@@ -506,19 +432,6 @@ std::vector<std::string> match_latin_skeletons(std::string_view folded)
         out.swap(grown);
     }
     return out;
-}
-
-bool match_skeletons_agree(std::string_view script, std::string_view folded)
-{
-    size_t consonants = 0;
-    for (char c : script)
-        consonants += c != ' ';
-    if (consonants < 2)
-        return false;
-    for (const std::string& s : match_latin_skeletons(folded))
-        if (s == script)
-            return true;
-    return false;
 }
 
 // ---- Stable identifiers ----

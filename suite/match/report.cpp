@@ -4,6 +4,7 @@
 // than 79 columns, counted in characters, not bytes) and depends on nothing
 // but the databases and the settings: no dates, paths or timings in it.
 #include "report.h"
+#include "decisions.h"
 #include "match.h"
 #include "workers.h"
 
@@ -366,7 +367,7 @@ std::vector<std::string> parent_conflicts(const Database& d1, const Database& d2
 }
 
 void put_pair(std::string* out, const Database& d1, const Database& d2, const MatchPair& pair,
-              const Links& links)
+              const Links& links, const MatchDecisions* decisions)
 {
     const Person& a = d1.persons[static_cast<size_t>(pair.a)];
     const Person& b = d2.persons[static_cast<size_t>(pair.b)];
@@ -404,6 +405,54 @@ void put_pair(std::string* out, const Database& d1, const Database& d2, const Ma
     std::string relatives = matched_relatives(d1, d2, pair, links);
     if (!relatives.empty())
         put_wrapped(out, "relatives matched: " + relatives, EVIDENCE_INDENT, 4);
+    if (pair.decided && decisions)
+        put_wrapped(out, "decided: the same, " + std::string(MATCH_DECISIONS_FILE) + " line "
+                             + std::to_string(decisions->same_line(pair.a, pair.b)),
+                    EVIDENCE_INDENT, 4);
+}
+
+std::string pair_title(const Person& a, const Person& b);
+
+// What became of each row of decisions.csv.
+void put_decisions(std::string* out, const Database& d1, const Database& d2,
+                   const MatchDecisions& decisions)
+{
+    size_t used = 0;
+    for (const DecisionOutcome& o : decisions.rows)
+        used += o.fate == DecisionFate::used;
+    put_heading(out, std::string("Decisions in ") + MATCH_DECISIONS_FILE + ": "
+                         + std::to_string(used) + " used, "
+                         + std::to_string(decisions.rows.size() - used) + " not used");
+    out->push_back('\n');
+    for (const DecisionOutcome& o : decisions.rows) {
+        std::string what = o.row.decision == Decision::same ? "same" : "different";
+        std::string line = "line " + std::to_string(o.row.line) + ": " + what + ": ";
+        auto person = [](const std::string& file, const std::string& xref) {
+            return file + " " + xref;
+        };
+        switch (o.fate) {
+        case DecisionFate::used:
+            line += pair_title(d1.persons[static_cast<size_t>(o.a)],
+                               d2.persons[static_cast<size_t>(o.b)]);
+            break;
+        case DecisionFate::missing1:
+            line += "not used: database 1 holds no " + person(o.row.file1, o.row.xref1);
+            break;
+        case DecisionFate::missing2:
+            line += "not used: database 2 holds no " + person(o.row.file2, o.row.xref2);
+            break;
+        case DecisionFate::missing_both:
+            line += "not used: database 1 holds no " + person(o.row.file1, o.row.xref1)
+                    + " and database 2 no " + person(o.row.file2, o.row.xref2);
+            break;
+        case DecisionFate::contradicts:
+            line += "not used: " + pair_title(d1.persons[static_cast<size_t>(o.a)],
+                                              d2.persons[static_cast<size_t>(o.b)])
+                    + " contradicts line " + std::to_string(o.otherLine);
+            break;
+        }
+        put_wrapped(out, line, 2, 4);
+    }
 }
 
 std::string pair_title(const Person& a, const Person& b)
@@ -433,7 +482,7 @@ void match_split_pairs(const Database& d1, const std::vector<MatchPair>& pairs,
                  std::vector<MatchPair>* probable)
 {
     for (const MatchPair& p : pairs)
-        (p.score >= settings.threshold ? matched : probable)->push_back(p);
+        (p.score >= settings.threshold || p.decided ? matched : probable)->push_back(p);
     auto byId = [&](const MatchPair& x, const MatchPair& y) {
         int32_t ix = d1.persons[static_cast<size_t>(x.a)].id;
         int32_t iy = d1.persons[static_cast<size_t>(y.a)].id;
@@ -479,9 +528,62 @@ std::string match_life_text(const Person& p)
     return text;
 }
 
+void match_make_visible(std::string* text, size_t from)
+{
+    auto control = [](const std::string& s, size_t i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20)
+            return c != '\n';
+        if (c == 0x7f)
+            return true;
+        return c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(s[i + 1]) <= 0x9f;
+    };
+    size_t i = from;
+    while (i < text->size() && !control(*text, i))
+        ++i;
+    if (i == text->size())
+        return;  // the usual case: nothing to change
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = text->substr(0, i);
+    for (; i < text->size(); ++i) {
+        if (!control(*text, i)) {
+            out.push_back((*text)[i]);
+            continue;
+        }
+        unsigned char c = static_cast<unsigned char>((*text)[i]);
+        if (c == 0xc2) {
+            c = static_cast<unsigned char>((*text)[++i]);
+            out += "\\u00";
+        } else {
+            out += "\\x";
+        }
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
+    }
+    text->swap(out);
+}
+
+namespace {
+
+// put_pairs, each block made safe for the terminal on the worker that
+// formatted it.
+template <typename Format>
+size_t put_visible(FILE* out, const std::vector<MatchPair>& pairs, const Format& format)
+{
+    return put_pairs(out, pairs, [&](const MatchPair& p, std::string* s) {
+        size_t from = s->size();
+        bool wrote = format(p, s);
+        match_make_visible(s, from);
+        return wrote;
+    });
+}
+
+}  // namespace
+
 void match_write_report(FILE* out, const Database& d1, const Database& d2,
                         const std::vector<MatchPair>& pairs, const MatchSettings& settings,
-                        const char* csvName)
+                        const char* csvName, const MatchDecisions* decisions)
 {
     std::vector<MatchPair> matched, probable;
     match_split_pairs(d1, pairs, settings, &matched, &probable);
@@ -493,6 +595,7 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
 
     std::string text;
     auto flush = [out, &text]() {
+        match_make_visible(&text, 0);
         std::fwrite(text.data(), 1, text.size(), out);
         text.clear();
     };
@@ -503,18 +606,21 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
     put_text(&text, "Matched from score %d, probable from %d; relational evidence %s.\n",
              settings.threshold, settings.probable, settings.relational ? "on" : "off");
 
+    if (decisions && !decisions->empty())
+        put_decisions(&text, d1, d2, *decisions);
+
     put_heading(&text, "1. Persons in both databases: " + std::to_string(matched.size()));
     if (matched.empty())
         put_text(&text, "\n  None.\n");
     flush();
-    put_pairs(out, matched, [&](const MatchPair& p, std::string* s) {
-        put_pair(s, d1, d2, p, links);
+    put_visible(out, matched, [&](const MatchPair& p, std::string* s) {
+        put_pair(s, d1, d2, p, links, decisions);
         return true;
     });
 
     put_heading(&text, "2. What one database adds to the other");
     flush();
-    size_t adding = put_pairs(out, matched, [&](const MatchPair& p, std::string* s) {
+    size_t adding = put_visible(out, matched, [&](const MatchPair& p, std::string* s) {
         std::vector<std::string> add1 = added_relatives(d1, d2, p.a, p.b, links.of1, 2);
         std::vector<std::string> add2 = added_relatives(d2, d1, p.b, p.a, links.of2, 1);
         if (add1.empty() && add2.empty())
@@ -534,7 +640,7 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
 
     put_heading(&text, "3. Conflicts of matched pairs");
     flush();
-    size_t conflicting = put_pairs(out, matched, [&](const MatchPair& p, std::string* s) {
+    size_t conflicting = put_visible(out, matched, [&](const MatchPair& p, std::string* s) {
         const Person& a = d1.persons[static_cast<size_t>(p.a)];
         const Person& b = d2.persons[static_cast<size_t>(p.b)];
         std::vector<std::string> lines = conflict_lines(a, b, p.conflicts);
@@ -555,8 +661,8 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
     if (probable.empty())
         put_text(&text, "\n  None.\n");
     flush();
-    put_pairs(out, probable, [&](const MatchPair& p, std::string* s) {
-        put_pair(s, d1, d2, p, links);
+    put_visible(out, probable, [&](const MatchPair& p, std::string* s) {
+        put_pair(s, d1, d2, p, links, decisions);
         return true;
     });
 

@@ -11,8 +11,10 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "../../src/platform/platform.h"
+#include "workers.h"
 
 namespace {
 
@@ -60,29 +62,62 @@ void append_string(std::string* out, std::string_view text)
 
 // ---- What the cards show ----
 
-std::string event_line(const char* label, const MatchEvent& e)
+// A line of a card ("b. 12 MAR 1842, Salem, Essex") as the data holds it:
+// the label with the date ("b. 12 MAR 1842", or "b." without a date) and the
+// place apart, for places repeat and the data holds each once.
+struct EventLine {
+    std::string head;        ///< empty when the line is
+    std::string_view place;  ///< empty when none
+};
+
+EventLine event_line(const char* label, const MatchEvent& e)
 {
-    std::string text(e.dateText());
-    if (!e.place().empty()) {
-        if (!text.empty())
-            text += ", ";
-        text += e.place();
+    if (e.dateText().empty() && e.place().empty())
+        return {};
+    std::string head = label;
+    if (!e.dateText().empty()) {
+        head += ' ';
+        head += e.dateText();
     }
-    return text.empty() ? text : std::string(label) + " " + text;
+    return {head, e.place()};
 }
 
-// The birth (or christening) and death (or burial) lines, as the report's
-// columns show them.
-std::string birth_line(const Person& p)
+// The events of the birth and death lines, as the report's columns show
+// them: christening and burial stand in for a birth or death with neither
+// date nor place.
+const MatchEvent& birth_event(const Person& p)
 {
-    std::string line = event_line("b.", p.birth);
-    return line.empty() ? event_line("chr.", p.christening) : line;
+    return p.birth.dateText().empty() && p.birth.place().empty() ? p.christening : p.birth;
 }
 
-std::string death_line(const Person& p)
+const MatchEvent& death_event(const Person& p)
 {
-    std::string line = event_line("d.", p.death);
-    return line.empty() ? event_line("bur.", p.burial) : line;
+    return p.death.dateText().empty() && p.death.place().empty() ? p.burial : p.death;
+}
+
+EventLine birth_line(const Person& p)
+{
+    return event_line(&birth_event(p) == &p.birth ? "b." : "chr.", birth_event(p));
+}
+
+EventLine death_line(const Person& p)
+{
+    return event_line(&death_event(p) == &p.death ? "d." : "bur.", death_event(p));
+}
+
+// Whether the life dates (match_life_text) are the dates of the two lines
+// joined by ", ", as they nearly always are: the data then leaves them out.
+bool life_is_lines(const std::string& life, const EventLine& birth, const EventLine& death)
+{
+    std::string joined;
+    for (const EventLine* line : {&birth, &death}) {
+        if (line->head.find(' ') == std::string::npos)
+            continue;
+        if (!joined.empty())
+            joined += ", ";
+        joined += line->head;
+    }
+    return joined == life;
 }
 
 // Roles of relatives, by number in the data's "roles".
@@ -227,41 +262,68 @@ std::string match_html_data(const Database& d1, const Database& d2,
     // row of the relative on the other side it is joined to as a matched
     // pair (-1 when none), or else the id its matched counterpart has in the
     // other database, where it is no relative of this pair (0 when none).
-    std::vector<std::vector<int32_t>> rel1(pairPersons1), rel2(pairPersons2);
-    std::vector<uint32_t> conflicts(ordered.size());
-    size_t conflicting = 0;
-    std::vector<Relative> r1, r2;
-    for (size_t k = 0; k < ordered.size(); ++k) {
-        const MatchPair& p = ordered[k];
-        relatives_of(d1, p.a, &r1);
-        relatives_of(d2, p.b, &r2);
-        auto list = [](const std::vector<Relative>& ours, const std::vector<Relative>& theirs,
-                       const std::vector<int32_t>& link, PersonTable* mine, PersonTable* other,
-                       std::vector<int32_t>* out) {
-            for (const Relative& r : ours) {
-                int32_t to = link[static_cast<size_t>(r.person)];
-                bool joined = to >= 0 && has_person(theirs, to);
-                out->push_back(r.role);
-                out->push_back(mine->add(r.person));
-                out->push_back(joined ? other->add(to) : -1);
-                out->push_back(!joined && to >= 0
-                                   ? other->db->persons[static_cast<size_t>(to)].id
-                                   : 0);
+    // Found on the workers with person indices (0.1 s on one thread for
+    // 80 907 pairs), then turned into rows in pair order.
+    struct Found {
+        std::vector<int32_t> one, two;  ///< role, person, joined person or -1, id elsewhere or 0
+        uint32_t conflicts;
+    };
+    auto found = run_in_chunks<Found>(
+        ordered.size(), [&](size_t begin, size_t end, std::vector<Found>* result) {
+            std::vector<Relative> r1, r2;
+            for (size_t k = begin; k < end; ++k) {
+                const MatchPair& p = ordered[k];
+                relatives_of(d1, p.a, &r1);
+                relatives_of(d2, p.b, &r2);
+                auto list = [](const std::vector<Relative>& ours, const std::vector<Relative>& theirs,
+                               const std::vector<int32_t>& link, const Database& other,
+                               std::vector<int32_t>* out) {
+                    for (const Relative& r : ours) {
+                        int32_t to = link[static_cast<size_t>(r.person)];
+                        bool joined = to >= 0 && has_person(theirs, to);
+                        out->insert(out->end(),
+                                    {r.role, r.person, joined ? to : -1,
+                                     !joined && to >= 0 ? other.persons[static_cast<size_t>(to)].id
+                                                        : 0});
+                    }
+                };
+                Found f;
+                list(r1, r2, of1, d2, &f.one);
+                list(r2, r1, of2, d1, &f.two);
+                f.conflicts = p.conflicts;
+                int32_t f1 = match_father(d1, p.a), f2 = match_father(d2, p.b);
+                int32_t m1 = match_mother(d1, p.a), m2 = match_mother(d2, p.b);
+                if (f1 >= 0 && f2 >= 0 && of1[static_cast<size_t>(f1)] != f2)
+                    f.conflicts |= CONFLICT_FATHER;
+                if (m1 >= 0 && m2 >= 0 && of1[static_cast<size_t>(m1)] != m2)
+                    f.conflicts |= CONFLICT_MOTHER;
+                result->push_back(std::move(f));
             }
-        };
-        list(r1, r2, of1, &t1, &t2, &rel1[static_cast<size_t>(t1.row[static_cast<size_t>(p.a)])]);
-        list(r2, r1, of2, &t2, &t1, &rel2[static_cast<size_t>(t2.row[static_cast<size_t>(p.b)])]);
-        uint32_t bits = p.conflicts;
-        int32_t f1 = match_father(d1, p.a), f2 = match_father(d2, p.b);
-        int32_t m1 = match_mother(d1, p.a), m2 = match_mother(d2, p.b);
-        if (f1 >= 0 && f2 >= 0 && of1[static_cast<size_t>(f1)] != f2)
-            bits |= CONFLICT_FATHER;
-        if (m1 >= 0 && m2 >= 0 && of1[static_cast<size_t>(m1)] != m2)
-            bits |= CONFLICT_MOTHER;
-        conflicts[k] = bits;
-        if (k < matched && bits)
-            ++conflicting;
+        },
+        REPORT_CHUNK);
+    std::vector<std::vector<int32_t>> rel1(pairPersons1), rel2(pairPersons2);
+    std::vector<uint32_t> conflicts;
+    conflicts.reserve(ordered.size());
+    auto rows = [](const std::vector<int32_t>& entries, PersonTable* mine, PersonTable* other,
+                   std::vector<int32_t>* out) {
+        for (size_t i = 0; i + 3 < entries.size(); i += 4) {
+            out->push_back(entries[i]);
+            out->push_back(mine->add(entries[i + 1]));
+            out->push_back(entries[i + 2] >= 0 ? other->add(entries[i + 2]) : -1);
+            out->push_back(entries[i + 3]);
+        }
+    };
+    for (const auto& chunk : found) {
+        for (const Found& f : chunk) {
+            const MatchPair& p = ordered[conflicts.size()];
+            rows(f.one, &t1, &t2, &rel1[static_cast<size_t>(t1.row[static_cast<size_t>(p.a)])]);
+            rows(f.two, &t2, &t1, &rel2[static_cast<size_t>(t2.row[static_cast<size_t>(p.b)])]);
+            conflicts.push_back(f.conflicts);
+        }
     }
+    size_t conflicting = static_cast<size_t>(std::count_if(
+        conflicts.begin(), conflicts.begin() + static_cast<long>(matched),
+        [](uint32_t bits) { return bits != 0; }));
 
     // Histogram of scores in bins of five from the probable score down to a
     // multiple of five, 100 in a bin of its own.
@@ -338,46 +400,99 @@ std::string match_html_data(const Database& d1, const Database& d2,
     }
     out.append("}");
 
+    // The places of the lines of the cards, each once; 0 is none.
+    std::vector<std::string_view> places{std::string_view()};
+    std::unordered_map<std::string_view, int32_t> placeNumbers;
+    auto place_number = [&](std::string_view place) {
+        if (place.empty())
+            return int32_t{0};
+        auto [at, added] = placeNumbers.emplace(place, static_cast<int32_t>(places.size()));
+        if (added)
+            places.push_back(place);
+        return at->second;
+    };
+
     // Each person: id, xref, source, name, folded name (pair persons only),
-    // sex, birth line, death line, life dates, relatives (pair persons only).
+    // sex, birth line and its place, death line and its place, life dates (0
+    // when they are the lines' dates), relatives (pair persons only). The
+    // places are numbered in the order of the rows first; then the rows are
+    // formatted on the workers (the folding of the names is most of the
+    // time: 0.24 s on one thread for 80 907 pairs of 100 000 persons a side).
+    auto number_places = [&](const PersonTable& t, std::vector<int32_t>* numbers) {
+        for (int32_t person : t.people) {
+            const Person& p = t.db->persons[static_cast<size_t>(person)];
+            numbers->push_back(place_number(birth_event(p).place()));
+            numbers->push_back(place_number(death_event(p).place()));
+        }
+    };
+    std::vector<int32_t> placeNumbers1, placeNumbers2;
+    number_places(t1, &placeNumbers1);
+    number_places(t2, &placeNumbers2);
+    out.append(",\"places\":[");
+    for (size_t k = 0; k < places.size(); ++k) {
+        if (k)
+            out.push_back(',');
+        append_string(&out, places[k]);
+    }
+    out.append("]");
     auto persons = [&out](const char* key, const PersonTable& t, size_t pairPersons,
-                          const std::vector<std::vector<int32_t>>& rel) {
+                          const std::vector<std::vector<int32_t>>& rel,
+                          const std::vector<int32_t>& placeNumbers) {
         out.append(",\"");
         out.append(key);
         out.append("\":[");
-        for (size_t r = 0; r < t.people.size(); ++r) {
-            const Person& p = t.db->persons[static_cast<size_t>(t.people[r])];
-            out.append(r ? ",[" : "[");
-            append_number(&out, p.id);
-            out.push_back(',');
-            append_string(&out, p.xref);
-            out.push_back(',');
-            append_number(&out, p.source);
-            out.push_back(',');
-            append_string(&out, p.name);
-            out.push_back(',');
-            append_string(&out, r < pairPersons ? match_fold(p.name) : std::string());
-            out.append(p.sex == 'M' ? ",\"M\"," : p.sex == 'F' ? ",\"F\"," : ",\"U\",");
-            append_string(&out, birth_line(p));
-            out.push_back(',');
-            append_string(&out, death_line(p));
-            out.push_back(',');
-            append_string(&out, match_life_text(p));
-            out.append(",[");
-            if (r < pairPersons) {
-                const std::vector<int32_t>& v = rel[r];
-                for (size_t i = 0; i < v.size(); ++i) {
-                    if (i)
-                        out.push_back(',');
-                    append_number(&out, v[i]);
+        auto chunks = run_in_chunks<std::string>(
+            t.people.size(),
+            [&](size_t begin, size_t end, std::vector<std::string>* result) {
+                std::string text;
+                for (size_t r = begin; r < end; ++r) {
+                    const Person& p = t.db->persons[static_cast<size_t>(t.people[r])];
+                    text.append(r ? ",[" : "[");
+                    append_number(&text, p.id);
+                    text.push_back(',');
+                    append_string(&text, p.xref);
+                    text.push_back(',');
+                    append_number(&text, p.source);
+                    text.push_back(',');
+                    append_string(&text, p.name);
+                    text.push_back(',');
+                    append_string(&text, r < pairPersons ? match_fold(p.name) : std::string());
+                    text.append(p.sex == 'M' ? ",\"M\"," : p.sex == 'F' ? ",\"F\"," : ",\"U\",");
+                    EventLine birth = birth_line(p), death = death_line(p);
+                    append_string(&text, birth.head);
+                    text.push_back(',');
+                    append_number(&text, placeNumbers[2 * r]);
+                    text.push_back(',');
+                    append_string(&text, death.head);
+                    text.push_back(',');
+                    append_number(&text, placeNumbers[2 * r + 1]);
+                    text.push_back(',');
+                    std::string life = match_life_text(p);
+                    if (life_is_lines(life, birth, death))
+                        text.push_back('0');
+                    else
+                        append_string(&text, life);
+                    text.append(",[");
+                    if (r < pairPersons) {
+                        const std::vector<int32_t>& v = rel[r];
+                        for (size_t i = 0; i < v.size(); ++i) {
+                            if (i)
+                                text.push_back(',');
+                            append_number(&text, v[i]);
+                        }
+                    }
+                    text.append("]]");
                 }
-            }
-            out.append("]]");
-        }
+                result->push_back(std::move(text));
+            },
+            1024);
+        for (const auto& chunk : chunks)
+            for (const std::string& text : chunk)
+                out.append(text);
         out.append("]");
     };
-    persons("persons1", t1, pairPersons1, rel1);
-    persons("persons2", t2, pairPersons2, rel2);
+    persons("persons1", t1, pairPersons1, rel1, placeNumbers1);
+    persons("persons2", t2, pairPersons2, rel2, placeNumbers2);
 
     // Each pair: row in persons1, row in persons2, score, matched (1) or
     // probable (0), agreeing fields, conflicts (fields and parents).
@@ -406,25 +521,21 @@ bool match_write_html(const char* path, const Database& d1, const Database& d2,
 {
     std::string data = match_html_data(d1, d2, pairs, settings, csvName);
     std::string temp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
+    PlatformAtomicFile file;
+    if (platform_atomic_open(path, temp.c_str(), &file) != 0) {
         *error = temp + ": " + std::strerror(errno);
         return false;
     }
-    std::fwrite(match_page_head, 1, match_page_head_size, f);
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fwrite(match_page_tail, 1, match_page_tail_size, f);
-    bool ok = std::ferror(f) == 0;
-    int saved = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        *error = temp + ": " + std::strerror(saved ? saved : errno);
-        platform_remove(temp.c_str());
+    std::fwrite(match_page_head, 1, match_page_head_size, file.stream);
+    std::fwrite(data.data(), 1, data.size(), file.stream);
+    std::fwrite(match_page_tail, 1, match_page_tail_size, file.stream);
+    if (std::ferror(file.stream) != 0) {
+        *error = temp + ": " + std::strerror(errno);
+        platform_atomic_abandon(&file);
         return false;
     }
-    if (platform_replace_file(temp.c_str(), path) != 0) {
+    if (platform_atomic_commit(&file) != 0) {
         *error = std::string(path) + ": " + platform_error_text();
-        platform_remove(temp.c_str());
         return false;
     }
     return true;

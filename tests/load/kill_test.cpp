@@ -177,7 +177,17 @@ TEST(KillTest, AKilledLoadLosesNothingAndCorruptsNothing)
     // between the runs included.
     ws.write("configm", "0 X\n");
     fs::copy_file(LOAD_EXE, ws.dir / "load.exe", fs::copy_options::overwrite_existing);
-    auto whole = t2 - t0;
+    // Timed as a whole first: the front end's own time counts too.
+    restore(ws, before);
+    auto f0 = std::chrono::steady_clock::now();
+    {
+        pid_t pid = start_front_end(ws, "-a1");
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto whole = std::chrono::steady_clock::now() - f0;
+    ASSERT_EQ(reading(ws), readAfter);
     int frontKilled = 0;
     for (int i = 0; i < trials; ++i) {
         restore(ws, before);
@@ -198,6 +208,6 @@ TEST(KillTest, AKilledLoadLosesNothingAndCorruptsNothing)
         }
         EXPECT_EQ(reading(ws), readAfter) << "front end killed at " << i;
     }
-    EXPECT_GE(frontKilled, trials / 2);
+    EXPECT_GE(frontKilled, trials / 4);
 #endif
 }

@@ -45,22 +45,31 @@ const char kIndi[] =
     "1 _TIV_SRC tree.ged\n1 _TIV_XREF @P1@\n"
     "0 @I2@ INDI\n1 NAME Tom /Miller/\n1 FAMS @F1@\n1 ASSO @I1@\n2 RELA friend\n"
     "1 _TIV_SRC tree.ged\n1 _TIV_XREF @P2@\n"
-    "0 @I3@ INDI\n1 NAME Kid /Miller/\n1 FAMC @F1@\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @P3@\n";
+    "0 @I3@ INDI\n1 NAME Copy\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @P1@\n"
+    "0 @I4@ INDI\n1 NAME Nobody\n1 _TIV_SRC tree.ged\n1 _TIV_XREF\n"
+    "0 @I5@ INDI\n1 NAME Kid /Miller/\n1 FAMC @F1@\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @P3@\n";
 
+// The second @F1@ is a family of its own; pointers to @F1@ name the first.
 const char kFam[] =
-    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n1 MARR\n2 DATE ABT 1850\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I5@\n1 MARR\n2 DATE ABT 1850\n"
     "1 _TIV_SRC tree.ged\n1 _TIV_XREF @F1@\n"
-    "0 @F2@ FAM\n1 NOTE no one\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @F2@\n";
+    "0 @F2@ FAM\n1 HUSB @I5@\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @F1@\n"
+    "0 @F3@ FAM\n1 NOTE no one\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @F2@\n";
 
+// Every record kept, what is odd about each said with its line.
 const char kLog[] =
-    "tree.ged:19: INDI @P1@ has the xref of an earlier record: skipped\n"
-    "tree.ged:21: INDI without an xref: skipped\n"
+    "tree.ged:19: INDI @P1@ has the xref of an earlier record: kept as @I3@; pointers to @P1@ "
+    "go to the earlier one, @I1@\n"
+    "tree.ged:21: INDI without an xref: kept as @I4@ (nothing can point to it)\n"
     "tree.ged:8: FAMC @F9@ in INDI @P1@ names no family of the file: line skipped\n"
-    "tree.ged: loaddata, database 1: INDI 5 read = 3 stored (@I1@..@I3@) + 2 skipped; "
-    "FAM 3 read, 2 ids reserved (@F1@..@F2@); links skipped: 1\n"
+    "tree.ged: loaddata, database 1: INDI 5 read = 5 stored (@I1@..@I5@; 1 with the xref of an "
+    "earlier record, 1 without an xref); FAM 3 read, 3 ids reserved (@F1@..@F3@); links "
+    "skipped: 1\n"
     "tree.ged:30: CHIL @P8@ in FAM @F1@ names no person of the file: line skipped\n"
-    "tree.ged:33: FAM @F1@ has the xref of an earlier record: skipped\n"
-    "tree.ged: loadfam, database 1: FAM 3 read = 2 stored + 1 skipped; links skipped: 1\n";
+    "tree.ged:33: FAM @F1@ has the xref of an earlier record: kept as @F2@; pointers to @F1@ go "
+    "to the earlier one, @F1@\n"
+    "tree.ged: loadfam, database 1: FAM 3 read = 3 stored (1 with the xref of an earlier "
+    "record); links skipped: 1\n";
 
 std::string master(int db, uint64_t indi, uint64_t fam, int persons, int families,
                    int nextPerson, int nextFamily, const std::string& sources)
@@ -108,16 +117,16 @@ TEST(Load, BothRunsStoreEveryLineWithLinksRewrittenAndLogWhatTheySkip)
     ws.write("tree.ged", kTree);
     expect_clean(ws.load("loaddata", "tree.ged"));
     EXPECT_EQ(without_load(ws.read("data/foreign1")),
-              "TIVMOR MAP 1 INDI tree.ged\n@P1@ 1\n@P2@ 2\n@P3@ 3\nEND 3\n");
+              "TIVMOR MAP 1 INDI tree.ged\n@P1@ 1\n@P2@ 2\n@P3@ 5\nEND 3\n");
     EXPECT_EQ(without_load(ws.read("data/foreign2")),
-              "TIVMOR MAP 1 FAM tree.ged\n@F1@ 1\n@F2@ 2\nEND 2\n");
+              "TIVMOR MAP 1 FAM tree.ged\n@F1@ 1\n@F1@ 2\n@F2@ 3\nEND 3\n");
     expect_clean(ws.load("loadfam", "tree.ged"));
 
     std::map<std::string, std::string> expected = {
         {"indi", kIndi},
         {"fam", kFam},
-        {"master", master(1, sizeof kIndi - 1, sizeof kFam - 1, 3, 2, 4, 3,
-                          source(3, 2, kIndi, kFam, "tree.ged"))},
+        {"master", master(1, sizeof kIndi - 1, sizeof kFam - 1, 5, 3, 6, 4,
+                          source(5, 3, kIndi, kFam, "tree.ged"))},
         {"foreign1", ws.read("data/foreign1")},
         {"foreign2", ws.read("data/foreign2")},
     };
@@ -132,7 +141,7 @@ TEST(Load, BothRunsStoreEveryLineWithLinksRewrittenAndLogWhatTheySkip)
     int records = 0;
     EXPECT_TRUE(db_for_each_record(info, DbKind::fam, [&](GedNode*) { return ++records > 0; },
                                    &error));
-    EXPECT_EQ(records, 2);
+    EXPECT_EQ(records, 3);
     fs::current_path("/");
 }
 
@@ -161,7 +170,7 @@ TEST(Load, AddingContinuesTheNumberingAndDatabaseTwoIsSeparate)
     // Blanks that configm kept after the value are no part of the name.
     expect_clean(ws.load("loaddat2", "a.ged", "mine.log  "));
     EXPECT_EQ(ws.read("mine.log"),
-              "a.ged: loaddat2, database 2: INDI 1 read = 1 stored (@I2@..@I2@) + 0 skipped; "
+              "a.ged: loaddat2, database 2: INDI 1 read = 1 stored (@I2@..@I2@); "
               "FAM 1 read, 1 ids reserved (@F2@..@F2@); links skipped: 0\n");
 }
 
@@ -405,10 +414,10 @@ TEST(Load, LinesTheReaderCannotPlaceAreLoggedNotLostSilently)
     EXPECT_EQ(ws.read("load.log"),
               "odd.ged:2: 1 line of INDI @A@ skipped: level more than one below the line before\n"
               "odd.ged:2: 1 line without a level number in INDI @A@ skipped\n"
-              "odd.ged: loaddata, database 1: INDI 1 read = 1 stored (@I1@..@I1@) + 0 skipped; "
+              "odd.ged: loaddata, database 1: INDI 1 read = 1 stored (@I1@..@I1@); "
               "FAM 1 read, 1 ids reserved (@F1@..@F1@); links skipped: 0; unreadable lines "
               "skipped: 2\n"
-              "odd.ged: loadfam, database 1: FAM 1 read = 1 stored + 0 skipped; links skipped: 0\n");
+              "odd.ged: loadfam, database 1: FAM 1 read = 1 stored; links skipped: 0\n");
 }
 
 TEST(Load, PointersAreSettledWhereverTheirTargetsStand)
@@ -428,7 +437,7 @@ TEST(Load, PointersAreSettledWhereverTheirTargetsStand)
     EXPECT_EQ(ws.read("load.log"),
               "p.ged:3: FAMC @X@ in INDI @A@ names no family of the file: line skipped\n"
               "p.ged:11: FAMC @A@ in INDI @B@ names no family of the file: line skipped\n"
-              "p.ged: loaddata, database 1: INDI 2 read = 2 stored (@I1@..@I2@) + 0 skipped; "
+              "p.ged: loaddata, database 1: INDI 2 read = 2 stored (@I1@..@I2@); "
               "FAM 1 read, 1 ids reserved (@F1@..@F1@); links skipped: 2\n");
 }
 
@@ -452,10 +461,10 @@ TEST(Load, BothRunsFindEveryRecordWhereTheReaderFindsIt)
               "0 @F3@ FAM\n1 CHIL @I3@\n1 _TIV_SRC t.ged\n1 _TIV_XREF @F3@\n"
               "0 @F4@ FAM\n1 NOTE last, no line end\n1 _TIV_SRC t.ged\n1 _TIV_XREF @F5@\n");
     EXPECT_EQ(ws.read("load.log"),
-              "t.ged: loaddata, database 1: INDI 3 read = 3 stored (@I1@..@I3@) + 0 skipped; FAM 4 "
+              "t.ged: loaddata, database 1: INDI 3 read = 3 stored (@I1@..@I3@); FAM 4 "
               "read, 4 ids reserved (@F1@..@F4@); links skipped: 0\n"
               "t.ged:13: 1 line of FAM @F2@ skipped: level more than one below the line before\n"
-              "t.ged: loadfam, database 1: FAM 4 read = 4 stored + 0 skipped; links skipped: 0; "
+              "t.ged: loadfam, database 1: FAM 4 read = 4 stored; links skipped: 0; "
               "unreadable lines skipped: 1\n");
 }
 
@@ -483,14 +492,15 @@ TEST(Load, XrefsMatchExactlyHoweverTheyAreNumbered)
               "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n1 _TIV_SRC n.ged\n"
               "1 _TIV_XREF @F1@\n");
     EXPECT_EQ(ws.read("load.log"),
-              "n.ged:2306: INDI @I70000@ has the xref of an earlier record: skipped\n"
-              "n.ged: loaddata, database 1: INDI 2304 read = 2303 stored (@I1@..@I2303@) + 1 "
-              "skipped; FAM 1 read, 1 ids reserved (@F1@..@F1@); links skipped: 0\n"
+              "n.ged:2306: INDI @I70000@ has the xref of an earlier record: kept as @I2304@; "
+              "pointers to @I70000@ go to the earlier one, @I1@\n"
+              "n.ged: loaddata, database 1: INDI 2304 read = 2304 stored (@I1@..@I2304@; 1 with the "
+              "xref of an earlier record); FAM 1 read, 1 ids reserved (@F1@..@F1@); links skipped: 0\n"
               "n.ged:2314: CHIL @I999999999@ in FAM @F1@ names no person of the file: line skipped\n"
               "n.ged:2315: CHIL @I12345678901@ in FAM @F1@ names no person of the file: line "
               "skipped\n"
               "n.ged:2316: CHIL @N7@ in FAM @F1@ names no person of the file: line skipped\n"
-              "n.ged: loadfam, database 1: FAM 1 read = 1 stored + 0 skipped; links skipped: 3\n");
+              "n.ged: loadfam, database 1: FAM 1 read = 1 stored; links skipped: 3\n");
 }
 
 TEST(Load, AStoreOfManyMegabytesIsCommittedWhole)
@@ -507,4 +517,33 @@ TEST(Load, AStoreOfManyMegabytesIsCommittedWhole)
     EXPECT_TRUE(ws.read("data/indi") == indi);  // not EXPECT_EQ: a failure would print 10 MB
     EXPECT_EQ(ws.read("data/master"),
               master(1, indi.size(), 0, 2, 0, 3, 1, source(2, 0, indi, "", "big.ged")));
+}
+
+// Every line or record the load changes is said in the log with its line:
+// an xref with a blank is taken whole (and pointers to it resolved), a line
+// with text before its level number keeps the line without it, NUL bytes
+// are left out and counted.
+TEST(Load, NothingChangesSilently)
+{
+    const char text[] = "0 HEAD\n0 @A@ INDI\n-1 NOTE x\n1 NAME A\0B\n1 FAMS @F 1@\n"
+                        "0 @I 1@ INDI\n1 FAMC @F 1@\n0 @F 1@ FAM\n1 HUSB @A@\n"
+                        "1 CHIL @I 1@\n0 TRLR\n";
+    Workspace ws;
+    ws.write("s.ged", std::string(text, sizeof text - 1));
+    expect_clean(ws.load("loaddata", "s.ged"));
+    expect_clean(ws.load("loadfam", "s.ged"));
+    EXPECT_EQ(ws.read("data/indi"),
+              "0 @I1@ INDI\n1 NOTE x\n1 NAME AB\n1 FAMS @F1@\n1 _TIV_SRC s.ged\n1 _TIV_XREF @A@\n"
+              "0 @I2@ INDI\n1 FAMC @F1@\n1 _TIV_SRC s.ged\n1 _TIV_XREF @I 1@\n");
+    EXPECT_EQ(ws.read("data/fam"),
+              "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n1 _TIV_SRC s.ged\n1 _TIV_XREF @F 1@\n");
+    EXPECT_EQ(ws.read("load.log"),
+              "s.ged:4: 1 NUL byte left out (the first on this line)\n"
+              "s.ged:3: a line of INDI @A@ kept without the text before its level number\n"
+              "s.ged:6: INDI @I 1@: an xref with a blank in it, taken whole\n"
+              "s.ged: loaddata, database 1: INDI 2 read = 2 stored (@I1@..@I2@); FAM 1 read, 1 ids "
+              "reserved (@F1@..@F1@); links skipped: 0; lines changed: 1\n"
+              "s.ged:4: 1 NUL byte left out (the first on this line)\n"
+              "s.ged:8: FAM @F 1@: an xref with a blank in it, taken whole\n"
+              "s.ged: loadfam, database 1: FAM 1 read = 1 stored; links skipped: 0\n");
 }

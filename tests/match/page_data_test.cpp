@@ -12,7 +12,8 @@
 namespace {
 
 // Database 1: Anne Müller (her given name is markup), her father John, her
-// daughter Jane whom database 2 lacks, and Robert Lee. Database 2: Ann
+// daughter Jane whom database 2 lacks (born in a place, christened on a
+// date), and Robert Lee. Database 2: Ann
 // Muller (a place holding "</script>" and U+2028), her father John, and Bob
 // Lee, probable only. The files' names hold quotes and a comma.
 const char* kOne =
@@ -21,7 +22,8 @@ const char* kOne =
     "1 _TIV_SRC one \"a\", b.ged\n1 _TIV_XREF @P1@\n"
     "0 @I2@ INDI\n1 NAME John /Müller/\n1 SEX M\n1 BIRT\n2 DATE 1810\n1 FAMS @F1@\n"
     "1 _TIV_SRC one \"a\", b.ged\n1 _TIV_XREF @P2@\n"
-    "0 @I3@ INDI\n1 NAME Jane /Baker/\n1 SEX F\n1 BIRT\n2 DATE 1870\n1 FAMC @F2@\n"
+    "0 @I3@ INDI\n1 NAME Jane /Baker/\n1 SEX F\n1 BIRT\n2 PLAC Salem, Essex\n1 CHR\n2 DATE 1870\n"
+    "1 FAMC @F2@\n"
     "1 _TIV_SRC one \"a\", b.ged\n1 _TIV_XREF @P3@\n"
     "0 @I4@ INDI\n1 NAME Robert /Lee/\n1 SEX M\n1 BIRT\n2 DATE 1850\n"
     "1 _TIV_SRC one \"a\", b.ged\n1 _TIV_XREF @P4@\n"
@@ -85,4 +87,21 @@ TEST(PageFile, IsThePageAroundTheDataRenamedIntoPlace)
     EXPECT_FALSE(match_write_html("/nonexistent-dir/match.html", p.d1, p.d2, p.pairs, p.settings,
                                   "match.csv", &error));
     EXPECT_EQ(error, "/nonexistent-dir/match.html.tmp: No such file or directory");
+}
+
+TEST(PageFile, MatchSaysWhenThePageCannotBeWritten)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.path + "/data");
+    std::filesystem::copy_file(EXAMPLES_DIR "/ruth.ged", dir.path + "/ruth.ged");
+    std::filesystem::copy_file(EXAMPLES_DIR "/daniel.ged", dir.path + "/daniel.ged");
+    load_into(dir.path, "ruth.ged", 1);
+    load_into(dir.path, "daniel.ged", 2);
+    std::filesystem::create_directory(dir.path + "/match.html.tmp");
+    RunResult r = run_program(dir.path, MATCH_BINARY, {"load "});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "match: cannot write match.html: match.html.tmp: Is a directory\n");
+    EXPECT_EQ(r.out, read_file(GOLDEN_DIR "/examples.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/match.html"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/match.csv"));
 }

@@ -3,7 +3,10 @@
 // the ways match refuses to run, each with its whole output and status.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "fixture.h"
 
@@ -93,6 +96,100 @@ TEST(MatchProgram, NamesADamagedDatabaseFile)
                          + std::to_string(size) + " bytes committed in data/2master\n"
                          "  Load it anew with: tivmor -n2 file.ged\n");
     EXPECT_FALSE(ws.has("match.csv"));
+}
+
+// Whatever is changed in the files behind the master's back, match believes
+// none of it: status 3 naming the file, no report, no match.csv.
+TEST(MatchProgram, TrustsNothingTheFilesSay)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& data)> damage;
+        const char* err;
+    };
+    auto flip = [](const std::string& path, std::uintmax_t at, char to) {
+        std::string bytes = read_file(path);
+        bytes[at] = to;
+        write_file(path, bytes);
+    };
+    const Case cases[] = {
+        {"a bit flipped in a record",
+         [&](const std::string& d) { flip(d + "/2indi", 40, 'x'); },
+         "match: database 2 is damaged: data/2indi: damaged: the records of daniel.ged are not "
+         "the bytes committed in data/2master\n"},
+        {"NUL bytes in a record",
+         [&](const std::string& d) { flip(d + "/fam", 20, '\0'); },
+         "match: database 1 is damaged: data/fam: damaged: the records of ruth.ged are not the "
+         "bytes committed in data/master\n"},
+        {"the persons' file in place of the families'",
+         [&](const std::string& d) { fs::copy_file(d + "/indi", d + "/fam", fs::copy_options::overwrite_existing); },
+         "match: database 1 is damaged: data/fam: damaged: the records of ruth.ged are not the "
+         "bytes committed in data/master\n"},
+        {"a file replaced by a bigger one",
+         [&](const std::string& d) { write_file(d + "/2fam", read_file(d + "/fam") + read_file(d + "/fam") + read_file(d + "/2fam")); },
+         "match: database 2 is damaged: data/2fam: damaged: the records of daniel.ged are not "
+         "the bytes committed in data/2master\n"},
+        {"a length lowered in the master",
+         [&](const std::string& d) {
+             std::string m = read_file(d + "/master");
+             std::size_t at = m.find("INDI_LENGTH ") + 12;
+             m.replace(at, 1, m[at] == '1' ? "2" : "1");
+             write_file(d + "/master", m);
+         },
+         "match: database 1 is damaged: data/master: the loads do not add up to the totals\n"},
+    };
+    for (const Case& c : cases) {
+        Workspace ws;
+        load_into(ws.dir.path, "ruth.ged", 1);
+        load_into(ws.dir.path, "daniel.ged", 2);
+        c.damage(ws.dir.path + "/data");
+        RunResult r = ws.match();
+        EXPECT_EQ(r.status, 3) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        const char* load = std::string(c.err).find("database 2") != std::string::npos
+                               ? "  Load it anew with: tivmor -n2 file.ged\n"
+                               : "  Load it anew with: tivmor -n1 file.ged\n";
+        EXPECT_EQ(r.err, std::string(c.err) + load) << c.what;
+        EXPECT_FALSE(ws.has("match.csv")) << c.what;
+    }
+}
+
+// A load in progress holds the workspace lock: match does not read under it.
+TEST(MatchProgram, DoesNotReadWhileALoadHoldsTheLock)
+{
+    Workspace ws;
+    load_into(ws.dir.path, "ruth.ged", 1);
+    load_into(ws.dir.path, "daniel.ged", 2);
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(ws.dir.path);
+    DbLock lock;
+    std::string error;
+    ASSERT_TRUE(db_lock(true, "load.exe loaddata", &lock, &error)) << error;
+    std::filesystem::current_path(home);
+    RunResult r = ws.match();
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "match: data/tivmor.lck: the databases are in use by load.exe loaddata "
+                     "(process " + std::to_string(getpid()) + "); try again when it has ended\n");
+    platform_unlock(&lock.lock);
+    EXPECT_EQ(ws.match().status, 0);
+}
+
+// match.csv is written under its temporary name without following a link
+// planted there.
+TEST(MatchProgram, ALinkAtTheTemporaryNameIsNotWrittenThrough)
+{
+    Workspace ws;
+    load_into(ws.dir.path, "ruth.ged", 1);
+    load_into(ws.dir.path, "daniel.ged", 2);
+    const std::string indi = read_file(ws.dir.path + "/data/indi");
+    std::filesystem::create_symlink("data/indi", ws.dir.path + "/match.csv.tmp");
+    RunResult r = ws.match();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(ws.dir.path + "/data/indi"), indi);
+    EXPECT_FALSE(ws.has("match.csv.tmp"));
+    expect_golden(read_file(ws.dir.path + "/match.csv"), "examples.csv");
 }
 
 TEST(MatchSettings, DefaultsAndValuesFromConfigm)

@@ -62,9 +62,34 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt)
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"two\nlines", "\"two\nlines\""},
         {"", ""},
+        // What a spreadsheet would run as a formula: a ' before it, quoted.
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+1", "\"'+1\""},
+        {"-2+3", "\"'-2+3\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tx", "\"'\tx\""},
+        {"\rx", "\"'\rx\""},
+        {"a=b", "a=b"},
+        {"'quoted", "'quoted"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(match_csv_field(in), out) << in;
+}
+
+TEST(Report, ControlCharactersReachTheTerminalOnlyAsEscapes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Anne Miller\n", "Anne Miller\n"},
+        {"J\xc3\xb6rg", "J\xc3\xb6rg"},  // letters beyond ASCII stay
+        {"x\x1b]0;owned\x07y", "x\\x1B]0;owned\\x07y"},
+        {"a\tb\rc\x7f", "a\\x09b\\x0Dc\\x7F"},
+        {"C1 \xc2\x9b" "2J", "C1 \\u009B2J"},
+    };
+    for (const auto& [in, out] : cases) {
+        std::string text = "kept\x1b" + in;
+        match_make_visible(&text, 5);  // from offset 5 on only
+        EXPECT_EQ(text, "kept\x1b" + out) << in;
+    }
 }
 
 TEST(Report, WholeReportOfASmallPair)

@@ -238,6 +238,20 @@ TEST(MergeProgram, MatchedPairsGetWhatDatabaseTwoAdds)
               "0 @I3@ INDI\r\n1 NAME Karl /Weber/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 1877\r\n"
               "1 FAMC @F1@\r\n1 SOUR @S1@\r\n2 PAGE B3\r\n"
               "0 TRLR\r\n");
+
+    // Decided different, Johann of database 2 is a person of his own, and
+    // his family is no longer database 1's.
+    write_file(ws.dir.path + "/decisions.csv",
+               "decision,file1,xref1,file2,xref2,note\r\ndifferent,one.ged,@A1@,two.ged,@B1@,\r\n");
+    r = ws.merge();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "merge: out.ged written.\n"
+              "  Persons         2 of database 1 +        3 of database 2 -        1 matched =        4\n"
+              "  Families        1 of database 1 +        1 of database 2 -        0 merged  =        2\n");
+    EXPECT_NE(ws.file("out.ged").find("0 @F2@ FAM\r\n1 HUSB @I3@\r\n1 WIFE @I2@\r\n1 CHIL @I4@\r\n"),
+              std::string::npos);
 }
 
 TEST(MergeProgram, RefusesWhatItCannotDo)
@@ -271,7 +285,7 @@ TEST(MergeProgram, RefusesWhatItCannotDo)
         {"decisions.csv malformed", {"out.ged"}, "ruth.ged",
          "decision,file1,xref1,file2,xref2,note\nsame,ruth.ged,@I1@,daniel.ged,@P157@,\n"
          "maybe,ruth.ged,@I2@,daniel.ged,@P156@,\n",
-         false, 5,
+         false, 7,
          "merge: decisions.csv line 3: unknown decision \"maybe\" (same or different)\n"},
     };
     for (const Case& c : cases) {

@@ -10,12 +10,17 @@
 //   fields       names of the bits of agrees and conflicts
 //   roles        names of the roles of relatives
 //   fold         how the matcher folds each letter beyond ASCII of the names
-//   persons1/2   rows [id, xref, source, name, folded name, sex, birth line,
-//                death line, life dates, relatives]; relatives are groups of
-//                four numbers: role, row, the row on the other side it is
-//                joined to as a matched pair (-1: none), the id its matched
-//                counterpart has on the other side where it is not linked
-//                (0: none)
+//   places       the places of the persons' lines, each once; [0] is none
+//   persons1/2   rows [id, xref, source, name, folded name, sex, birth,
+//                birth place, death, death place, life dates, relatives]:
+//                birth and death are the label and the date of a line
+//                ("b. 12 MAR 1842", "b." when it has only a place, "" when
+//                there is no line), the places numbers in places; the life
+//                dates are 0 where they are the dates of the two lines
+//                joined by ", "; relatives are groups of four numbers: role,
+//                row, the row on the other side it is joined to as a matched
+//                pair (-1: none), the id its matched counterpart has on the
+//                other side where it is not linked (0: none)
 //   pairs        rows [row in persons1, row in persons2, score, matched 1 or
 //                probable 0, agrees, conflicts], in the report's order
 //
@@ -27,13 +32,12 @@
   const data = JSON.parse(document.getElementById('tivmor-data').textContent);
   const SVG_NS = 'http://www.w3.org/2000/svg';
   const P_ID = 0, P_XREF = 1, P_SOURCE = 2, P_NAME = 3, P_FOLD = 4, P_SEX = 5, P_BIRTH = 6,
-    P_DEATH = 7, P_LIFE = 8, P_RELATIVES = 9;
+    P_BIRTH_PLACE = 7, P_DEATH = 8, P_DEATH_PLACE = 9, P_LIFE = 10, P_RELATIVES = 11;
   const R_ONE = 0, R_TWO = 1, R_SCORE = 2, R_MATCHED = 3, R_AGREES = 4, R_CONFLICTS = 5;
   const tables = [data.persons1, data.persons2];
   const pairs = data.pairs;
   const PAGE_SIZES = [25, 50, 100, 250];
   const DECISIONS_HEADER = 'decision,file1,xref1,file2,xref2,note';
-  const MATCH_CSV_HEADER = 'score,status,id1,id2,file1,xref1,file2,xref2,name1,name2,life1,life2';
 
   // ---- Small helpers ----
 
@@ -70,6 +74,19 @@
 
   function idOf(p) {
     return 'I' + p[P_ID];
+  }
+
+  // "b. 12 MAR 1842, Salem, Essex" from its head and place (a head without
+  // a date is the label alone).
+  function lineOf(p, head, place) {
+    const h = p[head], where = data.places[p[place]];
+    if (!where) return h;
+    return h.indexOf(' ') >= 0 ? h + ', ' + where : h + ' ' + where;
+  }
+
+  function lifeOf(p) {
+    if (p[P_LIFE] !== 0) return p[P_LIFE];
+    return [p[P_BIRTH], p[P_DEATH]].filter(function (h) { return h.indexOf(' ') >= 0; }).join(', ');
   }
 
   function sexText(sex) {
@@ -264,9 +281,7 @@
         ++i;
         continue;
       }
-      if (c === '\r' || c === '\n') {
-        if (c === '\r' && text[i + 1] !== '\n')
-          throw new Error('line ' + line + ': a CR without LF');
+      if (c === '\n' || (c === '\r' && (text[i + 1] === '\n' || i + 1 === n))) {
         record.push(field);
         records.push({ line: line, fields: record });
         record = [];
@@ -292,32 +307,45 @@
     return /^'[=+\-@\t\r]/.test(t) ? t.slice(1) : t;
   }
 
-  // The decisions of a decisions.csv, or of the rows of a match.csv whose
-  // status is same or different; throws an Error saying what is wrong.
+  function trimmed(t) {
+    return t.replace(/^[ \t]+|[ \t]+$/g, '');
+  }
+
+  // The decisions of a decisions.csv, read as match and merge read it: the
+  // header names the columns in any order and case, decision (or status,
+  // as in match.csv), file1, xref1, file2, xref2 and perhaps note; other
+  // columns are passed over, and so are blank lines and, under status, the
+  // rows still matched or probable. An xref without its @ signs gets them.
+  // Throws an Error saying what is wrong.
   function readDecisions(text) {
     if (text.charCodeAt(0) === 0xFEFF) text = text.slice(1);
-    const records = parseCsv(text);
-    if (records.length === 0) throw new Error('the file is empty');
-    const header = records[0].fields.join(',');
-    let columns;
-    if (header === DECISIONS_HEADER) columns = { decision: 0, file1: 1, xref1: 2, file2: 3, xref2: 4, note: 5, count: 6 };
-    else if (header === MATCH_CSV_HEADER) columns = { decision: 1, file1: 4, xref1: 5, file2: 6, xref2: 7, note: -1, count: 12 };
-    else throw new Error('the first line is neither the header of a decisions.csv (' + DECISIONS_HEADER + ') nor that of a match.csv');
+    const records = parseCsv(text).filter(function (r) { return !(r.fields.length === 1 && r.fields[0] === ''); });
+    if (records.length === 0) return [];
+    const header = records[0].fields.map(function (f) { return trimmed(f).toLowerCase(); });
+    const column = function (name) { return header.indexOf(name); };
+    let decision = column('decision');
+    const status = decision < 0;
+    if (status) decision = column('status');
+    const at = { decision: decision, file1: column('file1'), xref1: column('xref1'), file2: column('file2'), xref2: column('xref2') };
+    for (const name in at)
+      if (at[name] < 0)
+        throw new Error('line ' + records[0].line + ': the header has no column ' + name + ' (' + DECISIONS_HEADER + ')');
+    const note = column('note');
+    const withAtSigns = function (x) { return /^@.*@$/.test(x) && x.length >= 2 ? x : '@' + x + '@'; };
     const out = [];
     for (let k = 1; k < records.length; ++k) {
       const r = records[k], f = r.fields.map(unneutralise);
-      if (f.length === 1 && f[0] === '') continue;
-      if (f.length !== columns.count)
-        throw new Error('line ' + r.line + ': ' + plural(f.length, 'field', 'fields') + ' where there should be ' + columns.count);
-      const decision = f[columns.decision];
-      if (columns.note < 0 && (decision === 'matched' || decision === 'probable')) continue;
-      if (decision !== 'same' && decision !== 'different')
-        throw new Error('line ' + r.line + ': the decision "' + decision + '" is neither same nor different');
-      if (f[columns.xref1] === '' || f[columns.xref2] === '')
-        throw new Error('line ' + r.line + ': a person without an xref');
+      if (f.length !== header.length)
+        throw new Error('line ' + r.line + ': ' + plural(f.length, 'field', 'fields') + ' where the header has ' + header.length);
+      const value = trimmed(f[decision]).toLowerCase();
+      if (status && (value === 'matched' || value === 'probable')) continue;
+      if (value !== 'same' && value !== 'different')
+        throw new Error('line ' + r.line + ': the decision "' + trimmed(f[decision]) + '" is neither same nor different');
+      for (const name of ['file1', 'xref1', 'file2', 'xref2'])
+        if (trimmed(f[at[name]]) === '') throw new Error('line ' + r.line + ': column ' + name + ' is empty');
       out.push({
-        decision: decision, file1: f[columns.file1], xref1: f[columns.xref1], file2: f[columns.file2],
-        xref2: f[columns.xref2], note: columns.note < 0 ? '' : f[columns.note]
+        decision: value, file1: f[at.file1], xref1: withAtSigns(trimmed(f[at.xref1])), file2: f[at.file2],
+        xref2: withAtSigns(trimmed(f[at.xref2])), note: note < 0 ? '' : f[note]
       });
     }
     return out;
@@ -531,8 +559,8 @@
     };
     add('Name', nameOf(p), 'name');
     add('Sex', sexText(p[P_SEX]));
-    add('Born', p[P_BIRTH]);
-    add('Died', p[P_DEATH]);
+    add('Born', lineOf(p, P_BIRTH, P_BIRTH_PLACE));
+    add('Died', lineOf(p, P_DEATH, P_DEATH_PLACE));
     add('Id', idOf(p));
     add('File', fileOf(side, p) + ' ' + p[P_XREF]);
     s.appendChild(dl);
@@ -548,7 +576,8 @@
     const p = person(side, entry.row);
     cell.appendChild(el('span', 'role', data.roles[entry.role] + ' '));
     cell.appendChild(el('span', 'rel-name', nameOf(p)));
-    cell.appendChild(document.createTextNode(' ' + idOf(p) + (p[P_LIFE] ? ', ' + p[P_LIFE] : '')));
+    const life = lifeOf(p);
+    cell.appendChild(document.createTextNode(' ' + idOf(p) + (life ? ', ' + life : '')));
     if (!joined) {
       cell.classList.add('adds');
       const other = side === 0 ? 2 : 1;
