@@ -275,8 +275,8 @@ constexpr double EM_SETTLED = 1e-5;
 // No level's m or u below this: a level never seen in a sample still
 // happens.
 constexpr double MIN_PROBABILITY = 1e-5;
-// The estimated share of true pairs is kept within these.
-constexpr double MIN_TRUE_SHARE = 1e-4, MAX_TRUE_SHARE = 0.9;
+// The estimated share of true pairs is kept below this.
+constexpr double MAX_TRUE_SHARE = 0.9;
 
 MatchModel make_prior_model()
 {
