@@ -810,7 +810,9 @@
     cardList.textContent = '';
     cardList.appendChild(items);
     cardList.start = first + 1;
-    document.getElementById('shown').textContent = view.length === 0
+    document.getElementById('shown').textContent = pairs.length === 0
+      ? 'match found no pair of persons to show.'
+      : view.length === 0
       ? 'No pair fits the filters (' + plural(pairs.length, 'pair', 'pairs') + ' in all).'
       : 'Pairs ' + (first + 1) + '\u2013' + last + ' of ' + view.length + ' shown (' + plural(pairs.length, 'pair', 'pairs') + ' in all).';
     renderPager(document.getElementById('pager-top'));
