@@ -196,8 +196,9 @@ Cards score_cards(const Database& d1, const Database& d2)
     for (auto [db, out] : {std::pair{&d1, &c.of1}, std::pair{&d2, &c.of2}}) {
         out->reserve(db->persons.size());
         for (const Person& p : db->persons) {
-            uint32_t n[4] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
-                             number(p.death.placeKey()), number(p.burial.placeKey())};
+            uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
+                             number(p.death.placeKey()), number(p.burial.placeKey()),
+                             number(p.residence.placeKey())};
             uint32_t id = p.stableId.empty()
                               ? 0
                               : stableIds.emplace(p.stableId, static_cast<uint32_t>(stableIds.size() + 1))
@@ -253,10 +254,10 @@ constexpr size_t CANDIDATE_PREFETCH = 4;
 // The model is estimated from the candidates of about this many persons of
 // database 2, and of at most this many pairs: enough for every level that
 // matters, and a bounded cost whatever the size of the databases.
-constexpr size_t MODEL_SAMPLE_PERSONS = 20000;
-constexpr size_t MODEL_SAMPLE_PAIRS = 1000000;
+constexpr size_t MODEL_SAMPLE_PERSONS = 4000;
+constexpr size_t MODEL_SAMPLE_PAIRS = 250000;
 // Random pairs for u.
-constexpr size_t MODEL_RANDOM_PAIRS = 60000;
+constexpr size_t MODEL_RANDOM_PAIRS = 30000;
 
 // What a candidate pass reads: the databases, the index of database 1, the
 // numbered names and the score cards.
@@ -458,6 +459,24 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             out->push_back(p);
         });
     match_trace("candidates scored");
+    // A developer's aid for measuring blocking (pair completeness): with
+    // MATCH_CANDIDATES in the environment, every pair blocking brings
+    // together, before any weight, as "candidate XREF1 XREF2" lines on
+    // standard error.
+    if (std::getenv("MATCH_CANDIDATES")) {
+        auto all = candidate_pass<std::pair<int32_t, int32_t>>(
+            in, "listing candidates", d2.persons.size(), [](size_t k) { return k; },
+            [](int32_t i, size_t j, const PairOutcomes&, std::vector<std::pair<int32_t, int32_t>>* out) {
+                out->emplace_back(i, static_cast<int32_t>(j));
+            });
+        for (const auto& part : all)
+            for (auto [i, j] : part) {
+                std::string_view x1 = d1.persons[static_cast<size_t>(i)].xref;
+                std::string_view x2 = d2.persons[static_cast<size_t>(j)].xref;
+                std::fprintf(stderr, "candidate %.*s %.*s\n", static_cast<int>(x1.size()), x1.data(),
+                             static_cast<int>(x2.size()), x2.data());
+            }
+    }
     byKey = BlockIndex();  // room for the pairs
     ids = NameIds();
     cards = Cards();

@@ -159,6 +159,7 @@ int level_sense(int field, int level)
         return level == 1 ? 1 : level == 2 ? -1 : 0;
     case MODEL_BIRTH_PLACE:
     case MODEL_DEATH_PLACE:
+    case MODEL_RESIDENCE:
         return level == static_cast<int>(PlaceOutcome::same)
                        || level == static_cast<int>(PlaceOutcome::close) ? 1
                : level == static_cast<int>(PlaceOutcome::differ) ? -1 : 0;
@@ -245,6 +246,12 @@ constexpr PriorLevel kPriors[] = {
     // A stable identifier (_UID, FamilySearch id) both sides carry: the same
     // one is near-certain (a program copied the person); different ones say
     // little, since each program makes its own.
+    // The town of residence: a census or a register of the same person names
+    // it more often than not; two persons at random seldom share one.
+    {MODEL_RESIDENCE, static_cast<int>(PlaceOutcome::same), 0.60, 0.02},
+    {MODEL_RESIDENCE, static_cast<int>(PlaceOutcome::close), 0.05, 0.005},
+    {MODEL_RESIDENCE, static_cast<int>(PlaceOutcome::within), 0.10, 0.10},
+    {MODEL_RESIDENCE, static_cast<int>(PlaceOutcome::differ), 0.25, 0.92},
     {MODEL_STABLE_ID, static_cast<int>(IdOutcome::same), 0.5, 0.000001},
     {MODEL_STABLE_ID, static_cast<int>(IdOutcome::differ), 0.5, 0.999999},
 };
@@ -268,8 +275,8 @@ constexpr double EM_SETTLED = 1e-5;
 // No level's m or u below this: a level never seen in a sample still
 // happens.
 constexpr double MIN_PROBABILITY = 1e-5;
-// The estimated share of true pairs is kept within these.
-constexpr double MIN_TRUE_SHARE = 1e-4, MAX_TRUE_SHARE = 0.9;
+// The estimated share of true pairs is kept below this.
+constexpr double MAX_TRUE_SHARE = 0.9;
 
 MatchModel make_prior_model()
 {
@@ -488,7 +495,7 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
 
 namespace {
 
-enum { EVENT_BIRTH, EVENT_CHRISTENING, EVENT_DEATH, EVENT_BURIAL };
+enum { EVENT_BIRTH, EVENT_CHRISTENING, EVENT_DEATH, EVENT_BURIAL, EVENT_RESIDENCE };
 
 // One pair of events (birth and christening, or death and burial; k 0 or 1):
 // the main dates compared, the second ones too; where one side has only the
@@ -570,6 +577,7 @@ PairOutcomes outcomes_of(char sexA, char sexB, const MatchDate* a, const MatchDa
     event_pair_outcomes(a, b, EVENT_BIRTH, 0, places, &o);
     event_pair_outcomes(a, b, EVENT_DEATH, 1, places, &o);
     o.lifeSpan = static_cast<int8_t>(life_span(a, b));
+    o.level[MODEL_RESIDENCE] = static_cast<uint8_t>(places(EVENT_RESIDENCE));
     return o;
 }
 
@@ -578,7 +586,7 @@ uint32_t field_bit(int field)
     static const uint32_t bits[MODEL_FIELDS] = {FIELD_GIVEN, FIELD_SURNAME, FIELD_SEX,
                                                 FIELD_BIRTH_DATE, FIELD_BIRTH_PLACE,
                                                 FIELD_DEATH_DATE, FIELD_DEATH_PLACE,
-                                                FIELD_STABLE_ID};
+                                                FIELD_STABLE_ID, FIELD_RESIDENCE};
     return bits[field];
 }
 
@@ -631,8 +639,8 @@ PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double 
 PairOutcomes match_outcomes_compared(const Person& a, const Person& b, GivenOutcome given,
                                      SurnameOutcome surname)
 {
-    const MatchEvent* ea[4] = {&a.birth, &a.christening, &a.death, &a.burial};
-    const MatchEvent* eb[4] = {&b.birth, &b.christening, &b.death, &b.burial};
+    const MatchEvent* ea[5] = {&a.birth, &a.christening, &a.death, &a.burial, &a.residence};
+    const MatchEvent* eb[5] = {&b.birth, &b.christening, &b.death, &b.burial, &b.residence};
     MatchDate da[4], db[4];
     for (int k = 0; k < 4; ++k) {
         da[k] = ea[k]->date();
@@ -664,21 +672,21 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 
 // ---- Score cards ----
 
-MatchScoreCard match_score_card(const Person& p, const uint32_t places[4], uint32_t stableId)
+MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId)
 {
     MatchScoreCard c{};
     c.dates[EVENT_BIRTH] = p.birth.date();
     c.dates[EVENT_CHRISTENING] = p.christening.date();
     c.dates[EVENT_DEATH] = p.death.date();
     c.dates[EVENT_BURIAL] = p.burial.date();
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 5; ++k)
         c.places[k] = places[k];
     c.stableId = stableId;
     c.sex = p.sex;
     return c;
 }
 
-static_assert(sizeof(MatchScoreCard) <= 56, "the card stays small: the candidate pass reads one per pair");
+static_assert(sizeof(MatchScoreCard) <= 64, "the card stays small: the candidate pass reads one per pair");
 
 PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
                                  GivenOutcome given, SurnameOutcome surname,
@@ -722,6 +730,6 @@ const char* match_field_name(int bit)
     static const char* const names[MATCH_FIELD_COUNT] = {
         "given name", "surname",      "sex",         "birth date",  "birth place",
         "christening date", "christening place", "death date", "death place",
-        "burial date", "burial place", "stable id"};
+        "burial date", "burial place", "stable id", "residence"};
     return bit >= 0 && bit < MATCH_FIELD_COUNT ? names[bit] : "";
 }

@@ -30,8 +30,9 @@ enum MatchField : uint32_t {
     FIELD_BURIAL_DATE = 1u << 9,
     FIELD_BURIAL_PLACE = 1u << 10,
     FIELD_STABLE_ID = 1u << 11,  ///< the same _UID or FamilySearch id: near-certain
+    FIELD_RESIDENCE = 1u << 12,  ///< the place of residence (RESI)
 };
-inline constexpr int MATCH_FIELD_COUNT = 12;
+inline constexpr int MATCH_FIELD_COUNT = 13;
 // Not a field: the pair is impossible as one person (death long before birth,
 // or a life far too long), beside the field bits of the dates concerned.
 inline constexpr uint32_t MATCH_IMPOSSIBLE = 1u << 15;
@@ -60,6 +61,7 @@ enum ModelField : uint8_t {
     MODEL_DEATH_DATE,
     MODEL_DEATH_PLACE,
     MODEL_STABLE_ID,
+    MODEL_RESIDENCE,
     MODEL_FIELDS,
 };
 inline constexpr int MODEL_LEVELS = 20;  ///< levels per field at most, missing included
@@ -170,7 +172,7 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 
 // ---- Score cards ----
 //
-// What scoring reads of a person, packed into about 50 bytes with the places as
+// What scoring reads of a person, packed into about 60 bytes with the places as
 // numbers, so that the candidate pass reads one small record of each person
 // of a pair instead of two persons and their place texts (the pass waits on
 // memory more than it computes). match_score_cards gives what
@@ -178,11 +180,11 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 
 struct MatchScoreCard {
     MatchDate dates[4];   ///< birth, christening, death, burial
-    uint32_t places[4];   ///< their places by number (0: none)
+    uint32_t places[5];   ///< their places and the residence's by number (0: none)
     uint32_t stableId;    ///< the stable identifier by number (0: none); equal numbers, equal keys
     char sex;
 };
-MatchScoreCard match_score_card(const Person& p, const uint32_t places[4], uint32_t stableId);
+MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId);
 
 PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
                                  GivenOutcome given, SurnameOutcome surname,

@@ -345,6 +345,7 @@ std::vector<std::string> conflict_lines(const Person& a, const Person& b, uint32
     add(FIELD_DEATH_PLACE, event_value(a.death, true), event_value(b.death, true));
     add(FIELD_BURIAL_DATE, event_value(a.burial, false), event_value(b.burial, false));
     add(FIELD_BURIAL_PLACE, event_value(a.burial, true), event_value(b.burial, true));
+    add(FIELD_RESIDENCE, event_value(a.residence, true), event_value(b.residence, true));
     return out;
 }
 

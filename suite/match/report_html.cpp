@@ -290,7 +290,7 @@ std::string match_html_data(const Database& d1, const Database& d2,
                 Found f;
                 list(r1, r2, of1, d2, &f.one);
                 list(r2, r1, of2, d1, &f.two);
-                f.conflicts = p.conflicts;
+                f.conflicts = p.conflicts & ((1u << MATCH_FIELD_COUNT) - 1);  // fields only
                 int32_t f1 = match_father(d1, p.a), f2 = match_father(d2, p.b);
                 int32_t m1 = match_mother(d1, p.a), m2 = match_mother(d2, p.b);
                 if (f1 >= 0 && f2 >= 0 && of1[static_cast<size_t>(f1)] != f2)

@@ -22,25 +22,38 @@ std::string visible(const std::string& text)
     return out;
 }
 
-// Whether path names a file of the workspace that merge must not write over.
+// The files of the workspace that merge must not write over.
+constexpr const char* WORKSPACE_FILES[] = {"configm",  "tivmor.doc", "match.csv", "decisions.csv",
+                                           "match.html", "tivmor",   "load.exe",  "match",
+                                           "merge"};
+
+// Whether path names a file of the workspace that merge must not write over:
+// by its name, or, when it exists, by being one of them or a file in data/
+// whatever path leads to it.
 bool workspace_file(std::string_view path)
 {
-    while (path.substr(0, 2) == "./")
-        path.remove_prefix(2);
-    auto lower = [](std::string_view s) {
-        std::string out(s);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    };
-    std::string name = lower(path);
-    if (name == "data" || name.rfind("data/", 0) == 0)
+    std::string_view name = path;
+    while (name.substr(0, 2) == "./")
+        name.remove_prefix(2);
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (lower == "data" || lower.rfind("data/", 0) == 0)
         return true;
-    for (const char* own : {"configm", "tivmor.doc", "match.csv", "decisions.csv", "match.html",
-                            "tivmor", "load.exe", "match", "merge"})
-        if (name == own)
+    for (const char* own : WORKSPACE_FILES)
+        if (lower == own)
             return true;
+    PlatformFileId id;
+    if (platform_file_id(std::string(path).c_str(), &id) != 0)
+        return false;
+    if (platform_dir_holds("data", id))
+        return true;
+    for (const char* own : WORKSPACE_FILES) {
+        PlatformFileId other;
+        if (platform_file_id(own, &other) == 0 && other == id)
+            return true;
+    }
     return false;
 }
 

@@ -253,7 +253,10 @@ void merge_put_line(std::string* out, int level, std::string_view xref, std::str
     // followed by "+" in the text) goes on in a CONT line; what does not fit
     // on a line goes on in CONC lines beside it.
     size_t brk = value.find_first_of("\r\n");
-    put_concatenated(out, level, xref, tag, value.substr(0, brk), delimited, level + 1);
+    // The pieces of a CONC or CONT line are its siblings; those of any other
+    // line its children. A line break in a value is its own CONT line.
+    int below = tag == "CONC" || tag == "CONT" ? level : level + 1;
+    put_concatenated(out, level, xref, tag, value.substr(0, brk), delimited, below);
     while (brk != std::string_view::npos) {
         size_t next = brk + 1;
         if (value[brk] == '\r' && next < value.size() && value[next] == '\n')
@@ -263,7 +266,7 @@ void merge_put_line(std::string* out, int level, std::string_view xref, std::str
         value.remove_prefix(next);
         brk = value.find_first_of("\r\n");
         std::string_view piece = value.substr(0, brk);
-        put_concatenated(out, level + 1, {}, "CONT", piece, !piece.empty(), level + 1);
+        put_concatenated(out, below, {}, "CONT", piece, !piece.empty(), below);
     }
 }
 

@@ -226,8 +226,9 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
     };
     std::map<std::string_view, uint32_t> idNumbers;  // stable identifiers, numbered from 1
     auto card = [&](const Person& p) {
-        uint32_t n[4] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
-                         number(p.death.placeKey()), number(p.burial.placeKey())};
+        uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
+                         number(p.death.placeKey()), number(p.burial.placeKey()),
+                         number(p.residence.placeKey())};
         uint32_t id = p.stableId.empty() ? 0 : idNumbers.emplace(p.stableId, idNumbers.size() + 1).first->second;
         return match_score_card(p, n, id);
     };

@@ -307,3 +307,21 @@ TEST(MergeProgram, RefusesWhatItCannotDo)
         }
     }
 }
+
+TEST(MergeProgram, NeverWritesOverTheDatabasesByAnotherPath)
+{
+    Workspace ws;
+    load_into(ws.dir.path, "ruth.ged", 1);
+    std::string master = ws.file("data/master");
+    write_file(ws.dir.path + "/configm", "0 TIVMOR_CONFIG\n1 LOGGING\n");
+    fs::create_symlink("data/master", ws.dir.path + "/tree.ged");
+    fs::create_symlink(".", ws.dir.path + "/here");
+    for (std::string path : {ws.dir.path + "/data/master", std::string("tree.ged"),
+                             std::string("here/configm")}) {
+        RunResult r = ws.merge({path});
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_EQ(r.err, "merge: " + path + " is a file of the workspace; name another output file.\n");
+    }
+    EXPECT_EQ(ws.file("data/master"), master);
+    EXPECT_EQ(ws.file("configm"), "0 TIVMOR_CONFIG\n1 LOGGING\n");
+}
