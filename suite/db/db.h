@@ -128,7 +128,12 @@ bool db_for_each_record(const DbInfo& info, DbKind kind,
 // the sources, notes, media and the rest, in the order they were loaded.
 // The tree is as stored: the first line "@<letter><id>@ <tag> [value]", the
 // lines of the source record below it with their pointers rewritten, and
-// the two lines of our own at the end.
+// the two lines of our own at the end. In every file, a pointer value is a
+// database id ("@I3@", "@F2@", "@S7@": its letter tells the kind, the kind
+// names the file), or DB_VOID for a pointer to nothing; an id of an other
+// record is read with db_parse_other_id. A record's first line is checked
+// as db_check_record does (its kind and id), and db_check_other_ids checks
+// the ids of all of them against the master.
 bool db_for_each_other(const DbInfo& info,
                        const std::function<bool(int kind, int32_t id, GedNode* record)>& visit,
                        std::string* error);

@@ -305,7 +305,8 @@ struct IdList {
             free = blocks.back().get();
             left = size;
         }
-        std::memcpy(free, key.data(), key.size());
+        if (!key.empty())  // a record without an xref: no bytes, and maybe no block yet
+            std::memcpy(free, key.data(), key.size());
         items.push_back({free, static_cast<uint32_t>(key.size()), id, other});
         free += key.size();
         left -= key.size();

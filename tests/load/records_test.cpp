@@ -320,3 +320,26 @@ TEST(Records, AnArchiveThatIsNoGedzipIsRefusedWithWhy)
         EXPECT_EQ(ws.data(), before) << c.file;
     }
 }
+
+#ifdef TIVMOR_EXE
+TEST(Records, StartingADatabaseAnewDeletesItsOtherRecordsAndNoneOfTheOthers)
+{
+    Workspace ws;
+    fs::copy_file(TIVMOR_EXE, ws.dir / "tivmor");
+    fs::copy_file(LOAD_EXE, ws.dir / "load.exe");
+    ws.write("configm", "0 C\n1 LOGGING\n");
+    ws.write("seven.ged", kSeven);
+    write_zip(ws.dir / "small.gdz", {{"gedcom.ged", "0 HEAD\n0 @S1@ SOUR\n1 TITL Small\n0 TRLR\n", true}});
+    Result r = ws.run((ws.dir / "tivmor").string(), {"tivmor", "-nb", "seven.ged", "seven.ged"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ws.read("data/misc"), seven_misc("seven.ged"));
+    EXPECT_EQ(ws.read("data/2misc"), seven_misc("seven.ged"));
+    // The front end's del patterns take data/misc with database 1.
+    r = ws.run((ws.dir / "tivmor").string(), {"tivmor", "-n1", "small.gdz"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ws.read("data/misc"), "0 @H1@ HEAD\n" + tail("small.gdz", "") +
+                                        "0 @S1@ SOUR\n1 TITL Small\n" + tail("small.gdz", "@S1@"));
+    EXPECT_EQ(ws.read("data/indi"), "");
+    EXPECT_EQ(ws.read("data/2misc"), seven_misc("seven.ged"));
+}
+#endif
