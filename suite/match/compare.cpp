@@ -233,13 +233,11 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
         && (match_alternate_agrees(a.alternates, b.given) || match_alternate_agrees(b.alternates, a.given)))
         *given = GivenOutcome::alternate;
     // Married and maiden names: either's surname among the other's other
-    // surnames, or a surname written only as such on one side.
-    if (*surname == SurnameOutcome::differ || *surname == SurnameOutcome::missing) {
-        bool married = listed(a.otherSurnames, b.surname) || listed(b.otherSurnames, a.surname)
-                       || any_part(a.otherSurnames, [&](std::string_view s) { return listed(b.otherSurnames, s); });
-        if (married)
-            *surname = SurnameOutcome::married;
-    }
+    // surnames. (Two wives of one husband share his surname among their
+    // other surnames: that is no agreement of their own surnames.)
+    if ((*surname == SurnameOutcome::differ || *surname == SurnameOutcome::missing)
+        && (listed(a.otherSurnames, b.surname) || listed(b.otherSurnames, a.surname)))
+        *surname = SurnameOutcome::married;
     if (*surname == SurnameOutcome::differ && (a.territorial || b.territorial))
         *surname = SurnameOutcome::missing;  // Duke of Normandy, King of England: one man
     if (*given == GivenOutcome::differ && *surname == SurnameOutcome::differ

@@ -18,6 +18,8 @@
 //   4  match.csv or the report on standard output cannot be written
 //   5  another program is changing the databases (the message names it)
 //   6  not enough memory
+//   7  decisions.csv is malformed (the message gives its line and what is
+//      wrong); nothing is written
 //   51 the record library found its pool bookkeeping broken
 //
 // Every function is deterministic: the same databases and settings give the
@@ -47,6 +49,7 @@ inline constexpr int MATCH_EXIT_DAMAGED = 3;
 inline constexpr int MATCH_EXIT_CSV = 4;
 inline constexpr int MATCH_EXIT_BUSY = 5;
 inline constexpr int MATCH_EXIT_MEMORY = 6;
+inline constexpr int MATCH_EXIT_DECISIONS = 7;
 
 // ---- Tracing ----
 
@@ -90,8 +93,18 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                                         const MatchSettings& settings, MatchModel* model);
 
+struct MatchDecisions;
+
 // The whole matching: candidates, relational evidence iterated until the
 // assignment is stable, the final one-to-one assignment of every pair of
-// probable score or more. Sorted by (a, b).
+// probable score or more. Sorted by (a, b). With decisions (decisions.h),
+// the pairs decided different are never candidates and those decided the
+// same are candidates (with their own evidence, even when blocking did not
+// bring them together) that the assignment takes first (MatchPair::decided).
 std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
-                                       const MatchSettings& settings);
+                                       const MatchSettings& settings,
+                                       const MatchDecisions* decisions = nullptr);
+
+// match_databases' candidates with the decisions applied, sorted by (a, b).
+void match_apply_decisions(const Database& d1, const Database& d2,
+                           const MatchDecisions& decisions, std::vector<MatchPair>* pairs);

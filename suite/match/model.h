@@ -219,6 +219,7 @@ struct MatchPair {
     uint16_t agrees;     ///< MatchField bits
     uint16_t conflicts;  ///< MatchField bits
     int16_t score;       ///< 0..100 of weight + relational
+    uint8_t decided;     ///< 1: decided the same in decisions.csv, matched whatever its score
 };
 
 // The weight of a pair's own and relational evidence together, with the

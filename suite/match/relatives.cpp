@@ -86,7 +86,7 @@ Matching matching_of(const std::vector<MatchPair>& chosen, size_t n1, size_t n2,
 {
     Matching m{std::vector<int32_t>(n1, -1), std::vector<int32_t>(n2, -1)};
     for (const MatchPair& p : chosen) {
-        if (p.score < threshold)
+        if (p.score < threshold && !p.decided)
             continue;
         m.of1[static_cast<size_t>(p.a)] = p.b;
         m.of2[static_cast<size_t>(p.b)] = p.a;
