@@ -359,7 +359,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
 }
 
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
-                                        const MatchSettings& settings, MatchModel* model)
+                                        const MatchSettings& settings, MatchModel* model,
+                                        NameWeights* nameWeightsOut)
 {
     (void)settings;
     // The weights and the numbers of the names are made beside the index.
@@ -477,6 +478,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                              static_cast<int>(x2.size()), x2.data());
             }
     }
+    if (nameWeightsOut)
+        *nameWeightsOut = std::move(weights);
     byKey = BlockIndex();  // room for the pairs
     ids = NameIds();
     cards = Cards();
