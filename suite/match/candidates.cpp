@@ -386,7 +386,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     auto sample = candidate_pass<SampledPair>(
         in, "sampling candidates", sampled, [stride](size_t k) { return k * stride; },
         [&](int32_t i, size_t j, const PairOutcomes& o, std::vector<SampledPair>* out) {
-            out->push_back({o, weights.given[j], weights.surname[j], i, static_cast<int32_t>(j)});
+            out->push_back({o, weights.given[j], weights.surname[j], weights.givenWithSurname[j], i,
+                            static_cast<int32_t>(j)});
         });
     match_trace("candidates sampled");
     // At most MODEL_SAMPLE_PAIRS, ending with a whole person: the sampled
@@ -456,7 +457,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
         in, "comparing candidates", d2.persons.size(), [](size_t k) { return k; },
         [&](int32_t i, size_t j, const PairOutcomes& o, std::vector<MatchPair>* out) {
-            PairEvidence e = match_weigh(o, m, weights.given[j], weights.surname[j]);
+            PairEvidence e = match_weigh(o, m, weights.given[j], weights.surname[j],
+                                         weights.givenWithSurname[j]);
             if (e.weight < CANDIDATE_FLOOR)
                 return;
             MatchPair p{};

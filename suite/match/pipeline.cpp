@@ -27,7 +27,8 @@ MatchPair scored_pair(const Database& d1, const Database& d2, int32_t a, int32_t
     PairEvidence e = match_score_persons(d1.persons[static_cast<size_t>(a)],
                                          d2.persons[static_cast<size_t>(b)],
                                          weights.given[static_cast<size_t>(b)],
-                                         weights.surname[static_cast<size_t>(b)], model);
+                                         weights.surname[static_cast<size_t>(b)], model,
+                                         weights.givenWithSurname[static_cast<size_t>(b)]);
     MatchPair p{a, b, static_cast<float>(e.weight), 0.0f, static_cast<uint16_t>(e.agrees),
                 static_cast<uint16_t>(e.conflicts), 0, 0};
     p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
