@@ -34,6 +34,7 @@
 
 #include "../../src/ged/pool.h"
 #include "../../src/ged/reader.h"
+#include "../../src/ged/text.h"
 #include "../../src/platform/platform.h"
 
 // ---- Paths ----
@@ -489,13 +490,12 @@ int32_t db_parse_id(std::string_view text, DbKind kind)
 bool db_check_record(const DbInfo& info, DbKind kind, GedNode* record, int32_t* id,
                      std::string* what)
 {
-    const char* text = record->text != nullptr ? record->text : "";
-    std::string_view line(text);
-    const char* tag = kind == DbKind::indi ? " INDI" : " FAM";
-    std::size_t at = line.find(' ');
-    int32_t n = db_parse_id(line.substr(0, at), kind);
+    // As the record library reads the first line: its xref and its tag as
+    // words (whatever followed the tag in the file stays on the line).
+    const char* xref = ged_xref(record);
+    int32_t n = xref != nullptr ? db_parse_id(xref, kind) : -1;
     int32_t next = kind == DbKind::indi ? info.nextPerson : info.nextFamily;
-    if (n < 1 || at == std::string_view::npos || line.substr(at) != tag) {
+    if (n < 1 || tag_compare(ged_tag(record), kind == DbKind::indi ? "INDI" : "FAM") != 0) {
         *what = std::string("not a ") + (kind == DbKind::indi ? "person" : "family") +
                 " record of the database";
         return false;

@@ -70,8 +70,8 @@ std::string not_gedcom(const std::string& file, std::string_view first, bool who
         line += text[i] == '\n';
     std::size_t p = at;
     bool zero = true;
-    while (p < text.size() && is_digit(text[p]))
-        zero = zero && text[p++] == '0';
+    for (; p < text.size() && is_digit(text[p]); ++p)
+        zero = zero && text[p] == '0';
     std::size_t blanks = p;
     while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
         ++p;

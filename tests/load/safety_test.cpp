@@ -127,6 +127,7 @@ TEST(LoadSafety, WhatIsNoFileOrNoGedcomIsRefusedAtOnce)
     // is in it, behind the zip header.
     ws.write("tree.gdz", std::string("PK\x03\x04\x0a\0\0\0\0\0", 10) + "gedcom.ged" + kA);
     ws.write("junk.ged", std::string(100000, 'x') + kA);
+    ws.write("ten.ged", "10 HEAD\n0 TRLR\n");  // once looped for ever
     const std::string notRegular =
         ": not a regular file (a pipe or a device): each of the two runs of a load reads the "
         "file, so give a file on disk\n";
@@ -141,6 +142,7 @@ TEST(LoadSafety, WhatIsNoFileOrNoGedcomIsRefusedAtOnce)
          "load.exe: tree.gdz: a zip archive (a GEDZIP .gdz file?), not a GEDCOM file: load.exe "
          "reads GEDCOM text only; take gedcom.ged out of the archive and load that\n"},
         {"junk.ged", "load.exe: junk.ged: not a GEDCOM file (no record in its first 65536 bytes)\n"},
+        {"ten.ged", "load.exe: ten.ged:1: not a GEDCOM file (it does not begin with a HEAD record)\n"},
     };
     const auto before = ws.data();
     for (const Case& c : cases) {
