@@ -63,8 +63,8 @@ std::string true_master(int number, std::string_view indi, std::string_view fam,
     s.families = info.families;
     s.indiBytes = indi.size();
     s.famBytes = fam.size();
-    s.indiSum = db_checksum(0, indi.data(), indi.size());
-    s.famSum = db_checksum(0, fam.data(), fam.size());
+    s.indiSum = db_checksum(indi.data(), indi.size());
+    s.famSum = db_checksum(fam.data(), fam.size());
     info.sources.push_back(s);
     std::string error;
     if (!db_commit(info, &error))

@@ -30,7 +30,7 @@
 #include <new>
 #include <vector>
 
-#include <zlib.h>
+#include <xxhash.h>
 
 #include "../../src/ged/pool.h"
 #include "../../src/ged/reader.h"
@@ -138,17 +138,17 @@ bool parse_count(std::string_view word, uint64_t max, uint64_t* value)
     return true;
 }
 
-// Eight hexadecimal digits.
-bool parse_sum(std::string_view word, uint32_t* value)
+// Sixteen hexadecimal digits.
+bool parse_sum(std::string_view word, uint64_t* value)
 {
-    if (word.size() != 8)
+    if (word.size() != 16)
         return false;
-    uint32_t v = 0;
+    uint64_t v = 0;
     for (char c : word) {
         int d = c >= 'a' && c <= 'f' ? c - 'a' + 10 : hex_digit(c);
         if (d < 0)
             return false;
-        v = v * 16 + static_cast<uint32_t>(d);
+        v = v * 16 + static_cast<uint64_t>(d);
     }
     *value = v;
     return true;
@@ -177,8 +177,8 @@ std::string master_text(const DbInfo& info)
     text += line;
     for (const DbSource& s : info.sources) {
         std::snprintf(line, sizeof line,
-                      "1 SOURCE %" PRId32 " %" PRId32 " %" PRIu64 " %" PRIu64 " %08" PRIx32
-                      " %08" PRIx32 " ",
+                      "1 SOURCE %" PRId32 " %" PRId32 " %" PRIu64 " %" PRIu64 " %016" PRIx64
+                      " %016" PRIx64 " ",
                       s.persons, s.families, s.indiBytes, s.famBytes, s.indiSum, s.famSum);
         text += line;
         text += db_escape_name(s.file);
@@ -233,7 +233,7 @@ bool parse_master(std::string_view text, int number, DbInfo* info, std::string* 
             return fail("unexpected line");
         if (tag == "SOURCE") {
             uint64_t p = 0, f = 0, ib = 0, fb = 0;
-            uint32_t is = 0, fs = 0;
+            uint64_t is = 0, fs = 0;
             DbSource source;
             if (!parse_count(next_word(&rest), maxCount, &p) ||
                 !parse_count(next_word(&rest), maxCount, &f) ||
@@ -374,16 +374,31 @@ DbState db_read_info(int number, DbInfo* info, std::string* error)
 
 // ---- Verifying the committed bytes ----
 
-uint32_t db_checksum(uint32_t sum, const char* data, std::size_t size)
+DbChecksum::DbChecksum() : state_(XXH3_createState())
 {
-    // zlib takes at most UINT_MAX bytes a call
-    while (size > 0) {
-        uInt piece = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
-        sum = static_cast<uint32_t>(crc32(sum, reinterpret_cast<const Bytef*>(data), piece));
-        data += piece;
-        size -= piece;
-    }
-    return sum;
+    if (state_ == nullptr)
+        throw std::bad_alloc();
+    XXH3_64bits_reset(static_cast<XXH3_state_t*>(state_));
+}
+
+DbChecksum::~DbChecksum()
+{
+    XXH3_freeState(static_cast<XXH3_state_t*>(state_));
+}
+
+void DbChecksum::add(const char* data, std::size_t size)
+{
+    XXH3_64bits_update(static_cast<XXH3_state_t*>(state_), data, size);
+}
+
+uint64_t DbChecksum::value() const
+{
+    return XXH3_64bits_digest(static_cast<const XXH3_state_t*>(state_));
+}
+
+uint64_t db_checksum(const char* data, std::size_t size)
+{
+    return XXH3_64bits(data, size);
 }
 
 bool db_verify(const DbInfo& info, std::string* error)
@@ -406,7 +421,7 @@ bool db_verify(const DbInfo& info, std::string* error)
         }
         for (const DbSource& s : info.sources) {
             uint64_t left = kind == DbKind::indi ? s.indiBytes : s.famBytes;
-            uint32_t sum = 0;
+            DbChecksum sum;
             while (left > 0) {
                 std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(left, 1 << 20));
                 std::size_t got = std::fread(buffer.get(), 1, want, f.get());
@@ -415,10 +430,10 @@ bool db_verify(const DbInfo& info, std::string* error)
                              (std::ferror(f.get()) ? std::strerror(errno) : "cut short");
                     return false;
                 }
-                sum = db_checksum(sum, buffer.get(), got);
+                sum.add(buffer.get(), got);
                 left -= got;
             }
-            if (sum != (kind == DbKind::indi ? s.indiSum : s.famSum)) {
+            if (sum.value() != (kind == DbKind::indi ? s.indiSum : s.famSum)) {
                 *error = path + ": damaged: the records of " + db_escape_name(s.file) +
                          " are not the bytes committed in " + db_master_path(info.number);
                 return false;

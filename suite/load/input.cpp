@@ -146,7 +146,7 @@ bool read_input(const std::string& path, InputBytes* input, Failure* failure)
     input->stamp.device = in.id.device;
     input->stamp.inode = in.id.inode;
     input->stamp.size = bytes.size();
-    input->stamp.sum = db_checksum(0, bytes.data(), bytes.size());
+    input->stamp.sum = db_checksum(bytes.data(), bytes.size());
     return true;
 }
 

@@ -132,7 +132,7 @@ bool run_families(Run* run, Failure* failure)
     next.famLength += out.bytes;
     next.families += storedCount;
     next.sources.push_back(
-        {file, pending.persons, storedCount, pending.indiBytes, out.bytes, pending.indiSum, out.sum});
+        {file, pending.persons, storedCount, pending.indiBytes, out.bytes, pending.indiSum, out.sum.value()});
     if (!db_commit(next, &error)) {
         *failure = {LOAD_EXIT_DATABASE, error};
         return false;

@@ -141,8 +141,9 @@ TEST_F(DbTest, CommitWritesTheMasterAndReadsBackTheSame)
     EXPECT_EQ(read_file("data/2master"),
               "0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 2\n1 INDI_LENGTH 162\n1 FAM_LENGTH 0\n"
               "1 PERSONS 2\n1 FAMILIES 0\n1 NEXT_PERSON 3\n1 NEXT_FAMILY 7\n"
-              "1 SOURCE 1 0 100 0 0000abcd 00000000 my tree.ged\n"
-              "1 SOURCE 1 0 62 0 ffffffff 00000000 -a;$x \"q\" 100%25%0Az.ged\n0 TRLR\n");
+              "1 SOURCE 1 0 100 0 000000000000abcd 0000000000000000 my tree.ged\n"
+              "1 SOURCE 1 0 62 0 00000000ffffffff 0000000000000000 -a;$x \"q\" 100%25%0Az.ged\n"
+              "0 TRLR\n");
     EXPECT_FALSE(fs::exists("data/2master.new"));
 
     DbInfo back;
@@ -184,13 +185,13 @@ TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
         {"0 HEAD TIVMOR DATABASE\n1 DB 1\n1 DB 1\n", "data/master: line 3: key given twice"},
         {"0 HEAD TIVMOR DATABASE\n1 PERSONS -1\n", "data/master: line 2: bad number"},
         {"0 HEAD TIVMOR DATABASE\n1 PERSONS 2147483648\n", "data/master: line 2: bad number"},
-        {"0 HEAD TIVMOR DATABASE\n1 SOURCE 1 0 0 0 00000000 00000000 a%4\n",
+        {"0 HEAD TIVMOR DATABASE\n1 SOURCE 1 0 0 0 0000000000000000 0000000000000000 a%4\n",
          "data/master: line 2: bad SOURCE"},
         {"0 HEAD TIVMOR DATABASE\n1 SOURCE 1 0 a.ged\n", "data/master: line 2: bad SOURCE"},
         // A length lowered, or a count, no longer what the loads add up to.
         {"0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 1\n1 INDI_LENGTH 5\n1 FAM_LENGTH 0\n"
          "1 PERSONS 1\n1 FAMILIES 0\n1 NEXT_PERSON 2\n1 NEXT_FAMILY 1\n"
-         "1 SOURCE 1 0 6 0 00000000 00000000 a.ged\n0 TRLR\n",
+         "1 SOURCE 1 0 6 0 0000000000000000 0000000000000000 a.ged\n0 TRLR\n",
          "data/master: the loads do not add up to the totals"},
         {"0 HEAD TIVMOR DATABASE\n1 COLOUR red\n", "data/master: line 2: unknown key"},
         {"0 HEAD TIVMOR DATABASE\n2 VERS 1\n", "data/master: line 2: unexpected line"},
@@ -200,7 +201,7 @@ TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
         // The master promises more than the file holds: a file was lost or cut.
         {"0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 1\n1 INDI_LENGTH 10\n1 FAM_LENGTH 0\n"
          "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n"
-         "1 SOURCE 0 0 10 0 00000000 00000000 a.ged\n0 TRLR\n",
+         "1 SOURCE 0 0 10 0 0000000000000000 0000000000000000 a.ged\n0 TRLR\n",
          "data/indi: shorter than the 10 bytes committed in data/master"},
     };
     for (const Case& c : cases) {
@@ -418,7 +419,7 @@ TEST_F(DbTest, ReadersTrustNothingTheFilesSay)
     info.nextPerson = 3;
     info.nextFamily = 2;
     info.sources = {{"ruth.ged", 2, 1, indi.size(), fam.size(),
-                     db_checksum(0, indi.data(), indi.size()), db_checksum(0, fam.data(), fam.size())}};
+                     db_checksum(indi.data(), indi.size()), db_checksum(fam.data(), fam.size())}};
     write_file("data/indi", indi);
     write_file("data/fam", fam);
     std::string error;

@@ -85,9 +85,10 @@ std::string master(int db, uint64_t indi, uint64_t fam, int persons, int familie
 std::string source(int persons, int families, const std::string& indi, const std::string& fam,
                    const std::string& file)
 {
-    char sums[24];
-    std::snprintf(sums, sizeof sums, "%08x %08x", db_checksum(0, indi.data(), indi.size()),
-                  db_checksum(0, fam.data(), fam.size()));
+    char sums[40];
+    std::snprintf(sums, sizeof sums, "%016llx %016llx",
+                  static_cast<unsigned long long>(db_checksum(indi.data(), indi.size())),
+                  static_cast<unsigned long long>(db_checksum(fam.data(), fam.size())));
     return "1 SOURCE " + std::to_string(persons) + " " + std::to_string(families) + " " +
            std::to_string(indi.size()) + " " + std::to_string(fam.size()) + " " + sums + " " +
            file + "\n";
