@@ -11,6 +11,7 @@
 // a commit cost little.
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +38,10 @@ int run(const char* mode)
     return load_main(4, argv);
 }
 
-// Every committed record of one file passes the reader's checks; their ids.
-std::vector<int32_t> ids_of(const DbInfo& info, DbKind kind)
+// Every committed record of one file passes the reader's checks; their ids
+// (of the other records, by kind in *others).
+std::vector<int32_t> ids_of(const DbInfo& info, DbKind kind,
+                            std::array<std::vector<int32_t>, DB_OTHER_KINDS>* others = nullptr)
 {
     std::vector<int32_t> ids;
     std::string error;
@@ -46,10 +49,14 @@ std::vector<int32_t> ids_of(const DbInfo& info, DbKind kind)
         info, kind,
         [&](GedNode* record) {
             int32_t id = 0;
+            int other = -1;
             std::string what;
-            if (!db_check_record(info, kind, record, &id, &what))
+            if (!db_check_record(info, kind, record, &id, &what, &other))
                 fail("a stored record fails its check:", what);
-            ids.push_back(id);
+            if (others != nullptr)
+                (*others)[static_cast<std::size_t>(other)].push_back(id);
+            else
+                ids.push_back(id);
             return true;
         },
         &error);
@@ -104,5 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (DbKind kind : {DbKind::indi, DbKind::fam})
         if (!db_check_ids(info, kind, ids_of(info, kind), &error))
             fail("the ids of a load do not fit its master:", error);
+    std::array<std::vector<int32_t>, DB_OTHER_KINDS> others;
+    ids_of(info, DbKind::misc, &others);
+    if (!db_check_other_ids(info, others, &error))
+        fail("the ids of the other records do not fit the master:", error);
     return 0;
 }

@@ -299,7 +299,7 @@ TEST(GedgenPair, NoiseLevelScalesHowManyPairedRecordsDiffer) {
         double noise;
         double minShare, maxShare;
     };
-    for (Case c : {Case{0.0, 0.0, 0.0}, Case{0.1, 0.15, 0.6}, Case{1.0, 0.85, 1.0}}) {
+    for (Case c : {Case{0.0, 0.0, 0.0}, Case{0.1, 0.15, 0.75}, Case{1.0, 0.85, 1.0}}) {
         SCOPED_TRACE(c.noise);
         PairText p = pair_trees(1000, 3, c.noise);
         Tree a = parse(p.a), b = parse(p.b);
@@ -395,6 +395,75 @@ TEST(GedgenCommandLine, RefusesWrongCommandLinesAndUnwritableFiles) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
         EXPECT_EQ(run_gedgen(c.args, &err), c.status);
         EXPECT_EQ(err, c.err);
+    }
+}
+
+// The forms of real exports (forms.h): none without noise; at full noise
+// persons of both trees share _UIDs, and names in other scripts, married
+// names, designations and dates in other forms and languages appear.
+TEST(GedgenPair, RealExportFormsAppearWithNoise) {
+    for (double noise : {0.0, 1.0}) {
+        SCOPED_TRACE(noise);
+        PairText p = pair_trees(1000, 4, noise);
+        Tree a = parse(p.a), b = parse(p.b);
+        size_t sharedUid = 0, differentUid = 0;
+        for (const auto& [x1, x2] : truth_rows(p.truth)) {
+            auto ua = values(a.records.at(x1), "_UID"), ub = values(b.records.at(x2), "_UID");
+            if (ua.empty() || ub.empty()) continue;
+            (ua[0].substr(0, 32) == ub[0].substr(0, 32) ? sharedUid : differentUid)++;
+        }
+        auto count = [&p](const char* text) {
+            size_t n = 0;
+            for (const std::string* s : {&p.a, &p.b})
+                for (size_t at = s->find(text); at != std::string::npos; at = s->find(text, at + 1)) ++n;
+            return n;
+        };
+        const char* forms[] = {"\n2 _MARNM ", "\n2 TYPE married\n", " of_", "\n1 NAME \xD7",
+                               "\n1 NAME \xD8", "\n1 NAME \xD0", "DATE EITHER ", "DATE Abt. ",
+                               " März ", "/19", "\n1 _FSFTID "};
+        for (const char* form : forms) {
+            SCOPED_TRACE(form);
+            if (noise == 0.0) EXPECT_EQ(count(form), 0u);
+            else EXPECT_GT(count(form), 0u);
+        }
+        if (noise == 0.0) {
+            EXPECT_EQ(sharedUid + differentUid, 0u);
+        } else {
+            EXPECT_GT(sharedUid, 100u);
+            EXPECT_GT(differentUid, 100u);
+        }
+    }
+}
+
+// The residences and the harder deviations of phenomena.h: at noise 0 the
+// paired persons carry the same residence on both sides and nothing else
+// differs; with noise some residences are left out or moved, and some call
+// names differ beyond a variant.
+TEST(GedgenPair, ResidencesAndHarderDeviations) {
+    for (double noise : {0.0, 1.0}) {
+        SCOPED_TRACE(noise);
+        PairText p = pair_trees(1000, 4, noise);
+        Tree a = parse(p.a), b = parse(p.b);
+        auto residence = [](const Record& r) {
+            for (size_t k = 0; k + 1 < r.lines.size(); ++k)
+                if (r.lines[k].level == 1 && r.lines[k].tag == "RESI" && r.lines[k + 1].tag == "PLAC")
+                    return r.lines[k + 1].value;
+            return std::string();
+        };
+        size_t both = 0, differ = 0, oneSide = 0, pairs = 0;
+        for (const auto& [x1, x2] : truth_rows(p.truth)) {
+            std::string ra = residence(a.records.at(x1)), rb = residence(b.records.at(x2));
+            ++pairs;
+            if (!ra.empty() && !rb.empty()) (ra == rb ? both : differ)++;
+            else if (!ra.empty() || !rb.empty()) ++oneSide;
+        }
+        EXPECT_GT(both, pairs / (noise == 0.0 ? 3 : 8));
+        if (noise == 0.0) {
+            EXPECT_EQ(differ + oneSide, 0u);
+        } else {
+            EXPECT_GT(differ, 10u);
+            EXPECT_GT(oneSide, 50u);
+        }
     }
 }
 

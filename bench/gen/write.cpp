@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "forms.h"
+#include "phenomena.h"
 #include "gen.h"
 #include "tables.h"
 
@@ -33,6 +35,9 @@ struct IndiText {
     std::vector<std::string> fams;
     int32_t note = -1;
     bool nameParts = true;  ///< also write GIVN and SURN below NAME
+    std::string nameValue;               ///< set: the NAME value as written, without GIVN/SURN
+    std::vector<std::string> nameLines;  ///< lines after NAME, each with its level (forms.h)
+    std::string residence;               ///< set: a RESI with this PLAC (phenomena.h)
 };
 
 struct FamText {
@@ -123,13 +128,19 @@ std::string joined(const std::vector<std::string>& words) {
 void indi_lines(std::string* out, const IndiText& r) {
     line(out, 0, r.xref, "INDI");
     std::string given = joined(r.given);
-    line(out, 1, "NAME", given + (given.empty() ? "/" : " /") + r.surname + "/");
-    if (r.nameParts) {
-        if (!given.empty()) line(out, 2, "GIVN", given);
-        if (!r.surname.empty()) line(out, 2, "SURN", r.surname);
+    if (!r.nameValue.empty()) {
+        line(out, 1, "NAME", r.nameValue);
+    } else {
+        line(out, 1, "NAME", given + (given.empty() ? "/" : " /") + r.surname + "/");
+        if (r.nameParts) {
+            if (!given.empty()) line(out, 2, "GIVN", given);
+            if (!r.surname.empty()) line(out, 2, "SURN", r.surname);
+        }
     }
+    for (const auto& l : r.nameLines) *out += l + "\n";
     if (r.sex) line(out, 1, "SEX", std::string_view(&r.sex, 1));
     for (const auto& e : r.events) event_lines(out, 1, e);
+    if (!r.residence.empty()) event_lines(out, 1, EventText{"RESI", {}, r.residence});
     if (!r.famc.empty()) line(out, 1, "FAMC", r.famc);
     for (const auto& f : r.fams) line(out, 1, "FAMS", f);
     if (r.note >= 0) note_lines(out, note_text(r.note));
@@ -224,6 +235,7 @@ namespace {
 // Rates after scaling by the noise level.
 struct Noise {
     NoiseRates r;  ///< each rate of NoiseRates times the level, at most one million
+    double level = 0;  ///< the level itself, for the forms of forms.h
 };
 
 Noise scaled(double level) {
@@ -233,6 +245,7 @@ Noise scaled(double level) {
         return static_cast<uint32_t>(std::min(1000000.0, std::max(0.0, v + 0.5)));
     };
     Noise n;
+    n.level = level;
     n.r.givenVariant = scale(base.givenVariant);
     n.r.nickname = scale(base.nickname);
     n.r.surnameVariant = scale(base.surnameVariant);
@@ -492,6 +505,14 @@ int write_tree(const Population& pop, uint64_t seed, int treeIndex, const Noise&
             const Person& p = pop.persons[i];
             Rng rng = record_rng(seed, treeIndex, kKindPerson, i);
             IndiText r = noisy_indi(&rng, noise, p);
+            std::string* birthDate = nullptr;
+            for (auto& e : r.events)
+                if (std::strcmp(e.tag, "BIRT") == 0) birthDate = &e.date;
+            apply_phenomena(pop, i, seed, treeIndex, noise.level,
+                            PhenomenaTarget{&r.given, &r.surname, birthDate, &r.residence});
+            FormTarget forms{&r.given, &r.surname, &r.nameValue, &r.nameLines, {}};
+            for (auto& e : r.events) forms.dates.push_back(&e.date);
+            apply_forms(pop, i, seed, treeIndex, noise.level, forms);
             r.xref = t.pxref[i];
             r.nameParts = nameParts;
             if (p.famc >= 0 && t.family[static_cast<size_t>(p.famc)]) r.famc = t.fxref[static_cast<size_t>(p.famc)];

@@ -1,8 +1,10 @@
 // match_quality: precision, recall and F1 of match.csv against a truth file.
 //   match_quality [--file1 NAME] [--file2 NAME] [--min-f1 X] [--min-precision X] [--errors]
-//                 MATCH_CSV TRUTH_CSV
-// Prints one line (see format_score); with --errors also the wrong and the
-// missed pairs (see format_errors). Exit 0; 1 when F1 or precision is
+//                 [--full] MATCH_CSV TRUTH_CSV
+// Prints one line (see format_score); with --full also the figures of
+// matched + probable pairs, the calibration table and the Brier score (see
+// format_full); with --errors the wrong and the missed pairs (see
+// format_errors). TRUTH_CSV is gedgen's CSV or two xrefs a line (FEBRL). Exit 0; 1 when F1 or precision is
 // below the minimum asked for; 2 for a wrong command line or a file that
 // cannot be read or is not the expected CSV.
 
@@ -20,7 +22,7 @@ namespace {
 
 const char kUsage[] =
     "usage: match_quality [--file1 NAME] [--file2 NAME] [--min-f1 X] [--min-precision X] [--errors]\n"
-    "                     MATCH_CSV TRUTH_CSV\n";
+    "                     [--full] MATCH_CSV TRUTH_CSV\n";
 
 // A file that cannot be read or is not the CSV expected.
 [[noreturn]] void fail(const std::string& message) {
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
     double minF1 = 0, minPrecision = 0;
     const char* paths[2] = {nullptr, nullptr};
     int positional = 0;
-    bool errors = false;
+    bool errors = false, full = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         bool takesValue = a == "--file1" || a == "--file2" || a == "--min-f1" || a == "--min-precision";
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
             else minPrecision = parse_fraction("--min-precision", v);
         } else if (a == "--errors") {
             errors = true;
+        } else if (a == "--full") {
+            full = true;
         } else if (a.size() > 1 && a[0] == '-') {
             usage("unknown option " + std::string(a));
         } else if (positional < 2) {
@@ -97,10 +101,16 @@ int main(int argc, char** argv) {
     std::string error;
     if (!quality::predicted_pairs(read_csv(paths[0]), file1, file2, &predicted, &error))
         fail(std::string(paths[0]) + ": " + error);
-    if (!quality::truth_pairs(read_csv(paths[1]), &truth, &error)) fail(std::string(paths[1]) + ": " + error);
+    if (!quality::read_truth(slurp(paths[1]), &truth, &error)) fail(std::string(paths[1]) + ": " + error);
 
     quality::Score s = quality::score(predicted, truth);
     std::fputs(quality::format_score(s).c_str(), stdout);
+    if (full) {
+        std::vector<quality::Scored> scored;
+        if (!quality::scored_pairs(read_csv(paths[0]), file1, file2, &scored, &error))
+            fail(std::string(paths[0]) + ": " + error);
+        std::fputs(quality::format_full(scored, truth).c_str(), stdout);
+    }
     if (errors) std::fputs(quality::format_errors(predicted, truth).c_str(), stdout);
     std::fflush(stdout);
     int status = 0;

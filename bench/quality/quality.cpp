@@ -2,6 +2,11 @@
 
 #include "quality.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include <cstdio>
 
 namespace quality {
@@ -92,7 +97,10 @@ const Row kMatchHeader = {"score", "status", "id1",   "id2",   "file1", "xref1",
                           "file2", "xref2",  "name1", "name2", "life1", "life2"};
 const Row kTruthHeader = {"xref1", "xref2"};
 
+// match.csv writes a cell that a spreadsheet would take for a formula (an
+// xref begins with @) behind an apostrophe: "'@I7@" is @I7@.
 std::string bare_xref(std::string_view x) {
+    if (x.size() >= 3 && x.front() == '\'' && x[1] == '@') x.remove_prefix(1);
     if (x.size() >= 2 && x.front() == '@' && x.back() == '@') x = x.substr(1, x.size() - 2);
     return std::string(x);
 }
@@ -182,6 +190,91 @@ std::string format_errors(const std::set<Pair>& predicted, const std::set<Pair>&
         if (!truth.count(p)) out += "wrong " + p.first + "," + p.second + "\n";
     for (const Pair& p : truth)
         if (!predicted.count(p)) out += "missed " + p.first + "," + p.second + "\n";
+    return out;
+}
+
+
+bool read_truth(std::string_view text, std::set<Pair>* pairs, std::string* error) {
+    pairs->clear();
+    if (text.substr(0, 11) == "xref1,xref2") {
+        std::vector<Row> rows;
+        return parse_csv(text, &rows, error) && truth_pairs(rows, pairs, error);
+    }
+    size_t line = 0, at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view l = text.substr(at, end - at);
+        at = end + 1;
+        ++line;
+        std::vector<std::string> words;
+        size_t i = 0;
+        while (i < l.size()) {
+            while (i < l.size() && (l[i] == ' ' || l[i] == '\t' || l[i] == '\r')) ++i;
+            size_t j = i;
+            while (j < l.size() && l[j] != ' ' && l[j] != '\t' && l[j] != '\r') ++j;
+            if (j > i) words.emplace_back(l.substr(i, j - i));
+            i = j;
+        }
+        if (words.empty()) continue;
+        if (words.size() != 2) {
+            *error = "line " + std::to_string(line) + " is not two xrefs";
+            return false;
+        }
+        pairs->insert({bare_xref(words[0]), bare_xref(words[1])});
+    }
+    return true;
+}
+
+bool scored_pairs(const std::vector<Row>& rows, std::string_view file1, std::string_view file2,
+                  std::vector<Scored>* pairs, std::string* error) {
+    pairs->clear();
+    std::set<Pair> check;
+    if (!predicted_pairs(rows, file1, file2, &check, error)) return false;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        if (!names_file(r[4], file1) || !names_file(r[6], file2)) continue;
+        Scored s;
+        s.pair = {bare_xref(r[5]), bare_xref(r[7])};
+        s.score = std::atoi(r[0].c_str());
+        s.matched = r[1] == "matched";
+        pairs->push_back(s);
+    }
+    return true;
+}
+
+std::string format_full(const std::vector<Scored>& pairs, const std::set<Pair>& truth) {
+    std::set<Pair> matched, reported;
+    for (const Scored& s : pairs) {
+        reported.insert(s.pair);
+        if (s.matched) matched.insert(s.pair);
+    }
+    std::string out = "matched             " + format_score(score(matched, truth));
+    out += "matched + probable  " + format_score(score(reported, truth));
+    size_t count[11] = {}, right[11] = {};
+    double brier = 0;
+    for (const Scored& s : pairs) {
+        bool t = truth.count(s.pair) > 0;
+        size_t band = static_cast<size_t>(std::min(std::max(s.score, 0), 100) / 10);
+        ++count[band];
+        right[band] += t ? 1 : 0;
+        double d = s.score / 100.0 - (t ? 1.0 : 0.0);
+        brier += d * d;
+    }
+    out += "band    pairs   true  share  middle  within 10\n";
+    char line[128];
+    for (size_t b = 0; b <= 10; ++b) {
+        if (!count[b]) continue;
+        double share = static_cast<double>(right[b]) / static_cast<double>(count[b]);
+        double middle = b == 10 ? 1.0 : (static_cast<double>(b) * 10 + 5) / 100;
+        const char* within = count[b] < 100 ? "(few)" : std::abs(share - middle) <= 0.1 ? "yes" : "NO";
+        std::snprintf(line, sizeof line, "%3zu-%-3zu %6zu %6zu  %.3f  %.3f   %s\n", b * 10,
+                      b == 10 ? size_t{100} : b * 10 + 9, count[b], right[b], share, middle, within);
+        out += line;
+    }
+    std::snprintf(line, sizeof line, "Brier score %.4f over %zu reported pairs\n",
+                  pairs.empty() ? 0.0 : brier / static_cast<double>(pairs.size()), pairs.size());
+    out += line;
     return out;
 }
 

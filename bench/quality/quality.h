@@ -3,7 +3,8 @@
 // breaks; CR LF or LF rows), takes the `matched` rows of match.csv as the
 // predicted pairs (xref1 of database 1's tree, xref2 of database 2's) and
 // scores them against the truth rows (xref1,xref2). Xrefs are compared
-// without their enclosing @ signs, so "@I7@" and "I7" are the same.
+// without their enclosing @ signs and the apostrophe that match.csv puts
+// before a cell beginning with @, so "'@I7@", "@I7@" and "I7" are the same.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,29 @@ bool predicted_pairs(const std::vector<Row>& rows, std::string_view file1, std::
 
 // The truth pairs; false with *error on a wrong header or row width.
 bool truth_pairs(const std::vector<Row>& rows, std::set<Pair>* pairs, std::string* error);
+
+// A truth file in either form: CSV with the header xref1,xref2 (gedgen's), or
+// one pair a line as two xrefs separated by blanks ("@I1070@ @P85@", the form
+// of the FEBRL sets in ../shared/data/febrl). False with *error on a line of
+// another shape.
+bool read_truth(std::string_view text, std::set<Pair>* pairs, std::string* error);
+
+// Every reported pair of match.csv (matched and probable) with its score.
+struct Scored {
+    Pair pair;
+    int score = 0;
+    bool matched = false;
+};
+bool scored_pairs(const std::vector<Row>& rows, std::string_view file1, std::string_view file2,
+                  std::vector<Scored>* pairs, std::string* error);
+
+// The figures of a whole run, as lines of text: precision, recall and F1 of
+// the matched pairs and of the matched and probable ones together; the
+// calibration table (per band of ten points of score: pairs, true ones,
+// their share against the band's middle, and whether a band of at least 100
+// pairs lies within 10 points of it); the Brier score of the reported pairs
+// (score / 100 against 1 for a true pair, 0 for another).
+std::string format_full(const std::vector<Scored>& pairs, const std::set<Pair>& truth);
 
 struct Score {
     size_t predicted = 0;  ///< distinct matched pairs

@@ -74,7 +74,7 @@ const std::string kMatch = std::string(kHeader) +
                            "95,matched,2,8,A.ged,@I2@,B.ged,@I4@,\"Mary, called Polly\",Mary,1803,1803\r\n"
                            "90,matched,3,9,A.ged,@I3@,B.ged,@I5@,\"Ann \"\"Nan\"\"\",Ann,,\r\n"
                            "90,matched,3,9,A.ged,@I3@,B.ged,@I5@,\"Ann \"\"Nan\"\"\",Ann,,\r\n"
-                           "88,matched,4,10,A.ged,@I4@,B.ged,@I6@,Tom,Thomas,,\r\n"
+                           "88,matched,4,10,A.ged,'@I4@,B.ged,'@I6@,Tom,Thomas,,\r\n"
                            "70,probable,5,11,A.ged,@I5@,B.ged,@I7@,Jane,Jane,,\r\n";
 const std::string kTruth = "xref1,xref2\n@I1@,@I9@\n@I2@,@I4@\n@I3@,@I5@\n@I4@,@I8@\n@I5@,@I7@\n";
 
@@ -87,6 +87,29 @@ TEST(QualityScore, CountsDistinctMatchedPairsOnly) {
     quality::Score s = quality::score(predicted, truth);
     EXPECT_EQ(quality::format_score(s),
               "precision 0.7500  recall 0.6000  F1 0.6667  (predicted 4, true 5, correct 3)\n");
+}
+
+TEST(QualityScore, FullFiguresFromEitherTruthForm) {
+    // The same five truth pairs as two xrefs a line, blanks and a CR between.
+    const std::string febrl = "@I1@ @I9@\n@I2@  @I4@\r\n@I3@\t@I5@\n\n@I4@ @I8@\n@I5@ @I7@\n";
+    std::set<Pair> truth, fromCsv;
+    std::string error;
+    ASSERT_TRUE(quality::read_truth(febrl, &truth, &error)) << error;
+    ASSERT_TRUE(quality::read_truth(kTruth, &fromCsv, &error)) << error;
+    EXPECT_EQ(truth, fromCsv);
+    EXPECT_FALSE(quality::read_truth("@I1@ @I9@\n@I2@\n", &truth, &error));
+    EXPECT_EQ(error, "line 2 is not two xrefs");
+    ASSERT_TRUE(quality::read_truth(febrl, &truth, &error)) << error;
+    std::vector<quality::Scored> scored;
+    ASSERT_TRUE(quality::scored_pairs(csv(kMatch), "", "", &scored, &error)) << error;
+    EXPECT_EQ(quality::format_full(scored, truth),
+              "matched             precision 0.7500  recall 0.6000  F1 0.6667  (predicted 4, true 5, correct 3)\n"
+              "matched + probable  precision 0.8000  recall 0.8000  F1 0.8000  (predicted 5, true 5, correct 4)\n"
+              "band    pairs   true  share  middle  within 10\n"
+              " 70-79       1      1  1.000  0.750   (few)\n"
+              " 80-89       1      0  0.000  0.850   (few)\n"
+              " 90-99       4      4  1.000  0.950   (few)\n"
+              "Brier score 0.1480 over 6 reported pairs\n");
 }
 
 TEST(QualityScore, EdgeFigures) {
@@ -221,7 +244,7 @@ TEST(QualityCommandLine, RefusesWrongArgumentsAndFiles) {
     std::string missing = dir.path("missing.csv");
     const std::string usage =
         "usage: match_quality [--file1 NAME] [--file2 NAME] [--min-f1 X] [--min-precision X] [--errors]\n"
-        "                     MATCH_CSV TRUTH_CSV\n";
+        "                     [--full] MATCH_CSV TRUTH_CSV\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;

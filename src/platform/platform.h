@@ -71,6 +71,10 @@ int platform_truncate(const char* path, uint64_t length);
 // not a regular file.
 int64_t platform_file_size(const char* path);
 
+// When a regular file was last modified, in seconds since 1970 (UTC), or -1
+// when it does not exist or is not a regular file.
+int64_t platform_file_time(const char* path);
+
 // Creates a directory; 0 on success or when it already exists.
 int platform_make_dir(const char* path);
 

@@ -1,6 +1,7 @@
 // The maps between the two runs of a load: data/foreign1 (the file's INDI
 // xrefs -> person ids) and data/foreign2 (its FAM xrefs -> the family ids
-// run 1 reserved), written by run 1 and read by run 2. The format is in
+// run 1 reserved, and the xrefs of its other records -> the ids reserved for
+// them), written by run 1 and read by run 2. The format is in
 // docs/database.md.
 #pragma once
 
@@ -53,8 +54,10 @@ struct FamilySlot {
 // first record with each xref); refuses one missing, cut short, or made for
 // another file or database. The family map also gives every FAM record in
 // file order, repeated xrefs and records without one included (*families),
-// which is how run 2 finds the id of each.
+// which is how run 2 finds the id of each, and the ids reserved for the
+// other records (*others).
 bool read_map(DbKind kind, const Mode& mode, const std::string& file, PendingLoad* pending,
-              XrefTable* map, std::vector<FamilySlot>* families, Failure* failure);
+              XrefTable* map, OtherIds* others, std::vector<FamilySlot>* families,
+              Failure* failure);
 
 }  // namespace loader

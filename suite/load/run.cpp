@@ -78,6 +78,16 @@ bool prepare(Run* run, const std::string& logging, Failure* failure)
     }
     if (!read_input(run->file, &run->raw, failure))
         return false;
+    if (run->raw.gedzip && run->mode->run == 1) {
+        // The media of the archive, once per load; line numbers in the log
+        // are those of its gedcom.ged.
+        run->log.line(shown(run->file) + ": a GEDZIP archive: gedcom.ged read, " +
+                      std::to_string(run->raw.archive.size()) + " other file" +
+                      (run->raw.archive.size() == 1 ? "" : "s") + " in it");
+        for (const ArchiveFile& f : run->raw.archive)
+            run->log.line(shown(run->file) + ": in the archive: " + shown(f.name) + " (" +
+                          std::to_string(f.size) + " bytes)");
+    }
     decode_gedcom(run->raw.bytes, &run->input);
     if (!run->raw.holds(run->input.text))
         run->raw.release();  // converted: the file's own bytes are no longer needed

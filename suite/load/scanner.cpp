@@ -25,6 +25,8 @@ RecordKind record_kind(std::string_view tag)
         return RecordKind::person;
     if (tag == "FAM")
         return RecordKind::family;
+    if (tag == "TRLR")
+        return RecordKind::trailer;
     return RecordKind::other;
 }
 
@@ -225,17 +227,45 @@ bool next_record_line(std::string_view text, std::size_t from, TextLine* line, b
     return false;
 }
 
-// Where the next record that run 2 may store begins: the first digit of the
-// next level-0 line whose text holds "FAM" (a FAM record's first line
-// always does), or npos; *passed as above.
-std::size_t next_family(std::string_view text, std::size_t from, bool* passed)
+namespace {
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The line reads "INDI" as its tag: blanks, an optional "@...@" and blanks,
+// then INDI and a blank or the end of the line. Anything less plain is left
+// to the reader.
+bool plainly_person(std::string_view rest)
+{
+    std::size_t i = 0;
+    while (i < rest.size() && is_blank(rest[i]))
+        ++i;
+    if (i < rest.size() && rest[i] == '@') {
+        std::size_t end = i + 1;
+        while (end < rest.size() && !is_blank(rest[end]) && rest[end] != '\n')
+            ++end;
+        if (end == rest.size() || !is_blank(rest[end]) || rest[end - 1] != '@' || end - i < 3)
+            return false;
+        i = end;
+        while (i < rest.size() && is_blank(rest[i]))
+            ++i;
+    }
+    return rest.compare(i, 4, "INDI") == 0 &&
+           (i + 4 == rest.size() || is_blank(rest[i + 4]) || rest[i + 4] == '\n');
+}
+
+}  // namespace
+
+std::size_t next_not_person(std::string_view text, std::size_t from, bool* passed)
 {
     *passed = false;
     TextLine line;
     bool skipped = false;
     for (std::size_t pos = from; next_record_line(text, pos, &line, &skipped); pos = line.end) {
         *passed = *passed || skipped;
-        if (text.substr(line.rest, line.end - line.rest).find("FAM") != std::string_view::npos)
+        if (!plainly_person(text.substr(line.rest, line.end - line.rest)))
             return line.digits;
         *passed = true;
     }

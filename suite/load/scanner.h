@@ -19,9 +19,10 @@ namespace loader {
 // ---- What a record is ----
 
 // The kinds of level-0 record a load tells apart: run 1 stores persons and
-// reserves ids for families, run 2 stores families, every other record is
-// passed over by both.
-enum class RecordKind { person, family, other };
+// reserves ids for families and other records, run 2 stores families and
+// other records (their kinds: db_other_kind, db.h); the trailer is counted
+// and not stored.
+enum class RecordKind { person, family, trailer, other };
 
 // The kind of a level-0 record by its tag (the tag as the record library
 // reads it, case and all).
@@ -111,9 +112,9 @@ bool next_line(std::string_view text, std::size_t pos, TextLine* line);
 bool next_record_line(std::string_view text, std::size_t from, TextLine* line, bool* passed);
 
 // Where the next record that run 2 may store begins: the first digit of the
-// next level-0 line whose text holds "FAM" (a FAM record's first line
-// always does), or npos; *passed as above.
-std::size_t next_family(std::string_view text, std::size_t from, bool* passed);
+// next level-0 line that is not plainly a person's ("0 [@xref@ ]INDI"), or
+// npos; *passed as above.
+std::size_t next_not_person(std::string_view text, std::size_t from, bool* passed);
 
 // The xref and tag of a record's first line, as the record library finds
 // them in the text the reader would give that line; views into *scratch.

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,9 @@ static constexpr uint32_t BLOCK_MAX_RUN = 300;
 static constexpr int BLOCK_GIVEN_YEAR_SLACK = 1;
 // Dates spanning more years than this get no keys that name a year.
 static constexpr int BLOCK_YEAR_SPAN = 4;
+// A given name longer than this is no name to block on (its code would cost
+// more than it tells).
+static constexpr size_t BLOCK_NAME_MAX = 64;
 
 // ---- Keys ----
 
@@ -47,6 +52,11 @@ enum KeyKind : uint64_t {
     KEY_ALL_DM = 5,       ///< Daitch-Mokotoff code, given initial: the pass without dates
     KEY_DEATH = 7,        ///< given and surname initials, death year
     KEY_YEAR = 8,         ///< surname Soundex, birth year: given names that differ in initial
+    KEY_BIRTH_DATE = 9,   ///< the full birth date, day and month in either order
+    KEY_NAMES = 10,       ///< Soundex of surname and of given name, in either field
+    KEY_GIVEN_YEAR = 11,  ///< Soundex of the given name, birth year: surname replaced or missing
+    KEY_PLACE_YEAR = 12,  ///< town and year of birth, for persons without a name
+    KEY_ID = 13,          ///< the stable identifier (_UID, FamilySearch id)
 };
 constexpr int NO_DATE = -32768;
 
@@ -83,11 +93,15 @@ int floor_div10(int y)
 struct KeyParts {
     bool hasSurname, hasGiven;
     uint64_t soundex, dm0, dm1, given;
-    uint64_t initials[2];  ///< initial of the given name as written and of its canonical form
+    uint64_t initials[26];  ///< initial of the given name as written and of its canonical form; every letter for a name in Hebrew or Arabic script
     int initialCount;
     uint64_t surnameInitial;
     bool born, died;       ///< a usable birth (or christening) and death (or burial) span
     int bornLo, bornHi, diedLo, diedHi;
+    uint64_t givenSoundex;  ///< Soundex of the first given name (0: none)
+    uint64_t names;         ///< the two Soundex codes in either order (0: a name missing)
+    uint64_t birthDate;     ///< the full birth date (0: none)
+    uint64_t town;          ///< town of birth of a person without a name (0: none or named)
 };
 
 KeyParts parts_of(const Person& p)
@@ -99,7 +113,12 @@ KeyParts parts_of(const Person& p)
     k.dm0 = p.dmCodes[0];
     k.dm1 = p.dmCodes[1];
     k.given = match_hash_text(p.givenKey);
-    if (k.hasGiven) {
+    if (k.hasGiven && !p.givenSkeleton.empty()) {
+        // A name in a script without written vowels: its romanisation may
+        // begin with any letter (יצחק: Yitzchak, Itzhak).
+        for (char c = 'a'; c <= 'z'; ++c)
+            k.initials[k.initialCount++] = static_cast<unsigned char>(c);
+    } else if (k.hasGiven) {
         k.initials[k.initialCount++] = static_cast<unsigned char>(p.givenKey[0]);
         if (!p.given.empty() && p.given[0] != p.givenKey[0])
             k.initials[k.initialCount++] = static_cast<unsigned char>(p.given[0]);
@@ -114,6 +133,19 @@ KeyParts parts_of(const Person& p)
     k.born = block_years(birth, &k.bornLo, &k.bornHi)
              && floor_div10(k.bornHi) - floor_div10(k.bornLo) < BLOCK_MAX_DECADES;
     k.died = block_years(death, &k.diedLo, &k.diedHi) && k.diedHi - k.diedLo <= BLOCK_YEAR_SPAN;
+    std::string_view first = std::string_view(p.given).substr(0, p.given.find(' '));
+    std::string code = first.size() <= BLOCK_NAME_MAX ? match_soundex(first) : std::string();
+    k.givenSoundex = code.empty() ? 0 : match_hash_text(code);
+    if (k.givenSoundex && k.hasSurname)
+        k.names = std::min(k.givenSoundex, k.soundex) * 31 + std::max(k.givenSoundex, k.soundex);
+    if (birth.kind == DateKind::exact && birth.month && birth.day && birth.yearLo == birth.yearHi) {
+        int lo = std::min<int>(birth.month, birth.day), hi = std::max<int>(birth.month, birth.day);
+        k.birthDate = static_cast<uint64_t>(birth.yearLo) * 10000 + static_cast<uint64_t>(lo * 100 + hi);
+    }
+    if (!k.hasSurname && !k.hasGiven && k.born) {
+        std::string_view town = p.birth.placeKey().substr(0, p.birth.placeKey().find(','));
+        k.town = town.empty() ? 0 : match_hash_text(town);
+    }
     return k;
 }
 
@@ -149,10 +181,48 @@ void year_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
                 out->push_back(make_key(KEY_DEATH, k.initials[i], k.surnameInitial, y));
 }
 
+// The keys of the passes that are filed and looked up alike: the full birth
+// date, the names in either field, the given name's code with the birth
+// year, town and year for persons without a name.
+void pass_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
+{
+    if (k.birthDate)
+        out->push_back(make_key(KEY_BIRTH_DATE, k.birthDate, 0, 0));
+    if (k.names)
+        out->push_back(make_key(KEY_NAMES, k.names, 0, 0));
+    if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN)
+        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y) {
+            if (k.givenSoundex)
+                out->push_back(make_key(KEY_GIVEN_YEAR, k.givenSoundex, 0, y));
+            if (k.town)
+                out->push_back(make_key(KEY_PLACE_YEAR, k.town, 0, y));
+        }
+}
+
+// The Soundex of each of a person's other surnames (married and maiden
+// names), with the birth years lo..hi: under these a person written with
+// the other surname in the other tree is met.
+void other_surname_keys(const Person& p, const KeyParts& k, int slack, std::vector<uint64_t>* out)
+{
+    if (p.otherSurnames.empty() || !k.born || k.bornHi - k.bornLo > BLOCK_YEAR_SPAN)
+        return;
+    std::string_view list = p.otherSurnames;
+    for (size_t i = 0; i < list.size();) {
+        size_t j = std::min(list.find('|', i), list.size());
+        std::string code = match_soundex(match_surname_core(list.substr(i, j - i)));
+        if (!code.empty() && code != p.soundex)
+            for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y)
+                out->push_back(make_key(KEY_YEAR, match_hash_text(code), 0, y));
+        i = j + 1;
+    }
+}
+
 // Keys under which a person of database 1 is filed.
 void filed_keys(const Person& p, std::vector<uint64_t>* out)
 {
     out->clear();
+    if (!p.stableId.empty())
+        out->push_back(make_key(KEY_ID, match_hash_text(p.stableId), 0, 0));
     KeyParts k = parts_of(p);
     phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
     if (!k.born)
@@ -161,6 +231,8 @@ void filed_keys(const Person& p, std::vector<uint64_t>* out)
         for (int d = floor_div10(k.bornLo); d <= floor_div10(k.bornHi); ++d)
             phonetic_keys(k, KEY_SOUNDEX, KEY_DM, d, out);
     year_keys(k, 0, out);
+    pass_keys(k, 0, out);
+    other_surname_keys(p, k, 0, out);
 }
 
 // Keys a person of database 2 looks up.
@@ -177,6 +249,29 @@ void probe_keys(const Person& p, std::vector<uint64_t>* out)
             phonetic_keys(k, KEY_SOUNDEX, KEY_DM, d, out);
     }
     year_keys(k, BLOCK_GIVEN_YEAR_SLACK, out);
+    pass_keys(k, BLOCK_GIVEN_YEAR_SLACK, out);
+    // Names as real trees write them, looked up without filing anything
+    // more: the same stable identifier; given name and surname swapped (the
+    // given name's Soundex as a surname's); a surname missing on one side.
+    if (!p.stableId.empty())
+        out->push_back(make_key(KEY_ID, match_hash_text(p.stableId), 0, 0));
+    other_surname_keys(p, k, BLOCK_GIVEN_YEAR_SLACK, out);
+    if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN && k.hasGiven) {
+        std::string swapped = match_soundex(p.given.substr(0, p.given.find(' ')));
+        uint64_t surnameAsGiven = match_hash_text(match_given_canonical(p.surname));
+        for (int y = k.bornLo - BLOCK_GIVEN_YEAR_SLACK; y <= k.bornHi + BLOCK_GIVEN_YEAR_SLACK; ++y) {
+            if (!swapped.empty() && swapped != p.soundex)
+                out->push_back(make_key(KEY_YEAR, match_hash_text(swapped), 0, y));
+            if (k.hasSurname)
+                out->push_back(make_key(KEY_GIVEN, surnameAsGiven, static_cast<unsigned char>(p.given[0]), y));
+            if (k.hasSurname) {
+                out->push_back(make_key(KEY_GIVEN, k.given, 0, y));
+            } else {
+                for (uint64_t letter = 'a'; letter <= 'z'; ++letter)
+                    out->push_back(make_key(KEY_GIVEN, k.given, letter, y));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "compare.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,17 @@ static constexpr int EVENT_PAIR_SLACK = 1;
 
 // ---- Given names ----
 
+// Two names alike once written in one romanisation (match_romanisation_key):
+// equal, or a long name one slip apart (Alexander, Aleksandr).
+static bool romanised_alike(std::string_view a, std::string_view b)
+{
+    std::string ka = match_romanisation_key(a), kb = match_romanisation_key(b);
+    if (ka == kb)
+        return ka != a || kb != b;
+    return ka.size() >= TWO_TYPOS_MIN_LENGTH && kb.size() >= TWO_TYPOS_MIN_LENGTH
+           && match_edit_distance(ka, kb, 1) <= 1;
+}
+
 bool match_names_close(std::string_view a, std::string_view b)
 {
     double jw = match_jaro_winkler(a, b);
@@ -40,6 +53,8 @@ bool match_names_close(std::string_view a, std::string_view b)
         return true;
     // Alike names that begin alike are caught above; the codes are for names
     // that sound alike but begin with another letter (Konrad, Conrad).
+    if (romanised_alike(a, b))
+        return true;
     if (jw < PHONETIC_JW_MIN || a.empty() || b.empty() || a[0] == b[0])
         return false;
     std::vector<uint32_t> da = match_daitch_mokotoff(a), db = match_daitch_mokotoff(b);
@@ -57,9 +72,9 @@ struct GivenTexts {
     std::vector<std::string_view> words;
     std::string_view key;
 
-    explicit GivenTexts(const Person& p) : key(p.givenKey)
+    explicit GivenTexts(const Person& p) : GivenTexts(p.given, p.givenKey) {}
+    GivenTexts(std::string_view s, std::string_view first) : key(first)
     {
-        std::string_view s = p.given;
         size_t i = 0;
         while (i < s.size()) {
             size_t j = s.find(' ', i);
@@ -72,14 +87,28 @@ struct GivenTexts {
     }
     size_t count() const { return words.size(); }
     std::string_view word(size_t i) const { return words[i]; }
+    std::string_view text(size_t i) const { return words[i]; }
     std::string_view canon(size_t i) const { return i == 0 ? key : match_given_canonical(words[i]); }
 };
 
 }  // namespace
 
+bool match_is_initial_of(std::string_view a, std::string_view b)
+{
+    if (a.size() > b.size())
+        std::swap(a, b);
+    return a.size() == 1 && b.size() > 1 && b[0] == a[0];
+}
+
 GivenOutcome match_compare_given(const Person& a, const Person& b)
 {
     return match_given_outcome(GivenTexts(a), GivenTexts(b), match_names_close);
+}
+
+GivenOutcome match_compare_given_texts(std::string_view a, std::string_view b)
+{
+    auto first = [](std::string_view s) { return match_given_canonical(s.substr(0, s.find(' '))); };
+    return match_given_outcome(GivenTexts(a, first(a)), GivenTexts(b, first(b)), match_names_close);
 }
 
 // ---- Surnames ----
@@ -97,9 +126,134 @@ SurnameOutcome match_compare_surnames(const Person& a, const Person& b)
                                               || a.dmCodes[1] == b.dmCodes[1]));
     double jw = match_jaro_winkler(a.surname, b.surname);
     if ((phonetic && jw >= PHONETIC_JW_MIN) || jw >= NAME_JW_CLOSE
-        || (a.surname.size() >= TYPO_MIN_LENGTH && match_edit_distance(a.surname, b.surname, 1) <= 1))
+        || (a.surname.size() >= TYPO_MIN_LENGTH && match_edit_distance(a.surname, b.surname, 1) <= 1)
+        || romanised_alike(a.surname, b.surname))
         return SurnameOutcome::close;
     return SurnameOutcome::differ;
+}
+
+// ---- Names beyond one field ----
+
+namespace {
+
+// The '|'-separated parts of a list, one at a time.
+template <typename Visit>
+bool any_part(std::string_view list, const Visit& visit)
+{
+    size_t i = 0;
+    while (i < list.size()) {
+        size_t j = std::min(list.find('|', i), list.size());
+        if (j > i && visit(list.substr(i, j - i)))
+            return true;
+        i = j + 1;
+    }
+    return false;
+}
+
+bool listed(std::string_view list, std::string_view name)
+{
+    return !name.empty() && any_part(list, [&](std::string_view part) { return part == name; });
+}
+
+std::string_view first_word(std::string_view s)
+{
+    return s.substr(0, s.find(' '));
+}
+
+}  // namespace
+
+bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
+                         std::string_view givenB, std::string_view surnameB)
+{
+    std::string_view fa = first_word(givenA), fb = first_word(givenB);
+    if (fa.empty() || fb.empty() || surnameA.empty() || surnameB.empty() || fa == surnameA)
+        return false;
+    // The first given name, or all of them (a double surname taken for
+    // given names: Davila-Sanhdars).
+    auto alike = [](std::string_view first, std::string_view all, std::string_view surname) {
+        for (std::string_view x : {first, all})
+            if (x == surname || (x.size() >= 4 && match_edit_distance(x, surname, 1) <= 1))
+                return true;
+        return false;
+    };
+    return alike(fa, givenA, surnameB) && alike(fb, givenB, surnameA);
+}
+
+bool match_skeletons_agree(std::string_view script, std::string_view folded)
+{
+    size_t consonants = static_cast<size_t>(std::count_if(script.begin(), script.end(),
+                                                          [](char c) { return c != ' '; }));
+    if (consonants < 2 || folded.empty())
+        return false;
+    for (const std::string& s : match_latin_skeletons(folded))
+        if (s == script)
+            return true;
+    return false;
+}
+
+bool match_alternate_agrees(std::string_view alternates, std::string_view given)
+{
+    std::string_view first = first_word(given);
+    if (first.empty())
+        return false;
+    std::string_view key = match_given_canonical(first);
+    return any_part(alternates, [&](std::string_view alt) {
+        size_t i = 0;
+        while (i < alt.size()) {
+            size_t j = std::min(alt.find(' ', i), alt.size());
+            std::string_view w = alt.substr(i, j - i);
+            if (w == first || match_given_canonical(w) == key)
+                return true;
+            i = j + 1;
+        }
+        return false;
+    });
+}
+
+void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
+                         SurnameOutcome* surname)
+{
+    // A name in Hebrew or Arabic script against a romanisation: the folded
+    // letters differ, the consonants may agree.
+    if (!a.givenSkeleton.empty() != !b.givenSkeleton.empty()) {
+        const Person& script = a.givenSkeleton.empty() ? b : a;
+        const Person& latin = a.givenSkeleton.empty() ? a : b;
+        if ((*given == GivenOutcome::differ || *given == GivenOutcome::other)
+            && match_skeletons_agree(script.givenSkeleton, latin.given))
+            *given = GivenOutcome::skeleton;
+    }
+    if (!a.surnameSkeleton.empty() != !b.surnameSkeleton.empty()) {
+        const Person& script = a.surnameSkeleton.empty() ? b : a;
+        const Person& latin = a.surnameSkeleton.empty() ? a : b;
+        if (*surname == SurnameOutcome::differ
+            && match_skeletons_agree(script.surnameSkeleton, latin.surname))
+            *surname = SurnameOutcome::skeleton;
+    }
+    if ((*given == GivenOutcome::differ || *given == GivenOutcome::other)
+        && (match_alternate_agrees(a.alternates, b.given) || match_alternate_agrees(b.alternates, a.given)))
+        *given = GivenOutcome::alternate;
+    // Married and maiden names: either's surname among the other's other
+    // surnames. (Two wives of one husband share his surname among their
+    // other surnames: that is no agreement of their own surnames.)
+    if ((*surname == SurnameOutcome::differ || *surname == SurnameOutcome::missing)
+        && (listed(a.otherSurnames, b.surname) || listed(b.otherSurnames, a.surname)))
+        *surname = SurnameOutcome::married;
+    if (*surname == SurnameOutcome::differ && (a.territorial || b.territorial))
+        *surname = SurnameOutcome::missing;  // Duke of Normandy, King of England: one man
+    if (*given == GivenOutcome::differ && *surname == SurnameOutcome::differ
+        && match_names_swapped(a.given, a.surname, b.given, b.surname)) {
+        *given = GivenOutcome::swapped;
+        *surname = SurnameOutcome::swapped;
+    }
+}
+
+// ---- Stable identifiers ----
+
+IdOutcome match_compare_ids(std::string_view a, std::string_view b)
+{
+    if (a.empty() || b.empty())
+        return IdOutcome::missing;
+    return a == b ? IdOutcome::same : IdOutcome::differ;
 }
 
 // ---- Dates ----
@@ -117,7 +271,9 @@ static void date_span(const MatchDate& d, int* lo, int* hi)
     }
 }
 
-DateOutcome match_compare_dates(const MatchDate& a, const MatchDate& b)
+// The outcome of two dates as they stand, before the readings and slips
+// below are considered.
+static DateOutcome compare_as_read(const MatchDate& a, const MatchDate& b)
 {
     if (a.kind == DateKind::none || b.kind == DateKind::none)
         return {DateLevel::missing, 0};
@@ -159,6 +315,67 @@ DateOutcome match_compare_dates(const MatchDate& a, const MatchDate& b)
     if (gap <= 15)
         return {DateLevel::off_medium, 0};
     return {DateLevel::off_large, 0};
+}
+
+// A numeric date read with day and month the other way round.
+static MatchDate other_reading(MatchDate d)
+{
+    std::swap(d.day, d.month);
+    d.swappable = false;
+    return d;
+}
+
+DateOutcome match_compare_dates(const MatchDate& a, const MatchDate& b)
+{
+    DateOutcome o = compare_as_read(a, b);
+    switch (o.level) {
+    case DateLevel::missing:
+    case DateLevel::overlap:
+    case DateLevel::same_month:
+    case DateLevel::same_day:
+    case DateLevel::year_off_same_day:
+        return o;
+    default:
+        break;
+    }
+    // 05/06/1990 is 5 June in Europe and May 6 in America: when one reading
+    // is the other side's day, the date agrees, a little more weakly.
+    if ((a.swappable && compare_as_read(other_reading(a), b).level == DateLevel::same_day)
+        || (b.swappable && compare_as_read(a, other_reading(b)).level == DateLevel::same_day))
+        return {DateLevel::other_reading, 1};
+    // A digit miscopied: weaker agreement where the dates would conflict.
+    bool conflicting = o.level == DateLevel::full_conflict || o.level == DateLevel::two_off
+                       || o.level == DateLevel::off_small || o.level == DateLevel::off_medium
+                       || o.level == DateLevel::off_large;
+    if (conflicting && match_date_near(a, b) != DateNear::none)
+        return {DateLevel::digits_near, 1};
+    return o;
+}
+
+DateNear match_date_near(const MatchDate& a, const MatchDate& b)
+{
+    if (a.kind != DateKind::exact || b.kind != DateKind::exact || a.yearLo != a.yearHi
+        || b.yearLo != b.yearHi || !a.day || !b.day || !a.month || !b.month)
+        return DateNear::none;
+    if (a.yearLo == b.yearLo && a.month != b.month && a.day == b.month && a.month == b.day)
+        return DateNear::day_month_swapped;
+    char x[16], y[16];
+    std::snprintf(x, sizeof x, "%04d%02d%02d", a.yearLo, a.month, a.day);
+    std::snprintf(y, sizeof y, "%04d%02d%02d", b.yearLo, b.month, b.day);
+    if (std::strlen(x) != 8 || std::strlen(y) != 8)
+        return DateNear::none;
+    int first = -1, differ = 0;
+    for (int i = 0; i < 8; ++i)
+        if (x[i] != y[i]) {
+            if (first < 0)
+                first = i;
+            ++differ;
+        }
+    if (differ == 1)
+        return DateNear::one_digit;
+    if (differ == 2 && x[first] == y[first + 1] && x[first + 1] == y[first])
+        return DateNear::transposed;
+    return DateNear::none;
 }
 
 MatchDate match_loosened_date(MatchDate d)

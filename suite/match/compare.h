@@ -8,14 +8,17 @@
 // pairs already seen), never restates a rule. What an outcome is worth is
 // the model's business (model.h), not this file's.
 //
-// Adding an outcome level to a field: add it to the field's enum (before the
-// enum's last entry where one marks the count), return it from the field's
-// compare function, and list its weight (its m and u) in model.cpp beside the
-// other levels of the field; the agree and conflict flags of the report come
-// from the same table. Nothing else changes.
+// Adding an outcome level to a field: add it to the field's enum here (for
+// dates, to DateLevel, and give it its model level in model.h's
+// DateModelLevel and match_date_model_level), return it from the field's
+// compare function, and list its prior m and u in kPriors (model.cpp) and
+// whether it agrees or conflicts in level_sense beside it. The model then
+// estimates its m and u on every run like those of the other levels; nothing
+// else changes. (A field has at most MODEL_LEVELS levels, "missing" included.)
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,17 +44,60 @@ enum class GivenOutcome : uint8_t {
     differ,                ///< different names
     same_second_differs,   ///< same first name, both have a second one and they differ
     close_second_differs,  ///< close first names, both have a second one and they differ
+    same_initials,         ///< same first name, a second one written as the other's initial (John F., John Francis)
+    one_side,              ///< the given names of one side among more of the other's, in order (Loretta, Mary Loretta)
+    alternate,             ///< a name in brackets or quotes, or of another NAME line, is the other's first name
+    swapped,               ///< given name and surname swapped between the two (match_names_further)
+    skeleton,              ///< Hebrew or Arabic script against a romanisation: the consonants agree
 };
+
+// Whether one of two folded given names is a single letter and the other
+// begins with it ("f", "francis").
+bool match_is_initial_of(std::string_view a, std::string_view b);
 
 // Whether two single folded given names are one name spelt two ways: a typo
 // or a variant that sounds alike (Konrad, Conrad).
 bool match_names_close(std::string_view a, std::string_view b);
 
+// All given names of the side with fewer among those of the other, in
+// order (canonically, or as initials after the first), the first being a
+// whole name: "loretta" and "mary loretta", "mary ann" and "susan mary ann".
+template <typename Words>
+bool match_given_one_side(const Words& a, const Words& b)
+{
+    const Words& fewer = a.count() < b.count() ? a : b;
+    const Words& more = a.count() < b.count() ? b : a;
+    if (fewer.count() == more.count() || fewer.text(0).size() < 2)
+        return false;
+    size_t k = 0;
+    for (size_t i = 0; i < more.count() && k < fewer.count(); ++i)
+        if (fewer.canon(k) == more.canon(i)
+            || (k > 0 && match_is_initial_of(fewer.text(k), more.text(i))))
+            ++k;
+    return k == fewer.count();
+}
+
+// One name written in two words on one side (a blank typed into it): the
+// words of each joined agree.
+template <typename Words>
+bool match_given_split(const Words& a, const Words& b)
+{
+    if (a.count() == b.count())
+        return false;
+    auto joined = [](const Words& w) {
+        std::string s;
+        for (size_t i = 0; i < w.count(); ++i)
+            s += w.text(i);
+        return s;
+    };
+    return joined(a) == joined(b);
+}
+
 // The rule for given names, over any form of them: Words has count() (the
 // number of given names), canon(i) (something equal for canonically equal
-// names: the canonical text, or its number) and word(i) (the name as
-// written); close(x, y) tells whether two written names are close
-// (match_names_close, or a cache of it).
+// names: the canonical text, or its number), word(i) (the name as written,
+// or its number) and text(i) (the name as written); close(x, y) tells
+// whether two written names are close (match_names_close, or a cache of it).
 template <typename Words, typename Close>
 GivenOutcome match_given_outcome(const Words& a, const Words& b, const Close& close)
 {
@@ -59,6 +105,10 @@ GivenOutcome match_given_outcome(const Words& a, const Words& b, const Close& cl
         return GivenOutcome::missing;
     bool same = a.canon(0) == b.canon(0);
     if (!same && !close(a.word(0), b.word(0))) {
+        if (match_given_one_side(a, b))
+            return GivenOutcome::one_side;
+        if (match_given_split(a, b))
+            return GivenOutcome::close;  // Ja Ck for Jack
         // One tree uses the name the person went by: another given name
         // agrees, and one of the two has a single given name.
         bool other = false;
@@ -72,18 +122,67 @@ GivenOutcome match_given_outcome(const Words& a, const Words& b, const Close& cl
     // The second given names, when both persons have one and they differ
     // (canonically and in spelling): Ada Emma and Ada Florence are two persons.
     if (a.count() >= 2 && b.count() >= 2 && !(a.canon(1) == b.canon(1))
-        && !close(a.word(1), b.word(1)))
+        && !close(a.word(1), b.word(1))) {
+        if (match_is_initial_of(a.text(1), b.text(1)))  // John F. and John Francis
+            return same ? GivenOutcome::same_initials : GivenOutcome::close;
         return same ? GivenOutcome::same_second_differs : GivenOutcome::close_second_differs;
+    }
     return same ? GivenOutcome::same : GivenOutcome::close;
 }
 
 // match_given_outcome of two persons' folded given names.
 GivenOutcome match_compare_given(const Person& a, const Person& b);
+// match_given_outcome of two folded given names ("john francis").
+GivenOutcome match_compare_given_texts(std::string_view a, std::string_view b);
 
 // ---- Surnames ----
 
-enum class SurnameOutcome : uint8_t { missing, same, close, differ };
+enum class SurnameOutcome : uint8_t {
+    missing,   ///< either has none, or a designation (of Aragon) stands for one that differs
+    same,
+    close,     ///< a typo, a sound-alike, or another romanisation (Ivanoff, Ivanov)
+    differ,
+    married,   ///< one's surname is among the other's other surnames (_MARNM, other NAMEs, a husband's)
+    swapped,   ///< given name and surname swapped between the two (match_names_further)
+    skeleton,  ///< Hebrew or Arabic script against a romanisation: the consonants agree
+};
 SurnameOutcome match_compare_surnames(const Person& a, const Person& b);
+
+// ---- Names beyond one field ----
+
+// The rules that look at more than one folded field of a pair, applied to the
+// outcomes match_compare_given and match_compare_surnames gave (every path
+// calls it after them, the candidate pass after its caches):
+//   a designation standing in for a surname never conflicts (missing);
+//   a surname among the other's other surnames is a married name (married);
+//   a name in Hebrew or Arabic script whose consonant skeleton one reading
+//     of the other's Latin name gives (skeleton, for each part);
+//   a first given name among the other's alternates (alternate);
+//   each one's first given name the other's surname (swapped, both parts).
+void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
+                         SurnameOutcome* surname);
+
+// Given name and surname swapped between the two sides: the first given name
+// of each is the other's surname (folded, exactly or within one slip).
+bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
+                         std::string_view givenB, std::string_view surnameB);
+
+// Whether a name in Hebrew or Arabic script (its skeleton) and a folded
+// Latin name can be one name: a skeleton of at least two consonants that
+// one of the Latin name's readings gives (match_latin_skeletons).
+bool match_skeletons_agree(std::string_view scriptSkeleton, std::string_view folded);
+
+// Whether one of the alternates ('|'-separated folded names) is, canonically,
+// the first of the folded given names.
+bool match_alternate_agrees(std::string_view alternates, std::string_view foldedGiven);
+
+// ---- Stable identifiers ----
+
+// Two persons' primary stable identifiers (Person::stableId): the same key
+// is near-certain evidence; different keys are none against (each program
+// makes its own).
+enum class IdOutcome : uint8_t { missing, same, differ };
+IdOutcome match_compare_ids(std::string_view a, std::string_view b);
 
 // ---- Dates ----
 
@@ -103,12 +202,24 @@ enum class DateLevel : uint8_t {
     off_small,      ///< 3 to 5 years apart
     off_medium,     ///< 6 to 15 years apart
     off_large,      ///< more than 15 years apart
+    other_reading,  ///< a numeric date read with day and month the other way round gives the same day
+    digits_near,    ///< full dates one copying slip apart (match_date_near) that would conflict
 };
 struct DateOutcome {
     DateLevel level;
     int width;  ///< with overlap: years of the wider span, widened by its qualifier
 };
 DateOutcome match_compare_dates(const MatchDate& a, const MatchDate& b);
+
+// How near two full dates (year, month and day) come that do not agree as
+// they stand: the slips a copyist makes in the digits of a date.
+enum class DateNear : uint8_t {
+    none,               ///< equal, not both full single dates, or not near in these ways
+    one_digit,          ///< one digit of YYYYMMDD differs (1908 for 1958)
+    transposed,         ///< two neighbouring digits swapped (1985 for 1958, 21 for 12)
+    day_month_swapped,  ///< 5 JUN against 6 MAY of one year
+};
+DateNear match_date_near(const MatchDate& a, const MatchDate& b);
 
 // An approximate date: how many years either side ABT 1842 allows.
 inline constexpr int MATCH_ABOUT_SLACK = 2;

@@ -1,59 +1,164 @@
-// Dates: a GEDCOM date value read into the years it allows and the precision
-// it states. Researchers write the same date as "12 MAR 1842", "MAR 1842",
-// "1842", "ABT 1842" or "BET 1840 AND 1845"; the scoring needs to know how sure
-// each side is, so nothing is rounded away here.
+// Dates: a DATE value read into the years it allows and the precision it
+// states, as real exports write it. Researchers write the same date as
+// "12 MAR 1842", "MAR 1842", "1842", "ABT 1842" or "BET 1840 AND 1845", and
+// programs as "12/03/1842", "1842-03-12" or "12 März 1842"; the comparisons
+// need to know how sure each side is, so nothing is rounded away here.
+//
+// ICU gives what it knows: the month names
+// and their abbreviations of each language (from its locale data), the
+// folding of their letters, and the Hebrew and French Republican calendars'
+// days as Gregorian ones. Our own rules take over for the rest, which no
+// library reads as GEDCOM writes it: the qualifiers and connecting words, the
+// order of day, month and year, numeric dates in either order, and the
 #include "normalise.h"
 
-#include <cctype>
-#include <cstring>
+#include <unicode/calendar.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
-struct SingleDate {
-    int yearLo = 0;
-    int yearHi = 0;
-    int month = 0;
-    int day = 0;
-    bool ok = false;
+// ---- Words ----
+
+enum class Calendar : uint8_t { gregorian, julian, hebrew, french, unknown };
+
+// Month words, folded (match_fold) and without their periods: from ICU for
+// each language we read, wide and abbreviated, format and stand-alone; then
+// GEDCOM's own and the spellings exports use that CLDR does not list. A word
+// that two languages give to different months is left out.
+const std::unordered_map<std::string, int>& month_words()
+{
+    static std::unordered_map<std::string, int> table;
+    static std::once_flag built;
+    std::call_once(built, [] {
+        std::unordered_map<std::string, int> found;
+        std::unordered_map<std::string, bool> clash;
+        auto add = [&](const std::string& word, int month) {
+            if (word.empty())
+                return;
+            auto [it, fresh] = found.emplace(word, month);
+            if (!fresh && it->second != month)
+                clash[word] = true;
+        };
+        static const char* const locales[] = {"en", "de", "de_AT", "fr", "nl", "es",
+                                              "it", "sv", "da", "nb", "nn"};
+        using Symbols = icu::DateFormatSymbols;
+        for (const char* name : locales) {
+            UErrorCode status = U_ZERO_ERROR;
+            Symbols symbols(icu::Locale(name), status);
+            if (U_FAILURE(status))
+                continue;
+            for (auto context : {Symbols::FORMAT, Symbols::STANDALONE})
+                for (auto width : {Symbols::WIDE, Symbols::ABBREVIATED}) {
+                    int32_t count = 0;
+                    const icu::UnicodeString* months = symbols.getMonths(count, context, width);
+                    for (int32_t m = 0; m < count && m < 12; ++m) {
+                        std::string utf8;
+                        months[m].toUTF8String(utf8);
+                        std::string folded = match_fold(utf8);
+                        std::erase(folded, ' ');
+                        add(folded, m + 1);
+                    }
+                }
+        }
+        static const char* const extra[12] = {
+            "jan januar janvier jaenner", "feb febr fevrier", "mar maerz mrz marts mars",
+            "apr", "may mai mei maj", "jun juin", "jul juil", "aug aout",
+            "sep sept setiembre", "oct okt", "nov", "dec dez des"};
+        for (int m = 0; m < 12; ++m) {
+            std::string_view row(extra[m]);
+            for (size_t i = 0; i < row.size();) {
+                size_t j = std::min(row.find(' ', i), row.size());
+                add(std::string(row.substr(i, j - i)), m + 1);
+                i = j + 1;
+            }
+        }
+        for (auto& [word, month] : found)
+            if (!clash.count(word))
+                table.emplace(word, month);
+    });
+    return table;
+}
+
+int month_of(const std::string& word, Calendar calendar)
+{
+    // GEDCOM's month codes of the Hebrew and French Republican calendars.
+    static const char* const hebrew[] = {"tsh", "csh", "ksl", "tvt", "shv", "adr", "ads",
+                                         "nsn", "iyr", "svn", "tmz", "aav", "ell"};
+    static const char* const french[] = {"vend", "brum", "frim", "nivo", "pluv", "vent", "germ",
+                                         "flor", "prai", "mess", "ther", "fruc", "comp"};
+    if (calendar == Calendar::hebrew || calendar == Calendar::french) {
+        const char* const* names = calendar == Calendar::hebrew ? hebrew : french;
+        for (int m = 0; m < 13; ++m)
+            if (word == names[m])
+                return m + 1;
+        return 0;
+    }
+    auto it = month_words().find(word);
+    return it == month_words().end() ? 0 : it->second;
+}
+
+bool in(const std::string& word, std::initializer_list<const char*> words)
+{
+    for (const char* w : words)
+        if (word == w)
+            return true;
+    return false;
+}
+
+// Qualifiers, in GEDCOM's words and in the languages whose months we read.
+bool is_about(const std::string& w)
+{
+    return in(w, {"abt", "about", "circa", "ca", "c", "approx", "approximately", "around", "est",
+                  "estimated", "cal", "calculated", "um", "etwa", "ungefahr", "vers", "env",
+                  "environ", "omstreeks", "omtrent", "ong", "ongeveer", "hacia", "aprox",
+                  "verso", "intorno", "omkring", "cirka", "ungefar", "unge"});
+}
+bool is_before(const std::string& w)
+{
+    return in(w, {"bef", "before", "vor", "avant", "voor", "antes", "prima", "fore", "innan"});
+}
+bool is_after(const std::string& w)
+{
+    return in(w, {"aft", "after", "nach", "apres", "na", "despues", "dopo", "efter"});
+}
+bool is_between(const std::string& w)
+{
+    return in(w, {"bet", "btw", "between", "zwischen", "entre", "tussen", "tra", "mellan", "mellem"});
+}
+bool is_and(const std::string& w)
+{
+    return in(w, {"and", "und", "et", "en", "y", "e", "och", "og"});
+}
+bool is_or(const std::string& w) { return in(w, {"or", "oder", "ou", "o", "eller"}); }
+// Words between the parts of a date that carry nothing: "12th of December",
+// "12 de marzo de 1842", "le 1er mai", "den 12. März".
+bool is_filler(const std::string& w)
+{
+    return in(w, {"de", "del", "of", "the", "le", "den", "der", "am", "il", "el", "th", "st",
+                  "nd", "rd", "er", "on"});
+}
+
+// ---- Tokens ----
+
+struct Token {
+    enum Kind : uint8_t { word, number, numeric, dual, span } kind;
+    std::string text;  ///< the folded word, or the digits and separators as written
+    int value = 0;     ///< a number's value
 };
 
-std::vector<std::string> upper_words(std::string_view text)
+bool digits(std::string_view s, size_t lo, size_t hi)
 {
-    std::vector<std::string> words;
-    std::string word;
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (std::isspace(c) || c == ',') {
-            if (!word.empty())
-                words.push_back(word);
-            word.clear();
-        } else {
-            word += static_cast<char>(std::toupper(c));
-        }
-    }
-    if (!word.empty())
-        words.push_back(word);
-    return words;
-}
-
-int month_number(const std::string& word)
-{
-    static const char* const names[12][2] = {
-        {"JAN", "JANUARY"}, {"FEB", "FEBRUARY"}, {"MAR", "MARCH"},    {"APR", "APRIL"},
-        {"MAY", "MAY"},     {"JUN", "JUNE"},     {"JUL", "JULY"},     {"AUG", "AUGUST"},
-        {"SEP", "SEPTEMBER"}, {"OCT", "OCTOBER"}, {"NOV", "NOVEMBER"}, {"DEC", "DECEMBER"}};
-    std::string w = word;
-    if (!w.empty() && w.back() == '.')
-        w.pop_back();
-    for (int m = 0; m < 12; ++m)
-        if (w == names[m][0] || w == names[m][1] || (m == 8 && w == "SEPT"))
-            return m + 1;
-    return 0;
-}
-
-bool all_digits(std::string_view s)
-{
-    if (s.empty() || s.size() > 4)
+    if (s.empty() || lo < 1 || hi > 4 || s.size() < lo || s.size() > hi)
         return false;
     for (char c : s)
         if (c < '0' || c > '9')
@@ -61,88 +166,312 @@ bool all_digits(std::string_view s)
     return true;
 }
 
-// "1842" or the dual year "1741/42" (old style / new style).
-bool parse_year(const std::string& word, int* lo, int* hi)
+// The parts of a chunk separated by sep (one kind of separator throughout).
+std::vector<std::string_view> parts_of(std::string_view chunk, char sep)
 {
-    size_t slash = word.find('/');
-    std::string_view first = std::string_view(word).substr(0, slash);
-    if (!all_digits(first))
-        return false;
-    *lo = *hi = std::stoi(std::string(first));
-    if (slash == std::string::npos)
-        return *lo > 0;
-    std::string_view second = std::string_view(word).substr(slash + 1);
-    if (!all_digits(second) || second.size() > 2)
-        return false;
-    int tail = std::stoi(std::string(second));
-    int century = second.size() == 1 ? 10 : 100;
-    int next = *lo - *lo % century + tail;
-    if (next < *lo)
-        next += century;
-    *hi = next;
-    return *lo > 0 && *hi - *lo <= 1;
+    std::vector<std::string_view> parts;
+    size_t i = 0;
+    while (true) {
+        size_t j = chunk.find(sep, i);
+        parts.push_back(chunk.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i));
+        if (j == std::string_view::npos)
+            return parts;
+        i = j + 1;
+    }
 }
 
-// [day] [month] year, with an optional "B.C." that we cannot compare.
-SingleDate parse_single(const std::vector<std::string>& w, size_t begin, size_t end)
+void add_chunk(std::string_view chunk, std::vector<Token>* out)
 {
-    SingleDate d;
-    if (begin >= end)
-        return d;
-    if (end - begin >= 2 && (w[end - 1] == "B.C." || w[end - 1] == "BC"))
-        return d;
-    // An ISO date 1842-03-12, which some programs write although GEDCOM does not.
-    if (end - begin == 1 && w[begin].size() == 10 && w[begin][4] == '-' && w[begin][7] == '-') {
-        const std::string& s = w[begin];
-        if (all_digits(s.substr(0, 4)) && all_digits(s.substr(5, 2)) && all_digits(s.substr(8, 2))) {
-            d.yearLo = d.yearHi = std::stoi(s.substr(0, 4));
-            d.month = std::stoi(s.substr(5, 2));
-            d.day = std::stoi(s.substr(8, 2));
-            d.ok = d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.yearLo > 0;
-            if (!d.ok)
-                d = SingleDate();
-            return d;
+    // 19/08/1990, 19.08.1990, 1990-08-19: one token, read as a whole later.
+    for (char sep : {'/', '.', '-'}) {
+        std::vector<std::string_view> p = parts_of(chunk, sep);
+        if (p.size() == 3 && digits(p[0], 1, 4) && digits(p[1], 1, 2) && digits(p[2], 1, 4)) {
+            out->push_back({Token::numeric, std::string(chunk)});
+            return;
+        }
+        if (p.size() == 2 && sep == '/' && digits(p[0], 3, 4) && digits(p[1], 1, 2)) {
+            out->push_back({Token::dual, std::string(chunk)});
+            return;
+        }
+        if (p.size() == 2 && sep == '-' && digits(p[0], 3, 4) && digits(p[1], 3, 4)) {
+            out->push_back({Token::span, std::string(chunk)});
+            return;
         }
     }
-    if (!parse_year(w[end - 1], &d.yearLo, &d.yearHi))
-        return d;
-    size_t n = end - begin;
-    if (n == 1) {
-        d.ok = true;
-    } else if (n == 2) {
-        d.month = month_number(w[begin]);
-        d.ok = d.month != 0;
-    } else if (n == 3) {
-        d.month = month_number(w[begin + 1]);
-        if (all_digits(w[begin]) && w[begin].size() <= 2)
-            d.day = std::stoi(w[begin]);
-        d.ok = d.month != 0 && d.day >= 1 && d.day <= 31;
+    if (chunk == "&") {
+        out->push_back({Token::word, "and"});
+        return;
     }
-    if (!d.ok)
-        d = SingleDate();
-    return d;
+    if (chunk == "~") {
+        out->push_back({Token::word, "abt"});
+        return;
+    }
+    // Runs of digits and of everything else: 21MAR1900 is 21 MAR 1900, 1. is 1.
+    size_t i = 0;
+    while (i < chunk.size()) {
+        bool number = chunk[i] >= '0' && chunk[i] <= '9';
+        size_t j = i;
+        while (j < chunk.size() && (chunk[j] >= '0' && chunk[j] <= '9') == number)
+            ++j;
+        std::string_view run = chunk.substr(i, j - i);
+        if (number) {
+            if (run.size() <= 4)
+                out->push_back({Token::number, std::string(run), std::stoi(std::string(run))});
+            else
+                out->push_back({Token::word, "?"});  // no date has such a number
+        } else {
+            std::string folded = match_fold(run);  // B.C. -> "b c", Abt. -> "abt"
+            std::erase(folded, ' ');
+            if (!folded.empty())
+                out->push_back({Token::word, folded});
+        }
+        i = j;
+    }
 }
 
-size_t find_word(const std::vector<std::string>& w, size_t from, const char* word)
+std::vector<Token> tokens_of(std::string_view text)
 {
-    for (size_t i = from; i < w.size(); ++i)
-        if (w[i] == word)
-            return i;
-    return w.size();
+    std::vector<Token> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ','))
+            ++i;
+        size_t j = i;
+        while (j < text.size() && text[j] != ' ' && text[j] != '\t' && text[j] != ',')
+            ++j;
+        if (j > i)
+            add_chunk(text.substr(i, j - i), &out);
+        i = j;
+    }
+    return out;
 }
 
-MatchDate make_date(const SingleDate& d, DateKind kind)
+// ---- One date ----
+
+struct Single {
+    int yearLo = 0, yearHi = 0, month = 0, day = 0;
+    bool swappable = false;
+    bool ok = false;
+};
+
+Single fail() { return Single{}; }
+
+Single make(int year, int month, int day)
+{
+    Single s;
+    s.yearLo = s.yearHi = year;
+    s.month = month;
+    s.day = day;
+    s.ok = year > 0 && year < 10000 && month >= 0 && month <= 12 && day >= 0 && day <= 31
+           && (day == 0 || month != 0);
+    return s.ok ? s : fail();
+}
+
+// 19/08/1990 and the like: year first when it has four digits, else day and
+// month in the order their values allow; day first when both could be either.
+Single numeric_date(const std::string& text)
+{
+    char sep = text.find('/') != std::string::npos ? '/' : text.find('.') != std::string::npos ? '.' : '-';
+    std::vector<std::string_view> p = parts_of(text, sep);
+    auto num = [](std::string_view s) { return std::stoi(std::string(s)); };
+    if (p[0].size() >= 3)
+        return p[2].size() <= 2 ? make(num(p[0]), num(p[1]), num(p[2])) : fail();
+    if (p[2].size() < 3)
+        return fail();  // a two-digit year names no century
+    int a = num(p[0]), b = num(p[1]), year = num(p[2]);
+    if (a > 12 && b <= 12)
+        return make(year, b, a);
+    if (b > 12 && a <= 12)
+        return make(year, a, b);
+    Single s = make(year, b, a);
+    s.swappable = s.ok && a != b;
+    return s;
+}
+
+// GEDCOM's dual year "1741/42": the old-style year and the new.
+Single dual_year(const std::string& text)
+{
+    std::vector<std::string_view> p = parts_of(text, '/');
+    int lo = std::stoi(std::string(p[0]));
+    int tail = std::stoi(std::string(p[1]));
+    int century = p[1].size() == 1 ? 10 : 100;
+    int hi = lo - lo % century + tail;
+    if (hi < lo)
+        hi += century;
+    if (hi - lo > 1)
+        return fail();
+    Single s = make(lo, 0, 0);
+    s.yearHi = hi;
+    return s;
+}
+
+// A day of the Hebrew or French Republican calendar (month 1..13, day 1..30;
+// 0 for a part not given) as the Gregorian years, month and day it falls on,
+// ICU doing the arithmetic. A year alone spans two Gregorian years.
+Single convert(Calendar calendar, int year, int month, int day)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> cal;
+    if (calendar == Calendar::hebrew) {
+        cal.reset(icu::Calendar::createInstance(icu::Locale("en@calendar=hebrew"), status));
+        if (U_FAILURE(status))
+            return fail();
+        cal->clear();
+        // GEDCOM counts ADR as month 6 and ADS (Adar II) as 7 in every year;
+        // ICU numbers the months 0..12 with Adar I at 5, which only leap
+        // years have, and Adar (Adar II) at 6.
+        bool leap = (7 * year + 1) % 19 < 7;
+        int icuMonth = month == 0 ? 0 : month <= 5 ? month - 1 : month == 6 ? (leap ? 5 : 6) : month - 1;
+        cal->set(year, icuMonth, day == 0 ? 1 : day);
+    } else {
+        // 1 Vendémiaire of year I is 22 September 1792; twelve months of 30
+        // days and the complementary days after them.
+        cal.reset(new icu::GregorianCalendar(icu::Locale("en"), status));
+        if (U_FAILURE(status))
+            return fail();
+        cal->clear();
+        cal->set(1791 + year, UCAL_SEPTEMBER, 22);
+        cal->add(UCAL_DATE, ((month == 0 ? 1 : month) - 1) * 30 + (day == 0 ? 1 : day) - 1, status);
+    }
+    UDate at = cal->getTime(status);
+    icu::GregorianCalendar gregorian(icu::Locale("en"), status);
+    gregorian.setTime(at, status);
+    if (U_FAILURE(status))
+        return fail();
+    int gYear = gregorian.get(UCAL_YEAR, status);
+    Single s;
+    if (month == 0) {
+        s = make(gYear, 0, 0);
+        s.yearHi = gYear + 1;
+    } else if (day == 0) {
+        s = make(gYear, 0, 0);  // a month of another calendar lies across two of ours
+    } else {
+        s = make(gYear, gregorian.get(UCAL_MONTH, status) + 1, gregorian.get(UCAL_DATE, status));
+    }
+    return U_FAILURE(status) ? fail() : s;
+}
+
+Calendar calendar_word(const std::string& w)
+{
+    if (w == "gregorian")
+        return Calendar::gregorian;
+    if (w == "julian")
+        return Calendar::julian;
+    if (w == "hebrew")
+        return Calendar::hebrew;
+    if (w == "frenchr")
+        return Calendar::french;
+    if (w == "roman" || w == "unknown")
+        return Calendar::unknown;
+    return Calendar::gregorian;
+}
+
+bool is_calendar(const std::string& w)
+{
+    return in(w, {"gregorian", "julian", "hebrew", "frenchr", "roman", "unknown"});
+}
+
+// [calendar] one of: numeric; year; month year; day month year; month day
+// year; year month day. Fillers are passed over.
+Single single(const std::vector<Token>& all, size_t begin, size_t end)
+{
+    Calendar calendar = Calendar::gregorian;
+    std::vector<const Token*> t;
+    for (size_t i = begin; i < end; ++i) {
+        const Token& k = all[i];
+        if (k.kind == Token::word && is_calendar(k.text) && t.empty()) {
+            calendar = calendar_word(k.text);
+            continue;
+        }
+        if (k.kind == Token::word && is_filler(k.text))
+            continue;
+        t.push_back(&k);
+    }
+    if (t.empty() || calendar == Calendar::unknown)
+        return fail();
+    const Token& last = *t.back();
+    if (last.kind == Token::word && in(last.text, {"bc", "bce", "vchr", "avjc", "fkr", "ac"}))
+        return fail();  // before the common era: not compared
+    if (t.size() == 1 && t[0]->kind == Token::numeric)
+        return calendar == Calendar::gregorian || calendar == Calendar::julian
+                   ? numeric_date(t[0]->text) : fail();
+    if (t.size() == 1 && t[0]->kind == Token::dual)
+        return dual_year(t[0]->text);
+    // A dual year (12 FEB 1741/42) as the year of a longer date.
+    int dualHi = 0;
+    Token dualYear;
+    if (t.size() > 1 && last.kind == Token::dual) {
+        Single d = dual_year(last.text);
+        if (!d.ok)
+            return fail();
+        dualYear = Token{Token::number, std::to_string(d.yearLo), d.yearLo};
+        dualHi = d.yearHi;
+        t.back() = &dualYear;
+    }
+    auto isNumber = [&](size_t i) { return t[i]->kind == Token::number; };
+    auto monthAt = [&](size_t i) { return t[i]->kind == Token::word ? month_of(t[i]->text, calendar) : 0; };
+    int year = 0, month = 0, day = 0;
+    if (t.size() == 1 && isNumber(0)) {
+        year = t[0]->value;
+    } else if (t.size() == 2 && monthAt(0) && isNumber(1)) {
+        month = monthAt(0), year = t[1]->value;
+    } else if (t.size() == 3 && isNumber(0) && t[0]->text.size() == 4 && monthAt(1) && isNumber(2)) {
+        year = t[0]->value, month = monthAt(1), day = t[2]->value;  // 1901 Dec 12
+    } else if (t.size() == 3 && isNumber(0) && monthAt(1) && isNumber(2)) {
+        day = t[0]->value, month = monthAt(1), year = t[2]->value;
+    } else if (t.size() == 3 && monthAt(0) && isNumber(1) && isNumber(2) && t[1]->value <= 31) {
+        month = monthAt(0), day = t[1]->value, year = t[2]->value;  // Dec 12, 1901
+    } else {
+        return fail();
+    }
+    if (day > 31 || year == 0)
+        return fail();
+    if (calendar == Calendar::hebrew || calendar == Calendar::french)
+        return convert(calendar, year, month, day);
+    Single s = make(year, month, day);
+    if (s.ok && dualHi)
+        s.yearHi = dualHi;
+    return s;
+}
+
+size_t find(const std::vector<Token>& t, size_t from, bool (*is)(const std::string&))
+{
+    for (size_t i = from; i < t.size(); ++i)
+        if (t[i].kind == Token::word && is(t[i].text))
+            return i;
+    return t.size();
+}
+
+MatchDate as_date(const Single& s, DateKind kind)
 {
     MatchDate out{};
-    if (!d.ok)
+    if (!s.ok)
         return out;
-    out.yearLo = static_cast<int16_t>(d.yearLo);
-    out.yearHi = static_cast<int16_t>(d.yearHi);
+    out.yearLo = static_cast<int16_t>(s.yearLo);
+    out.yearHi = static_cast<int16_t>(s.yearHi);
     if (kind == DateKind::exact || kind == DateKind::about) {
-        out.month = static_cast<int8_t>(d.month);
-        out.day = static_cast<int8_t>(d.day);
+        out.month = static_cast<int8_t>(s.month);
+        out.day = static_cast<int8_t>(s.day);
     }
     out.kind = kind;
+    return out;
+}
+
+// Two dates that bound a range (BET, FROM ... TO, EITHER ... OR): the years
+// of both; month and day kept only when both name one day.
+MatchDate spanning(const Single& a, const Single& b)
+{
+    if (!a.ok || !b.ok)
+        return MatchDate{};
+    MatchDate out{};
+    out.yearLo = static_cast<int16_t>(std::min(a.yearLo, b.yearLo));
+    out.yearHi = static_cast<int16_t>(std::max(a.yearHi, b.yearHi));
+    out.kind = DateKind::range;
+    if (out.yearLo == out.yearHi && a.month == b.month && a.day == b.day) {
+        out.month = static_cast<int8_t>(a.month);
+        out.day = static_cast<int8_t>(a.day);
+        out.kind = DateKind::exact;
+    }
     return out;
 }
 
@@ -150,50 +479,81 @@ MatchDate make_date(const SingleDate& d, DateKind kind)
 
 MatchDate match_parse_date(std::string_view value)
 {
-    // A calendar escape (@#DJULIAN@) and a date phrase in brackets carry no
-    // year we could compare; drop them.
-    std::string text(value);
-    size_t esc = text.find("@#");
-    if (esc != std::string::npos) {
-        size_t close = text.find('@', esc + 2);
-        text.erase(esc, close == std::string::npos ? std::string::npos : close - esc + 1);
-    }
-    size_t bracket = text.find('(');
-    if (bracket != std::string::npos)
-        text.erase(bracket);
-    std::vector<std::string> w = upper_words(text);
-    if (w.empty() || w.size() > 12)
-        return MatchDate{};
-    const std::string& head = w[0];
-    if (head == "ABT" || head == "EST" || head == "CAL" || head == "ABOUT" || head == "CIRCA"
-        || head == "CA" || head == "CA." || head == "C." || head == "ABT.")
-        return make_date(parse_single(w, 1, w.size()), DateKind::about);
-    if (head == "BEF" || head == "BEFORE" || head == "BEF.")
-        return make_date(parse_single(w, 1, w.size()), DateKind::before);
-    if (head == "AFT" || head == "AFTER" || head == "AFT.")
-        return make_date(parse_single(w, 1, w.size()), DateKind::after);
-    if (head == "INT")
-        return make_date(parse_single(w, 1, w.size()), DateKind::exact);
-    if (head == "BET" || head == "FROM") {
-        size_t sep = find_word(w, 1, head == "BET" ? "AND" : "TO");
-        SingleDate a = parse_single(w, 1, sep);
-        if (sep == w.size())
-            return head == "FROM" ? make_date(a, DateKind::after) : MatchDate{};
-        SingleDate b = parse_single(w, sep + 1, w.size());
-        if (!a.ok || !b.ok)
-            return MatchDate{};
-        MatchDate out{};
-        out.yearLo = static_cast<int16_t>(a.yearLo < b.yearLo ? a.yearLo : b.yearLo);
-        out.yearHi = static_cast<int16_t>(a.yearHi > b.yearHi ? a.yearHi : b.yearHi);
-        out.kind = DateKind::range;
-        if (out.yearLo == out.yearHi && a.month == b.month && a.day == b.day) {
-            out.month = static_cast<int8_t>(a.month);
-            out.day = static_cast<int8_t>(a.day);
-            out.kind = DateKind::exact;
+    // A calendar escape becomes its word (@#DFRENCH R@ -> FRENCH_R); a date
+    // phrase in brackets carries nothing we compare.
+    std::string text;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value.compare(i, 3, "@#D") == 0) {
+            size_t close = value.find('@', i + 3);
+            if (close == std::string_view::npos)
+                break;
+            std::string name(value.substr(i + 3, close - i - 3));
+            std::erase(name, ' ');
+            std::erase(name, '_');
+            text += ' ' + name + ' ';
+            i = close;
+            continue;
         }
-        return out;
+        if (value[i] == '(')
+            break;
+        text += value[i] == '_' ? ' ' : value[i];
     }
-    if (head == "TO")
-        return make_date(parse_single(w, 1, w.size()), DateKind::before);
-    return make_date(parse_single(w, 0, w.size()), DateKind::exact);
+    // FRENCH_R: the underscore went to a blank; join the word again.
+    for (size_t at; (at = text.find("FRENCH R")) != std::string::npos;)
+        text.replace(at, 8, "FRENCHR");
+    std::vector<Token> t = tokens_of(text);
+    struct {
+        MatchDate date;
+        bool swappable;
+    } out{MatchDate{}, false};
+    auto result = [&out] {
+        out.date.swappable = out.swappable;
+        return out.date;
+    };
+    if (t.empty() || t.size() > 16)
+        return result();
+    const std::string& head = t[0].kind == Token::word ? t[0].text : std::string();
+    auto one = [&](size_t from, DateKind kind) {
+        Single s = single(t, from, t.size());
+        out.date = as_date(s, kind);
+        out.swappable = s.swappable && (kind == DateKind::exact || kind == DateKind::about);
+        return result();
+    };
+    if (t.size() == 1 && t[0].kind == Token::span) {  // 1840-1845
+        std::vector<std::string_view> p = parts_of(t[0].text, '-');
+        int lo = std::stoi(std::string(p[0])), hi = std::stoi(std::string(p[1]));
+        if (lo > 0 && hi >= lo)
+            out.date = spanning(make(lo, 0, 0), make(hi, 0, 0));
+        return result();
+    }
+    if (is_about(head))
+        return one(1, DateKind::about);
+    if (is_before(head))
+        return one(1, DateKind::before);
+    if (is_after(head))
+        return one(1, DateKind::after);
+    if (head == "int")
+        return one(1, DateKind::exact);
+    if (head == "to" || head == "bis")
+        return one(1, DateKind::before);
+    if (is_between(head) || head == "from" || head == "von" || head == "vom") {
+        bool from = !is_between(head);
+        size_t sep = from ? find(t, 1, [](const std::string& w) { return in(w, {"to", "bis"}); })
+                          : find(t, 1, is_and);
+        Single a = single(t, 1, sep);
+        if (sep == t.size()) {
+            if (from)
+                out.date = as_date(a, DateKind::after);
+            return result();
+        }
+        out.date = spanning(a, single(t, sep + 1, t.size()));
+        return result();
+    }
+    size_t start = head == "either" ? 1 : 0;
+    size_t sep = find(t, start, is_or);
+    if (sep < t.size()) {  // EITHER 1705 OR 1706, 1705 or 1706
+        out.date = spanning(single(t, start, sep), single(t, sep + 1, t.size()));
+        return result();
+    }
+    return one(start, DateKind::exact);
 }

@@ -26,14 +26,65 @@ void match_names_prepare();
 // scripts transliterated (ICU), every other character a word break.
 std::string match_fold(std::string_view utf8);
 
-// The parts of a GEDCOM NAME value ("John Henry /Smith/ Jr"), folded. Without
-// slashes the whole value is given names. Placeholders such as "NN" or
-// "Unknown" give an empty part; titles are dropped from the given names.
+// The parts of a GEDCOM NAME value ("John Henry /Smith/ Jr"), folded, as
+// real trees write them. Without slashes the whole value is given names.
+// Placeholders such as "NN" or "Unknown" give an empty part. Underscores
+// count as blanks, capitals as small letters. Titles of address, rank and
+// office are dropped; epithets, regnal numbers, territorial designations
+// and the names in brackets or quotes are taken apart:
+//   "Louis I 'the Pious', King of the Franks //": given "louis", regnal "i",
+//       epithet "pious", territory "franks"
+//   "Isabel (Isabella) (Infanta) of ARAGON //": given "isabel", alternates
+//       {"isabella"}, territory "aragon"
+//   "John Francis \"Honey Fitz\" /Fitzgerald/": given "john francis",
+//       alternates {"honey fitz"}
+// A NAME without a surname but with a territorial designation gives the
+// designation as its surname (territorialSurname): royal and medieval lines
+// are known by it.
 struct NameParts {
     std::string given;    ///< folded given names, blank-separated
-    std::string surname;  ///< folded surname, particles kept ("van der berg")
+    std::string surname;  ///< folded surname, particles kept ("van der berg"), or the designation
+    std::vector<std::string> alternates;         ///< names in brackets or quotes: other given names, nicknames
+    std::vector<std::string> surnameAlternates;  ///< "/Smith (Smyth)/": the bracketed surnames
+    std::string epithet;                         ///< "pious" of "the Pious"
+    std::string regnal;                          ///< "iii"
+    std::string territory;                       ///< "aragon" of "of Aragon", "Duke of Aragon"
+    bool territorialSurname = false;             ///< surname is the territory (none written)
 };
 NameParts match_split_name(std::string_view gedcomName);
+
+// A folded name in one common romanisation: the letters that systems write
+// differently made one (x as ks, j as y, kh as ch, sch as sh, w as v, and
+// -off, -ow as -ov), so that Ivanoff, Iwanow and Ivanov, Mikhail and Michail,
+// Alexander and Aleksander meet.
+std::string match_romanisation_key(std::string_view folded);
+
+// Whether a UTF-8 text holds Hebrew or Arabic letters.
+bool match_is_abjad(std::string_view utf8);
+
+// The consonant skeleton of a name in Hebrew or Arabic script: each letter
+// transliterated by ICU on its own, then put in its class of sound
+// (match_latin_skeletons); the letters that also stand for vowels (alef,
+// ayin, vav, yod, waw, ya) and a final he, ha or ta marbuta left out. Words
+// blank-separated.
+std::string match_script_skeleton(std::string_view utf8);
+
+// The skeletons a folded Latin name may have in those scripts: its
+// consonants in their classes, vowels left out; a v may be written as the
+// letter for b or for w, so each v gives two readings (at most four).
+// "yitzchak" -> {"SHK"}, "david" -> {"DBD", "DD"}. Classes: S sibilants
+// (s z sh sch tz ts), H (h ch kh), K (k q c ck), P (p f ph), B (b v), T (t
+// th), D (d dh), G (g gh j); l m n r as they are.
+std::vector<std::string> match_latin_skeletons(std::string_view folded);
+
+// ---- Stable identifiers ----
+
+// The identifier a program writes beside a person, as a key comparable
+// across files, or "" when the line is none or its value is unusable:
+//   _UID, UID (GEDCOM 7): 32 hex digits, upper case, without braces, dashes
+//       or the 4-digit checksum some programs append ("U:" first)
+//   _FSFTID, _FSID, FSID: the FamilySearch id, upper case ("F:" first)
+std::string match_stable_id(std::string_view tag, std::string_view value);
 
 // The common form of a folded given name from our table of variants and
 // nicknames ("kate", "katharina" -> "catherine"); the name itself when the
@@ -71,6 +122,25 @@ struct MatchDate {
     int8_t month;    ///< 1..12 for a single date that names its month, else 0
     int8_t day;      ///< 1..31 for a single date that names its day, else 0
     DateKind kind;
+    bool swappable;  ///< a numeric date whose day and month may be the other way round
 };
 
+// What a DATE value says, read as real exports write it. Forms read, with
+// qualifiers in GEDCOM's words and in English, German, French, Dutch,
+// Spanish, Italian and the Scandinavian languages, with or without a period
+// ("ABT", "Abt.", "circa", "c.", "ca.", "Est.", "Cal.", "um", "vers",
+// "omkring", "Bef.", "vor", "Aft.", "nach", ...):
+//   GEDCOM 5.5.1:  12 MAR 1842, MAR 1842, 1842, 1741/42, ABT/EST/CAL/BEF/AFT x,
+//                  BET x AND y, FROM x TO y, INT x (phrase), @#DJULIAN@ x
+//   GEDCOM 7:      JULIAN/GREGORIAN x, HEBREW 1 TSH 5600 and FRENCH_R 1 VEND 8
+//                  (as the Gregorian days they fall on), x BCE (not compared)
+//   numeric:       19/08/1990, 08/19/1990, 19.08.1990, 1990-08-19, 1990/08/19;
+//                  when day and month are both 12 or less the day is taken
+//                  first and the date is swappable
+//   with words:    21MAR1900, 1 Mai 1820, 1. März 1820, Dec 12, 1901,
+//                  12th of December 1901, 12 de marzo de 1842, 3 janv. 1850,
+//                  1901 Dec 12 (month names and abbreviations of eleven locales)
+//   alternatives:  EITHER 1705 OR 1706, 1705 or 1706 (a range over both)
+//   year ranges:   1840-1845
+// Anything else reads as DateKind::none.
 MatchDate match_parse_date(std::string_view value);

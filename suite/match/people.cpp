@@ -141,6 +141,48 @@ const NameInfo& name_info(TextStore* text, LoadCaches* cache, std::string_view v
     info.soundex = sur->second.first;
     info.dm[0] = sur->second.second.first;
     info.dm[1] = sur->second.second.second;
+    auto list = [&](const std::vector<std::string>& parts) {
+        std::string joined;
+        for (const std::string& part : parts)
+            if (!part.empty())
+                joined += (joined.empty() ? "" : "|") + part;
+        return text_store_add(text, joined);
+    };
+    info.alternates = list(parts.alternates);
+    info.surnameAlternates = list(parts.surnameAlternates);
+    info.territorial = parts.territorialSurname;
+    // Names in scripts without written vowels keep their consonants, to meet
+    // their romanisations (match_names_further).
+    if (match_is_abjad(value)) {
+        size_t open = value.find('/');
+        std::string_view givenText = value.substr(0, open);
+        std::string_view surnameText;
+        if (open != std::string_view::npos) {
+            size_t close = value.find('/', open + 1);
+            surnameText = value.substr(open + 1, close == std::string_view::npos ? std::string_view::npos
+                                                                                  : close - open - 1);
+        }
+        if (match_is_abjad(givenText))
+            info.givenSkeleton = text_store_add(text, match_script_skeleton(givenText));
+        if (match_is_abjad(surnameText)) {
+            std::string skeleton = match_script_skeleton(surnameText);
+            info.surnameSkeleton = text_store_add(text, skeleton);
+            // Blocking meets romanisations through the phonetic codes: those
+            // of the consonants with a vowel between each two (כהן: "kahan",
+            // coded as Cohen and Kahn are), in place of the folded letters'.
+            std::string voiced;
+            for (char c : skeleton) {
+                if (c == ' ')
+                    continue;
+                if (!voiced.empty())
+                    voiced += 'a';
+                voiced += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            }
+            std::vector<uint32_t> dm = match_daitch_mokotoff(voiced);
+            info.dm[0] = dm.size() > 0 ? dm[0] : 0;
+            info.dm[1] = dm.size() > 1 ? dm[1] : 0;
+        }
+    }
     return cache->names.emplace(key, info).first->second;
 }
 
@@ -223,13 +265,16 @@ int raw_event_of(std::string_view tag)
         return RAW_DEATH;
     if (tag == "BURI" || tag == "CREM")
         return RAW_BURIAL;
+    if (tag == "RESI")
+        return RAW_RESIDENCE;
     return -1;
 }
 
 }  // namespace
 
 // The first NAME, the sex, for each kind of event the first one that gives
-// a date or a place (its first DATE and PLAC), the source file and the xref.
+// a date or a place (its first DATE and PLAC; of residences the first with a
+// place), the source file and the xref.
 // False for a record without a database id.
 bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
 {
@@ -239,12 +284,21 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
     if (raw->id < 0)
         return false;
     bool haveName = false, haveSource = false, haveXref = false;
+    std::string others, stableId;
     for (GedNode* c = ged_child(record); c; c = ged_sibling(c)) {
         std::string_view tag = tag_of(c);
         int event = raw_event_of(tag);
         if (event >= 0) {
             if (raw->date[event].size || raw->place[event].size)
                 continue;
+            if (event == RAW_RESIDENCE) {  // where a person lived: its place alone
+                for (GedNode* d = ged_child(c); d; d = ged_sibling(d))
+                    if (tag_of(d) == "PLAC") {
+                        raw->place[event] = raw_add(arena, value_of(d));
+                        break;
+                    }
+                continue;
+            }
             bool date = false, place = false;
             for (GedNode* d = ged_child(c); d; d = ged_sibling(d)) {
                 std::string_view sub = tag_of(d);
@@ -256,9 +310,26 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
                     raw->place[event] = raw_add(arena, value_of(d));
                 }
             }
-        } else if (tag == "NAME" && !haveName) {
+        } else if (tag == "NAME") {
+            // The first NAME is the person's; the others, and the married
+            // surnames written below any of them, are other names.
+            std::string value = name_value(c);
+            if (!haveName)
+                raw->name = raw_add(arena, value);
+            else
+                others += value + '\n';
             haveName = true;
-            raw->name = raw_add(arena, name_value(c));
+            for (GedNode* d = ged_child(c); d; d = ged_sibling(d))
+                if (tag_of(d) == "_MARNM")
+                    others += "/" + std::string(value_of(d)) + "/\n";
+        } else if (tag == "_MARNM") {
+            others += "/" + std::string(value_of(c)) + "/\n";
+        } else if (tag == "_UID" || tag == "UID" || tag == "_FSFTID" || tag == "_FSID"
+                   || tag == "FSID") {
+            // The primary identifier: a _UID (or UID) before a FamilySearch id.
+            std::string key = match_stable_id(tag, value_of(c));
+            if (!key.empty() && (stableId.empty() || (key[0] == 'U' && stableId[0] != 'U')))
+                stableId = key;
         } else if (tag == "SEX") {
             std::string_view v = value_of(c);
             char sex = v.empty() ? 'U' : static_cast<char>(v[0] & ~0x20);
@@ -271,6 +342,8 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
             raw->xref = raw_add(arena, value_of(c));
         }
     }
+    raw->otherNames = raw_add(arena, others);
+    raw->stableId = raw_add(arena, stableId);
     return true;
 }
 
@@ -311,8 +384,32 @@ Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& i
         p.soundex = n.soundex;
         p.dmCodes[0] = n.dm[0];
         p.dmCodes[1] = n.dm[1];
+        p.givenSkeleton = n.givenSkeleton;
+        p.surnameSkeleton = n.surnameSkeleton;
+        p.territorial = n.territorial;
+        // Other names: the bracketed ones of the NAME, then those of the
+        // other NAME lines and the married surnames.
+        std::string alternates(n.alternates), surnames(n.surnameAlternates);
+        std::string_view others = raw_view(arena, raw.otherNames);
+        for (size_t i = 0; i < others.size();) {
+            size_t j = std::min(others.find('\n', i), others.size());
+            const NameInfo& o = name_info(text, cache, others.substr(i, j - i));
+            auto add = [](std::string* list, std::string_view name) {
+                if (!name.empty())
+                    *list += (list->empty() ? "" : "|") + std::string(name);
+            };
+            add(&alternates, o.given);
+            add(&alternates, o.alternates);
+            add(&surnames, o.surname);
+            add(&surnames, o.surnameAlternates);
+            i = j + 1;
+        }
+        p.alternates = n.alternates.size() == alternates.size() ? n.alternates : text_store_add(text, alternates);
+        p.otherSurnames = n.surnameAlternates.size() == surnames.size() ? n.surnameAlternates
+                                                                         : text_store_add(text, surnames);
     }
-    MatchEvent* events[RAW_EVENTS] = {&p.birth, &p.christening, &p.death, &p.burial};
+    p.stableId = text_store_add(text, raw_view(arena, raw.stableId));
+    MatchEvent* events[RAW_EVENTS] = {&p.birth, &p.christening, &p.death, &p.burial, &p.residence};
     for (int e = 0; e < RAW_EVENTS; ++e)
         event_from_raw(text, cache, raw_view(arena, raw.date[e]), raw_view(arena, raw.place[e]),
                        events[e]);
@@ -416,6 +513,21 @@ void match_link_families(Database* db)
             Person& p = db->persons[static_cast<size_t>(partner)];
             db->spouseFamilies[p.spouseBegin + p.spouseCount++] = static_cast<int32_t>(fi);
         }
+    }
+    // A wife may be written under her husband's surname in another tree: his
+    // surnames join her other surnames.
+    for (Person& p : db->persons) {
+        if (p.sex != 'F' || p.spouseCount == 0)
+            continue;
+        std::string surnames(p.otherSurnames);
+        int32_t self = static_cast<int32_t>(&p - db->persons.data());
+        match_each_spouse(*db, self, [&](int32_t other) {
+            std::string_view s = db->persons[static_cast<size_t>(other)].surname;
+            if (!s.empty() && s != p.surname)
+                surnames += (surnames.empty() ? "" : "|") + std::string(s);
+        });
+        if (surnames.size() != p.otherSurnames.size())
+            p.otherSurnames = text_store_add(&db->text, surnames);
     }
     if (db->caches) {
         db->events.push_back(std::move(db->caches->events));

@@ -69,7 +69,7 @@ struct MatchEvent {
     std::string_view dateText() const { return when ? when->text : std::string_view(); }
     std::string_view place() const { return where ? where->text : std::string_view(); }
     std::string_view placeKey() const { return where ? where->key : std::string_view(); }
-    static constexpr MatchDate noDate{0, 0, 0, 0, DateKind::none};
+    static constexpr MatchDate noDate{0, 0, 0, 0, DateKind::none, false};
 };
 
 struct Person {
@@ -83,7 +83,14 @@ struct Person {
     std::string_view surname;   ///< folded surname
     std::string_view soundex;   ///< Soundex of the surname core
     uint32_t dmCodes[2];        ///< first two Daitch-Mokotoff codes of the surname core (0: none)
+    std::string_view alternates;     ///< folded given names in brackets or quotes and of other NAMEs, '|'-separated
+    std::string_view otherSurnames;  ///< folded surnames of other NAMEs, _MARNM and (women) husbands, '|'-separated
+    std::string_view givenSkeleton;    ///< consonant skeleton of a given name in Hebrew or Arabic script
+    std::string_view surnameSkeleton;  ///< the same of the surname
+    std::string_view stableId;  ///< the primary stable identifier key (match_stable_id): _UID before FamilySearch
+    bool territorial;           ///< the surname is a territorial designation (of Aragon)
     MatchEvent birth, christening, death, burial;
+    MatchEvent residence;       ///< the first residence with a place (its place only)
     int32_t parentFamily;       ///< index of the first family the person is a child of, or -1
     uint32_t spouseBegin;       ///< first entry in Database::spouseFamilies
     uint32_t spouseCount;       ///< families the person is a partner in

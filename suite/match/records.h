@@ -19,6 +19,9 @@
 struct NameInfo {
     std::string_view display, given, givenKey, surname, soundex;
     uint32_t dm[2];
+    std::string_view alternates, surnameAlternates;  ///< '|'-separated, folded
+    std::string_view givenSkeleton, surnameSkeleton;
+    bool territorial;
 };
 
 // Caches of the normalisation while a database is loaded, dropped after it.
@@ -45,17 +48,20 @@ struct RawText {
     uint32_t size;  ///< bytes
 };
 
-enum RawEvent { RAW_BIRTH, RAW_CHRISTENING, RAW_DEATH, RAW_BURIAL, RAW_EVENTS };
+enum RawEvent { RAW_BIRTH, RAW_CHRISTENING, RAW_DEATH, RAW_BURIAL, RAW_RESIDENCE, RAW_EVENTS };
 
 struct RawPerson {
     int32_t id;
     char sex;
     RawText name, xref, source;
+    RawText otherNames;  ///< the other NAME values and the _MARNM surnames (as "/name/"), '\n'-separated
+    RawText stableId;    ///< the primary stable identifier key
     RawText date[RAW_EVENTS], place[RAW_EVENTS];
 };
 
 // The first NAME, the sex, for each kind of event the first one that gives
 // a date or a place (its first DATE and PLAC), the source file and the xref,
+// the other NAMEs and married surnames, the primary stable identifier,
 // copied into arena. False for a record without a database id.
 bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw);
 

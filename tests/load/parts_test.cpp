@@ -50,7 +50,8 @@ TEST(Scanner, RecordKindsAndFirstLines)
 {
     EXPECT_EQ(record_kind("INDI"), RecordKind::person);
     EXPECT_EQ(record_kind("FAM"), RecordKind::family);
-    for (const char* other : {"FAMILY", "fam", "NOTE", "SOUR", "HEAD", "TRLR", "INDI2", ""})
+    EXPECT_EQ(record_kind("TRLR"), RecordKind::trailer);
+    for (const char* other : {"FAMILY", "fam", "NOTE", "SOUR", "HEAD", "trlr", "INDI2", ""})
         EXPECT_EQ(record_kind(other), RecordKind::other) << other;
 
     struct Case {
@@ -85,28 +86,25 @@ TEST(Scanner, RecordKindsAndFirstLines)
     }
 }
 
-// Where run 2 looks for families: level-0 lines whose text holds FAM, a "+"
-// line never one, the lines in between passed over.
-TEST(Scanner, RunTwoFindsTheFamiliesAndPassesOverTheRest)
+// Where run 2 looks for what it stores: level-0 lines that are not plainly
+// a person's, a "+" line never one, the lines in between passed over.
+TEST(Scanner, RunTwoPassesOverThePersons)
 {
     const std::string text =
         "0 HEAD\n0 @I1@ INDI\n1 NOTE x\n+0 @F9@ FAM\n0 @F1@ FAM\n1 HUSB @I1@\n00 @F2@ FAM\n"
-        "0 @N1@ NOTE FAMILY\n0 TRLR\n";
-    bool passed = false;
-    std::size_t at = next_family(text, 0, &passed);
-    EXPECT_EQ(at, text.find("0 @F1@"));
-    EXPECT_TRUE(passed);
-    at = next_family(text, text.find("1 HUSB"), &passed);
-    EXPECT_EQ(at, text.find("00 @F2@"));
-    EXPECT_TRUE(passed);  // the HUSB line
-    at = next_family(text, text.find("00 @F2@"), &passed);
-    EXPECT_EQ(at, text.find("00 @F2@"));
+        "0 @I2@ INDI\n0 INDI\n0 TRLR\n";
+    bool passed = true;
+    EXPECT_EQ(next_not_person(text, 0, &passed), 0u);
     EXPECT_FALSE(passed);
-    // the NOTE holds "FAM" in its text: looked at, and found to be no FAM
-    at = next_family(text, text.find("0 @N1@"), &passed);
-    EXPECT_EQ(at, text.find("0 @N1@"));
-    EXPECT_EQ(next_family(text, text.find("0 TRLR"), &passed), std::string_view::npos);
-    EXPECT_EQ(count_newlines(text.data(), text.data() + text.size()), 9);
+    EXPECT_EQ(next_not_person(text, text.find("0 @I1@"), &passed), text.find("0 @F1@"));
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(next_not_person(text, text.find("1 HUSB"), &passed), text.find("00 @F2@"));
+    EXPECT_TRUE(passed);  // the HUSB line
+    EXPECT_EQ(next_not_person(text, text.find("00 @F2@"), &passed), text.find("00 @F2@"));
+    EXPECT_FALSE(passed);
+    EXPECT_EQ(next_not_person(text, text.find("0 @I2@"), &passed), text.find("0 TRLR"));
+    EXPECT_EQ(next_not_person(text, text.size(), &passed), std::string_view::npos);
+    EXPECT_EQ(count_newlines(text.data(), text.data() + text.size()), 10);
 }
 
 // The maps as run 1 writes them and run 2 reads them: the LOAD line back as
@@ -143,9 +141,10 @@ TEST(Maps, WhatRunOneWritesRunTwoReads)
     XrefTable table;
     std::vector<FamilySlot> families;
     PendingLoad back, backFam;
-    ASSERT_TRUE(read_map(DbKind::indi, mode, "t.ged", &back, &table, nullptr, &failure))
+    OtherIds others;
+    ASSERT_TRUE(read_map(DbKind::indi, mode, "t.ged", &back, &table, &others, nullptr, &failure))
         << failure.message;
-    ASSERT_TRUE(read_map(DbKind::fam, mode, "t.ged", &backFam, &table, &families, &failure))
+    ASSERT_TRUE(read_map(DbKind::fam, mode, "t.ged", &backFam, &table, &others, &families, &failure))
         << failure.message;
     EXPECT_TRUE(back == pending);
     EXPECT_TRUE(backFam == pending);
@@ -170,11 +169,11 @@ TEST(Maps, WhatRunOneWritesRunTwoReads)
 
     // Another file's maps, or ones cut short, are refused.
     XrefTable other;
-    EXPECT_FALSE(read_map(DbKind::indi, mode, "u.ged", &back, &other, nullptr, &failure));
+    EXPECT_FALSE(read_map(DbKind::indi, mode, "u.ged", &back, &other, &others, nullptr, &failure));
     EXPECT_EQ(failure.message, "data/foreign1: not the maps of a loaddata run of u.ged into database 1");
     std::string map = scratch::read_file("data/foreign1");
     scratch::write_file("data/foreign1", map.substr(0, map.size() - 6));
-    EXPECT_FALSE(read_map(DbKind::indi, mode, "t.ged", &back, &other, nullptr, &failure));
+    EXPECT_FALSE(read_map(DbKind::indi, mode, "t.ged", &back, &other, &others, nullptr, &failure));
     EXPECT_EQ(failure.message, "data/foreign1: damaged");
     fs::current_path(home);
 }

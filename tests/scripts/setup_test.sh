@@ -29,8 +29,8 @@ EOF
 cat >"$work/bin/apt-get" <<EOF
 #!/bin/sh
 echo "apt-get \$*" >>"$work/log"
-[ "\$2" = install ] || exit 0
-[ -f "$work/apt-fails" ] && exit 100
+[ -f "$work/apt-fails-\$4" ] && exit 100
+[ "\$4" = install ] || exit 0
 [ -f "$work/apt-forgets" ] && exit 0
 for p; do case \$p in -*|install) ;; *) echo "\$p" >>"$work/installed" ;; esac; done
 EOF
@@ -54,7 +54,7 @@ ln -s "$(command -v dirname)" "$work/bare/dirname"
 check() {
   local name=$1 want_status=$2 want_out=$3 want_err=$4 want_log=$5
   shift 6
-  rm -f "$work/log" "$work/sudo-ok" "$work/apt-fails" "$work/apt-forgets"
+  rm -f "$work/log" "$work/sudo-ok" "$work/apt-fails-"* "$work/apt-forgets"
   : >"$work/log"
   printf '%s' "$installed" >"$work/installed"
   echo "$uid" >"$work/uid"
@@ -77,12 +77,13 @@ check() {
 stubs=$work/bin:/usr/bin:/bin
 all=$'a-dev\nb\nc\n'
 install_log() { # PREFIX PACKAGES: the log of an update and an install
-  printf '%sapt-get -q update\n%sapt-get -q install -y --no-install-recommends %s' "$1" "$1" "$2"
+  printf '%sapt-get %s update\n%sapt-get %s install -y --no-install-recommends %s' "$1" "$apt" "$1" "$apt" "$2"
 }
 missing_err() { # TARGET PACKAGES
   printf 'setup: missing Debian packages for %s: %s\nsetup: install them as root (or with sudo), then run again:\n  apt-get install %s' "$1" "$2" "$2"
 }
 sudo_prefix='sudo env DEBIAN_FRONTEND=noninteractive '
+apt='-q -o DPkg::Lock::Timeout=300'
 
 uid=0 installed=$all flags= path=$stubs env=
 check "nothing missing" 0 "setup: the 3 Debian packages for check are installed" "" "" -- check
@@ -103,10 +104,10 @@ uid=1000 installed=$'c\n' flags=sudo-ok
 check "a user with sudo installs through it" 0 \
   $'setup: installing the missing Debian packages for check: a-dev b\nsetup: the 3 Debian packages for check are installed' \
   "" "sudo -n true
-${sudo_prefix}apt-get -q update
-apt-get -q update
-${sudo_prefix}apt-get -q install -y --no-install-recommends a-dev b
-apt-get -q install -y --no-install-recommends a-dev b" -- check
+${sudo_prefix}apt-get $apt update
+apt-get $apt update
+${sudo_prefix}apt-get $apt install -y --no-install-recommends a-dev b
+apt-get $apt install -y --no-install-recommends a-dev b" -- check
 
 flags=
 check "sudo that asks a password with no terminal to ask on" 2 "" "$(missing_err check "a-dev b")" "sudo -n true" --
@@ -114,8 +115,13 @@ check "sudo that asks a password with no terminal to ask on" 2 "" "$(missing_err
 flags=sudo-ok env=TIVMOR_SETUP_SUDO=no
 check "sudo not to be used" 2 "" "$(missing_err demo "a-dev")" "" -- demo
 
-uid=0 installed= flags=apt-fails env=
-check "apt-get fails" 3 "setup: installing the missing Debian packages for demo: a-dev" \
+uid=0 installed= flags=apt-fails-update env=
+check "apt-get update fails: the lists there are may do" 0 \
+  $'setup: installing the missing Debian packages for demo: a-dev\nsetup: the 1 Debian packages for demo are installed' \
+  "setup: apt-get update failed; trying with the package lists there are" "$(install_log "" "a-dev")" -- demo
+
+flags=apt-fails-install
+check "apt-get install fails" 3 "setup: installing the missing Debian packages for demo: a-dev" \
   "setup: apt-get install failed: a-dev" "$(install_log "" "a-dev")" -- demo
 
 flags=apt-forgets

@@ -1,0 +1,570 @@
+// match.html: the page's data (JSON) and the file written around it.
+//
+// The data is compact so that a page of tens of thousands of pairs loads in
+// a moment: persons are rows of a table per database holding only the
+// persons of pairs and their relatives, and pairs point into those tables.
+// The layout is described in suite/match/page/page.js, which reads it.
+#include "report_html.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "../../src/platform/platform.h"
+#include "workers.h"
+
+namespace {
+
+// ---- JSON text ----
+
+void append_number(std::string* out, long n)
+{
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out->append(digits, static_cast<size_t>(end - digits));
+}
+
+// A JSON string that can stand inside a script element: '<' is escaped, so
+// no "</script" or "<!--" can close or change the element, and so are
+// U+2028 and U+2029, which older JavaScript parsers take for line ends.
+void append_string(std::string* out, std::string_view text)
+{
+    out->push_back('"');
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '"': out->append("\\\""); continue;
+        case '\\': out->append("\\\\"); continue;
+        case '\n': out->append("\\n"); continue;
+        case '\r': out->append("\\r"); continue;
+        case '\t': out->append("\\t"); continue;
+        case '<': out->append("\\u003c"); continue;
+        default: break;
+        }
+        if (c < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out->append("\\u00");
+            out->push_back(hex[c >> 4]);
+            out->push_back(hex[c & 15]);
+        } else if (c == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80'
+                   && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+            out->append(text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
+            i += 2;
+        } else {
+            out->push_back(static_cast<char>(c));
+        }
+    }
+    out->push_back('"');
+}
+
+// ---- What the cards show ----
+
+// A line of a card ("b. 12 MAR 1842, Salem, Essex") as the data holds it:
+// the label with the date ("b. 12 MAR 1842", or "b." without a date) and the
+// place apart, for places repeat and the data holds each once.
+struct EventLine {
+    std::string head;        ///< empty when the line is
+    std::string_view place;  ///< empty when none
+};
+
+EventLine event_line(const char* label, const MatchEvent& e)
+{
+    if (e.dateText().empty() && e.place().empty())
+        return {};
+    std::string head = label;
+    if (!e.dateText().empty()) {
+        head += ' ';
+        head += e.dateText();
+    }
+    return {head, e.place()};
+}
+
+// The events of the birth and death lines, as the report's columns show
+// them: christening and burial stand in for a birth or death with neither
+// date nor place.
+const MatchEvent& birth_event(const Person& p)
+{
+    return p.birth.dateText().empty() && p.birth.place().empty() ? p.christening : p.birth;
+}
+
+const MatchEvent& death_event(const Person& p)
+{
+    return p.death.dateText().empty() && p.death.place().empty() ? p.burial : p.death;
+}
+
+EventLine birth_line(const Person& p)
+{
+    return event_line(&birth_event(p) == &p.birth ? "b." : "chr.", birth_event(p));
+}
+
+EventLine death_line(const Person& p)
+{
+    return event_line(&death_event(p) == &p.death ? "d." : "bur.", death_event(p));
+}
+
+// Whether the life dates (match_life_text) are the dates of the two lines
+// joined by ", ", as they nearly always are: the data then leaves them out.
+bool life_is_lines(const std::string& life, const EventLine& birth, const EventLine& death)
+{
+    std::string joined;
+    for (const EventLine* line : {&birth, &death}) {
+        if (line->head.find(' ') == std::string::npos)
+            continue;
+        if (!joined.empty())
+            joined += ", ";
+        joined += line->head;
+    }
+    return joined == life;
+}
+
+// Roles of relatives, by number in the data's "roles".
+enum Role : int {
+    ROLE_FATHER, ROLE_MOTHER, ROLE_HUSBAND, ROLE_WIFE, ROLE_SPOUSE, ROLE_SON, ROLE_DAUGHTER,
+    ROLE_CHILD,
+};
+const char* const kRoles[] = {"father", "mother", "husband", "wife", "spouse", "son", "daughter",
+                              "child"};
+
+struct Relative {
+    int32_t person;
+    int role;
+};
+
+// Parents, spouses and children of p, in the report's order.
+void relatives_of(const Database& db, int32_t p, std::vector<Relative>* out)
+{
+    out->clear();
+    int32_t f = match_father(db, p), m = match_mother(db, p);
+    if (f >= 0)
+        out->push_back({f, ROLE_FATHER});
+    if (m >= 0)
+        out->push_back({m, ROLE_MOTHER});
+    auto sex = [&db](int32_t q) { return db.persons[static_cast<size_t>(q)].sex; };
+    match_each_spouse(db, p, [&](int32_t s) {
+        out->push_back({s, sex(s) == 'M' ? ROLE_HUSBAND : sex(s) == 'F' ? ROLE_WIFE : ROLE_SPOUSE});
+    });
+    match_each_child(db, p, [&](int32_t c) {
+        out->push_back({c, sex(c) == 'M' ? ROLE_SON : sex(c) == 'F' ? ROLE_DAUGHTER : ROLE_CHILD});
+    });
+}
+
+bool has_person(const std::vector<Relative>& v, int32_t p)
+{
+    return std::any_of(v.begin(), v.end(), [p](const Relative& r) { return r.person == p; });
+}
+
+// Bits beside the MatchField ones for the conflicts of a card: a parent
+// that both sides name but whom match did not pair.
+constexpr uint32_t CONFLICT_FATHER = 1u << MATCH_FIELD_COUNT;
+constexpr uint32_t CONFLICT_MOTHER = 1u << (MATCH_FIELD_COUNT + 1);
+
+// The persons of one database that the page shows, as rows of a table.
+struct PersonTable {
+    const Database* db;
+    std::vector<int32_t> row;     ///< by person index: row in the table, or -1
+    std::vector<int32_t> people;  ///< by row: person index
+    explicit PersonTable(const Database& d) : db(&d), row(d.persons.size(), -1) {}
+    int32_t add(int32_t person)
+    {
+        int32_t& r = row[static_cast<size_t>(person)];
+        if (r < 0) {
+            r = static_cast<int32_t>(people.size());
+            people.push_back(person);
+        }
+        return r;
+    }
+};
+
+// The code points of text from U+0080 on, each once, into seen.
+void collect_letters(std::string_view text, std::map<std::string, bool>* seen)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        n = std::min(n, text.size() - i);
+        if (c >= 0xC0)
+            (*seen)[std::string(text.substr(i, n))] = true;
+        i += n;
+    }
+}
+
+// The identity of the two databases that the page keeps its decisions
+// under: their files and what the masters say was committed, so the same
+// loads give the same key and any other load another one.
+std::string identity(const Database& d1, const Database& d2)
+{
+    std::string text;
+    for (const Database* db : {&d1, &d2}) {
+        text += "db" + std::to_string(db->number) + ":" + std::to_string(db->info.persons) + "/"
+                + std::to_string(db->info.families) + "/" + std::to_string(db->info.indiLength)
+                + "/" + std::to_string(db->info.famLength);
+        for (const DbSource& s : db->info.sources)
+            text += "|" + s.file + ":" + std::to_string(s.persons) + "/"
+                    + std::to_string(s.families);
+        text += ";";
+    }
+    return text;
+}
+
+void append_database(std::string* out, const Database& db)
+{
+    out->append("{\"number\":");
+    append_number(out, db.number);
+    out->append(",\"persons\":");
+    append_number(out, static_cast<long>(db.persons.size()));
+    out->append(",\"families\":");
+    append_number(out, static_cast<long>(db.families.size()));
+    out->append(",\"sources\":[");
+    for (size_t k = 0; k < db.info.sources.size(); ++k) {
+        const DbSource& s = db.info.sources[k];
+        out->append(k ? ",[" : "[");
+        append_string(out, s.file);
+        out->push_back(',');
+        append_number(out, s.persons);
+        out->push_back(',');
+        append_number(out, s.families);
+        out->push_back(']');
+    }
+    out->append("]}");
+}
+
+}  // namespace
+
+std::string match_html_data(const Database& d1, const Database& d2,
+                            const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                            const char* csvName, const MatchDecisions* decisions)
+{
+    // The report's order: matched pairs by database 1's id, then the
+    // probable ones best first.
+    std::vector<MatchPair> ordered, probable;
+    match_split_pairs(d1, pairs, settings, &ordered, &probable);
+    size_t matched = ordered.size();
+    ordered.insert(ordered.end(), probable.begin(), probable.end());
+
+    std::vector<int32_t> of1(d1.persons.size(), -1), of2(d2.persons.size(), -1);
+    for (size_t k = 0; k < matched; ++k) {
+        of1[static_cast<size_t>(ordered[k].a)] = ordered[k].b;
+        of2[static_cast<size_t>(ordered[k].b)] = ordered[k].a;
+    }
+
+    // The persons of the pairs first, in pair order, then their relatives.
+    PersonTable t1(d1), t2(d2);
+    for (const MatchPair& p : ordered) {
+        t1.add(p.a);
+        t2.add(p.b);
+    }
+    size_t pairPersons1 = t1.people.size(), pairPersons2 = t2.people.size();
+    // Each pair person's relatives as rows of numbers: role, row, and the
+    // row of the relative on the other side it is joined to as a matched
+    // pair (-1 when none), or else the id its matched counterpart has in the
+    // other database, where it is no relative of this pair (0 when none).
+    // Found on the workers with person indices (0.1 s on one thread for
+    // 80 907 pairs), then turned into rows in pair order.
+    struct Found {
+        std::vector<int32_t> one, two;  ///< role, person, joined person or -1, id elsewhere or 0
+        uint32_t conflicts;
+    };
+    auto found = run_in_chunks<Found>(
+        ordered.size(), [&](size_t begin, size_t end, std::vector<Found>* result) {
+            std::vector<Relative> r1, r2;
+            for (size_t k = begin; k < end; ++k) {
+                const MatchPair& p = ordered[k];
+                relatives_of(d1, p.a, &r1);
+                relatives_of(d2, p.b, &r2);
+                auto list = [](const std::vector<Relative>& ours, const std::vector<Relative>& theirs,
+                               const std::vector<int32_t>& link, const Database& other,
+                               std::vector<int32_t>* out) {
+                    for (const Relative& r : ours) {
+                        int32_t to = link[static_cast<size_t>(r.person)];
+                        bool joined = to >= 0 && has_person(theirs, to);
+                        out->insert(out->end(),
+                                    {r.role, r.person, joined ? to : -1,
+                                     !joined && to >= 0 ? other.persons[static_cast<size_t>(to)].id
+                                                        : 0});
+                    }
+                };
+                Found f;
+                list(r1, r2, of1, d2, &f.one);
+                list(r2, r1, of2, d1, &f.two);
+                f.conflicts = p.conflicts & ((1u << MATCH_FIELD_COUNT) - 1);  // fields only
+                int32_t f1 = match_father(d1, p.a), f2 = match_father(d2, p.b);
+                int32_t m1 = match_mother(d1, p.a), m2 = match_mother(d2, p.b);
+                if (f1 >= 0 && f2 >= 0 && of1[static_cast<size_t>(f1)] != f2)
+                    f.conflicts |= CONFLICT_FATHER;
+                if (m1 >= 0 && m2 >= 0 && of1[static_cast<size_t>(m1)] != m2)
+                    f.conflicts |= CONFLICT_MOTHER;
+                result->push_back(std::move(f));
+            }
+        },
+        REPORT_CHUNK);
+    std::vector<std::vector<int32_t>> rel1(pairPersons1), rel2(pairPersons2);
+    std::vector<uint32_t> conflicts;
+    conflicts.reserve(ordered.size());
+    auto rows = [](const std::vector<int32_t>& entries, PersonTable* mine, PersonTable* other,
+                   std::vector<int32_t>* out) {
+        for (size_t i = 0; i + 3 < entries.size(); i += 4) {
+            out->push_back(entries[i]);
+            out->push_back(mine->add(entries[i + 1]));
+            out->push_back(entries[i + 2] >= 0 ? other->add(entries[i + 2]) : -1);
+            out->push_back(entries[i + 3]);
+        }
+    };
+    for (const auto& chunk : found) {
+        for (const Found& f : chunk) {
+            const MatchPair& p = ordered[conflicts.size()];
+            rows(f.one, &t1, &t2, &rel1[static_cast<size_t>(t1.row[static_cast<size_t>(p.a)])]);
+            rows(f.two, &t2, &t1, &rel2[static_cast<size_t>(t2.row[static_cast<size_t>(p.b)])]);
+            conflicts.push_back(f.conflicts);
+        }
+    }
+    size_t conflicting = static_cast<size_t>(std::count_if(
+        conflicts.begin(), conflicts.begin() + static_cast<long>(matched),
+        [](uint32_t bits) { return bits != 0; }));
+
+    // Histogram of scores in bins of five from the probable score down to a
+    // multiple of five, 100 in a bin of its own.
+    int from = std::clamp(settings.probable, 0, 100) / 5 * 5;
+    std::vector<long> bins(static_cast<size_t>((100 - from) / 5 + 1), 0);
+    for (const MatchPair& p : ordered) {
+        int score = std::clamp(static_cast<int>(p.score), from, 100);
+        ++bins[static_cast<size_t>(score == 100 ? bins.size() - 1 : (score - from) / 5)];
+    }
+
+    std::string out;
+    out.reserve(ordered.size() * 600 + 4096);
+    out.append("{\"version\":1,\"identity\":");
+    append_string(&out, identity(d1, d2));
+    out.append(",\"csv\":");
+    append_string(&out, csvName);
+    out.append(",\"settings\":{\"threshold\":");
+    append_number(&out, settings.threshold);
+    out.append(",\"probable\":");
+    append_number(&out, settings.probable);
+    out.append(settings.relational ? ",\"relational\":true}" : ",\"relational\":false}");
+    out.append(",\"databases\":[");
+    append_database(&out, d1);
+    out.push_back(',');
+    append_database(&out, d2);
+    out.append("],\"summary\":{\"matched\":");
+    append_number(&out, static_cast<long>(matched));
+    out.append(",\"conflicting\":");
+    append_number(&out, static_cast<long>(conflicting));
+    out.append(",\"probable\":");
+    append_number(&out, static_cast<long>(ordered.size() - matched));
+    out.append(",\"only1\":");
+    append_number(&out, static_cast<long>(d1.persons.size() - matched));
+    out.append(",\"only2\":");
+    append_number(&out, static_cast<long>(d2.persons.size() - matched));
+    out.append("},\"histogram\":{\"from\":");
+    append_number(&out, from);
+    out.append(",\"width\":5,\"counts\":[");
+    for (size_t k = 0; k < bins.size(); ++k) {
+        if (k)
+            out.push_back(',');
+        append_number(&out, bins[k]);
+    }
+    out.append("]},\"fields\":[");
+    for (int i = 0; i < MATCH_FIELD_COUNT; ++i) {
+        append_string(&out, match_field_name(i));
+        out.push_back(',');
+    }
+    out.append("\"father\",\"mother\"],\"roles\":[");
+    for (size_t i = 0; i < std::size(kRoles); ++i) {
+        if (i)
+            out.push_back(',');
+        append_string(&out, kRoles[i]);
+    }
+    out.append("]");
+
+    // How the matcher folds each letter beyond ASCII that the names of the
+    // pairs hold, so that the page folds a search as the matcher would
+    // without a folding of its own.
+    std::map<std::string, bool> letters;
+    for (size_t r = 0; r < pairPersons1; ++r)
+        collect_letters(d1.persons[static_cast<size_t>(t1.people[r])].name, &letters);
+    for (size_t r = 0; r < pairPersons2; ++r)
+        collect_letters(d2.persons[static_cast<size_t>(t2.people[r])].name, &letters);
+    out.append(",\"fold\":{");
+    bool first = true;
+    for (const auto& entry : letters) {
+        if (!first)
+            out.push_back(',');
+        first = false;
+        append_string(&out, entry.first);
+        out.push_back(':');
+        append_string(&out, match_fold(entry.first));
+    }
+    out.append("}");
+
+    // The places of the lines of the cards, each once; 0 is none.
+    std::vector<std::string_view> places{std::string_view()};
+    std::unordered_map<std::string_view, int32_t> placeNumbers;
+    auto place_number = [&](std::string_view place) {
+        if (place.empty())
+            return int32_t{0};
+        auto [at, added] = placeNumbers.emplace(place, static_cast<int32_t>(places.size()));
+        if (added)
+            places.push_back(place);
+        return at->second;
+    };
+
+    // Each person: id, xref, source, name, folded name (pair persons only),
+    // sex, birth line and its place, death line and its place, life dates (0
+    // when they are the lines' dates), relatives (pair persons only). The
+    // places are numbered in the order of the rows first; then the rows are
+    // formatted on the workers (the folding of the names is most of the
+    // time: 0.24 s on one thread for 80 907 pairs of 100 000 persons a side).
+    auto number_places = [&](const PersonTable& t, std::vector<int32_t>* numbers) {
+        for (int32_t person : t.people) {
+            const Person& p = t.db->persons[static_cast<size_t>(person)];
+            numbers->push_back(place_number(birth_event(p).place()));
+            numbers->push_back(place_number(death_event(p).place()));
+        }
+    };
+    std::vector<int32_t> placeNumbers1, placeNumbers2;
+    number_places(t1, &placeNumbers1);
+    number_places(t2, &placeNumbers2);
+    out.append(",\"places\":[");
+    for (size_t k = 0; k < places.size(); ++k) {
+        if (k)
+            out.push_back(',');
+        append_string(&out, places[k]);
+    }
+    out.append("]");
+    auto persons = [&out](const char* key, const PersonTable& t, size_t pairPersons,
+                          const std::vector<std::vector<int32_t>>& rel,
+                          const std::vector<int32_t>& placeNumbers) {
+        out.append(",\"");
+        out.append(key);
+        out.append("\":[");
+        auto chunks = run_in_chunks<std::string>(
+            t.people.size(),
+            [&](size_t begin, size_t end, std::vector<std::string>* result) {
+                std::string text;
+                for (size_t r = begin; r < end; ++r) {
+                    const Person& p = t.db->persons[static_cast<size_t>(t.people[r])];
+                    text.append(r ? ",[" : "[");
+                    append_number(&text, p.id);
+                    text.push_back(',');
+                    append_string(&text, p.xref);
+                    text.push_back(',');
+                    append_number(&text, p.source);
+                    text.push_back(',');
+                    append_string(&text, p.name);
+                    text.push_back(',');
+                    append_string(&text, r < pairPersons ? match_fold(p.name) : std::string());
+                    text.append(p.sex == 'M' ? ",\"M\"," : p.sex == 'F' ? ",\"F\"," : ",\"U\",");
+                    EventLine birth = birth_line(p), death = death_line(p);
+                    append_string(&text, birth.head);
+                    text.push_back(',');
+                    append_number(&text, placeNumbers[2 * r]);
+                    text.push_back(',');
+                    append_string(&text, death.head);
+                    text.push_back(',');
+                    append_number(&text, placeNumbers[2 * r + 1]);
+                    text.push_back(',');
+                    std::string life = match_life_text(p);
+                    if (life_is_lines(life, birth, death))
+                        text.push_back('0');
+                    else
+                        append_string(&text, life);
+                    text.append(",[");
+                    if (r < pairPersons) {
+                        const std::vector<int32_t>& v = rel[r];
+                        for (size_t i = 0; i < v.size(); ++i) {
+                            if (i)
+                                text.push_back(',');
+                            append_number(&text, v[i]);
+                        }
+                    }
+                    text.append("]]");
+                }
+                result->push_back(std::move(text));
+            },
+            1024);
+        for (const auto& chunk : chunks)
+            for (const std::string& text : chunk)
+                out.append(text);
+        out.append("]");
+    };
+    persons("persons1", t1, pairPersons1, rel1, placeNumbers1);
+    persons("persons2", t2, pairPersons2, rel2, placeNumbers2);
+
+    // The rows of decisions.csv to start from: those used and those whose
+    // persons are gone (not those that contradict others, which the report
+    // lists for the user to settle), with their lines.
+    out.append(",\"decided\":[");
+    bool firstRow = true;
+    if (decisions) {
+        for (const DecisionOutcome& o : decisions->rows) {
+            if (o.fate == DecisionFate::contradicts)
+                continue;
+            out.append(firstRow ? "[" : ",[");
+            firstRow = false;
+            append_string(&out, o.row.decision == Decision::same ? "same" : "different");
+            for (const std::string* field : {&o.row.file1, &o.row.xref1, &o.row.file2, &o.row.xref2,
+                                             &o.row.note}) {
+                out.push_back(',');
+                append_string(&out, *field);
+            }
+            out.push_back(',');
+            append_number(&out, o.row.line);
+            out.push_back(']');
+        }
+    }
+    out.append("]");
+
+    // Each pair: row in persons1, row in persons2, score, matched (1) or
+    // probable (0), agreeing fields, conflicts (fields and parents), the
+    // line of decisions.csv that decided it the same (0: none).
+    out.append(",\"pairs\":[");
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        const MatchPair& p = ordered[k];
+        out.append(k ? ",[" : "[");
+        append_number(&out, t1.row[static_cast<size_t>(p.a)]);
+        out.push_back(',');
+        append_number(&out, t2.row[static_cast<size_t>(p.b)]);
+        out.push_back(',');
+        append_number(&out, p.score);
+        out.append(k < matched ? ",1," : ",0,");
+        append_number(&out, p.agrees);
+        out.push_back(',');
+        append_number(&out, static_cast<long>(conflicts[k]));
+        out.push_back(',');
+        append_number(&out, p.decided && decisions ? decisions->same_line(p.a, p.b) : 0);
+        out.push_back(']');
+    }
+    out.append("]}");
+    return out;
+}
+
+bool match_write_html(const char* path, const Database& d1, const Database& d2,
+                      const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                      const char* csvName, std::string* error,
+                      const MatchDecisions* decisions)
+{
+    std::string data = match_html_data(d1, d2, pairs, settings, csvName, decisions);
+    std::string temp = std::string(path) + ".tmp";
+    PlatformAtomicFile file;
+    if (platform_atomic_open(path, temp.c_str(), &file) != 0) {
+        *error = temp + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fwrite(match_page_head, 1, match_page_head_size, file.stream);
+    std::fwrite(data.data(), 1, data.size(), file.stream);
+    std::fwrite(match_page_tail, 1, match_page_tail_size, file.stream);
+    if (std::ferror(file.stream) != 0) {
+        *error = temp + ": " + std::strerror(errno);
+        platform_atomic_abandon(&file);
+        return false;
+    }
+    if (platform_atomic_commit(&file) != 0) {
+        *error = std::string(path) + ": " + platform_error_text();
+        return false;
+    }
+    return true;
+}

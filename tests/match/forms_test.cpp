@@ -1,0 +1,461 @@
+// Names, dates and identifiers as real trees write them: each form one row
+// of a table, with what it reads as and how it agrees with its other side.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "match.h"
+
+namespace {
+
+std::string date_text(const MatchDate& d)
+{
+    static const char* const kinds[] = {"none", "exact", "about", "before", "after", "range"};
+    std::string s = kinds[static_cast<int>(d.kind)];
+    if (d.kind == DateKind::none)
+        return s;
+    s += ' ' + std::to_string(d.yearLo);
+    if (d.yearHi != d.yearLo)
+        s += '-' + std::to_string(d.yearHi);
+    if (d.month)
+        s += '/' + std::to_string(d.month);
+    if (d.day)
+        s += '/' + std::to_string(d.day);
+    if (d.swappable)
+        s += " swappable";
+    return s;
+}
+
+}  // namespace
+
+TEST(DateForms, ReadsWhatRealExportsWrite)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        // GEDCOM as before
+        {"12 MAR 1842", "exact 1842/3/12"},
+        {"MAR 1842", "exact 1842/3"},
+        {"1741/42", "exact 1741-1742"},
+        {"12 FEB 1741/42", "exact 1741-1742/2/12"},
+        {"BET 1840 AND 1845", "range 1840-1845"},
+        {"FROM 1840 TO 1845", "range 1840-1845"},
+        {"FROM 1840", "after 1840"},
+        {"TO 1845", "before 1845"},
+        {"INT 1842 (in the spring)", "exact 1842"},
+        {"@#DJULIAN@ 12 MAR 1700", "exact 1700/3/12"},
+        {"(unknown)", "none"},
+        {"32 MAR 1842", "none"},
+        {"12 XYZ 1842", "none"},
+        {"44 B.C.", "none"},
+        // numeric in both orders; ambiguous ones day first and swappable
+        {"19/08/1990", "exact 1990/8/19"},
+        {"08/19/1990", "exact 1990/8/19"},
+        {"19.08.1990", "exact 1990/8/19"},
+        {"05/06/1990", "exact 1990/6/5 swappable"},
+        {"06/06/1990", "exact 1990/6/6"},
+        {"ABT 05/06/1990", "about 1990/6/5 swappable"},
+        {"13/13/1990", "none"},
+        {"19/08/90", "none"},
+        // ISO 8601
+        {"1990-08-19", "exact 1990/8/19"},
+        {"1990/08/19", "exact 1990/8/19"},
+        // GEDCOM without blanks, and month names of many languages
+        {"21MAR1900", "exact 1900/3/21"},
+        {"1 Mai 1820", "exact 1820/5/1"},
+        {"1. März 1820", "exact 1820/3/1"},
+        {"3 janv. 1850", "exact 1850/1/3"},
+        {"14 juillet 1789", "exact 1789/7/14"},
+        {"12 août 1850", "exact 1850/8/12"},
+        {"12 maart 1842", "exact 1842/3/12"},
+        {"12 mei 1842", "exact 1842/5/12"},
+        {"12 de marzo de 1842", "exact 1842/3/12"},
+        {"5 dic 1842", "exact 1842/12/5"},
+        {"5 giugno 1842", "exact 1842/6/5"},
+        {"5 ottobre 1842", "exact 1842/10/5"},
+        {"5 oktober 1842", "exact 1842/10/5"},
+        {"5 maj 1842", "exact 1842/5/5"},
+        {"5. desember 1842", "exact 1842/12/5"},
+        {"5 marts 1842", "exact 1842/3/5"},
+        {"Dec 12, 1901", "exact 1901/12/12"},
+        {"December 12th, 1901", "exact 1901/12/12"},
+        {"12th of December 1901", "exact 1901/12/12"},
+        {"1901 Dec 12", "exact 1901/12/12"},
+        // qualifiers with or without a period, and in other words
+        {"Abt. 1900", "about 1900"},
+        {"abt 12 mar 1842", "about 1842/3/12"},
+        {"circa 1900", "about 1900"},
+        {"c. 1900", "about 1900"},
+        {"ca. 1900", "about 1900"},
+        {"ca 1900", "about 1900"},
+        {"Est. 1900", "about 1900"},
+        {"Cal. 1900", "about 1900"},
+        {"um 1900", "about 1900"},
+        {"vers 1900", "about 1900"},
+        {"omkring 1900", "about 1900"},
+        {"Bef. 1900", "before 1900"},
+        {"vor 1900", "before 1900"},
+        {"Aft. 1900", "after 1900"},
+        {"after 12 Mar 1900", "after 1900"},
+        {"Bet. 1840 & 1845", "range 1840-1845"},
+        {"zwischen 1840 und 1845", "range 1840-1845"},
+        {"1840-1845", "range 1840-1845"},
+        // alternatives
+        {"EITHER 1705 OR 1706", "range 1705-1706"},
+        {"1705 or 1706", "range 1705-1706"},
+        {"EITHER 12 MAR 1705 OR 12 MAR 1705", "exact 1705/3/12"},
+        // GEDCOM 7
+        {"JULIAN 12 MAR 1700", "exact 1700/3/12"},
+        {"GREGORIAN 1900", "exact 1900"},
+        {"BET JULIAN 1700 AND JULIAN 1710", "range 1700-1710"},
+        {"HEBREW 15 NSN 5660", "exact 1900/4/14"},
+        {"HEBREW 5660", "exact 1899-1900"},
+        {"@#DHEBREW@ 1 TSH 5600", "exact 1839/9/9"},
+        {"FRENCH_R 1 VEND 8", "exact 1799/9/22"},
+        {"@#DFRENCH R@ 18 BRUM 8", "exact 1799/11/8"},
+        {"ABT 500 BCE", "none"},
+        {"@#DROMAN@ 1 JAN 500", "none"},
+    };
+    for (const auto& [text, reading] : cases)
+        EXPECT_EQ(date_text(match_parse_date(text)), reading) << text;
+}
+
+// Each form against the plain GEDCOM date of the same day, and the slips of
+// a copyist, as the comparison's outcome.
+TEST(DateForms, AgreeWithTheSameDateWrittenOtherwise)
+{
+    using L = DateLevel;
+    const struct {
+        const char* a;
+        const char* b;
+        DateLevel level;
+    } cases[] = {
+        {"19/08/1990", "19 AUG 1990", L::same_day},
+        {"08/19/1990", "19 AUG 1990", L::same_day},
+        {"1990-08-19", "19 AUG 1990", L::same_day},
+        {"21MAR1900", "21 MAR 1900", L::same_day},
+        {"1 Mai 1820", "1 MAY 1820", L::same_day},
+        {"Dec 12, 1901", "12 DEC 1901", L::same_day},
+        {"HEBREW 15 NSN 5660", "14 APR 1900", L::same_day},
+        {"EITHER 1705 OR 1706", "1706", L::overlap},
+        {"Abt. 1900", "ABT 1900", L::overlap},
+        {"circa 1900", "1901", L::overlap},
+        // a numeric date read the other way round
+        {"05/06/1990", "5 JUN 1990", L::same_day},
+        {"05/06/1990", "6 MAY 1990", L::other_reading},
+        {"6 MAY 1990", "05/06/1990", L::other_reading},
+        {"05/06/1990", "7 MAY 1990", L::full_conflict},
+        // miscopied digits: weaker agreement, not conflict
+        {"19 FEB 1958", "19 FEB 1908", L::digits_near},
+        {"19 FEB 1958", "19 FEB 1985", L::digits_near},
+        {"5 JUN 1958", "6 MAY 1958", L::digits_near},
+        {"19 FEB 1958", "19 FEB 1960", L::two_off},
+        {"12 FEB 1958", "21 FEB 1958", L::day_differs},
+        {"19 FEB 1958", "3 JUL 1958", L::full_conflict},
+        {"19 FEB 1958", "19 FEB 1897", L::off_large},
+        {"1958", "1908", L::off_large},
+        {"FEB 1958", "FEB 1908", L::off_large},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(match_compare_dates(match_parse_date(c.a), match_parse_date(c.b)).level, c.level)
+            << c.a << " / " << c.b;
+}
+
+TEST(DateForms, NearnessOfMiscopiedDigits)
+{
+    using N = DateNear;
+    const struct {
+        const char* a;
+        const char* b;
+        DateNear near;
+    } cases[] = {
+        {"19 FEB 1958", "19 FEB 1908", N::one_digit},
+        {"19 FEB 1958", "19 FEB 1985", N::transposed},
+        {"12 FEB 1958", "21 FEB 1958", N::transposed},
+        {"5 JUN 1958", "6 MAY 1958", N::day_month_swapped},
+        {"19 FEB 1958", "18 FEB 1958", N::one_digit},
+        {"19 FEB 1958", "19 FEB 1958", N::none},
+        {"19 FEB 1958", "3 JUL 1958", N::none},
+        {"1958", "1908", N::none},
+        {"19 FEB 1958", "1908", N::none},
+        {"ABT 19 FEB 1958", "19 FEB 1908", N::none},
+        {"19 FEB 1958", "19 FEB 1897", N::none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(match_date_near(match_parse_date(c.a), match_parse_date(c.b)), c.near)
+            << c.a << " / " << c.b;
+}
+
+TEST(NameForms, ReadsTitlesEpithetsDesignationsAndAlternates)
+{
+    struct Case {
+        const char* name;
+        const char* given;
+        const char* surname;
+        const char* alternates;  ///< joined by "|"
+        const char* epithet;
+        const char* regnal;
+        bool territorial;
+    };
+    const Case cases[] = {
+        {"John Henry /Smith/", "john henry", "smith", "", "", "", false},
+        {"JOHN /SMITH/", "john", "smith", "", "", "", false},
+        {"Isabella of_Aragon //", "isabella", "aragon", "", "", "", true},
+        {"Isabel (Isabella) (Infanta) of ARAGON //", "isabel", "aragon", "isabella", "", "", true},
+        {"Louis the_Pious //", "louis", "", "", "pious", "", false},
+        {"Louis I 'the Pious', King of the Franks //", "louis", "franks", "", "pious", "i", true},
+        {"Matilda  //", "matilda", "", "", "", "", false},
+        {"Matilda of Flanders //", "matilda", "flanders", "", "", "", true},
+        {"Pepin the Short //", "pepin", "", "", "short", "", false},
+        {"Henry III /Plantagenet/", "henry", "plantagenet", "", "", "iii", false},
+        {"Richard, Duke of York //", "richard", "york", "", "", "", true},
+        {"Geoffrey /of_Anjou/", "geoffrey", "of anjou", "", "", "", false},
+        {"Eleanor (Alianor) /of Aquitaine/", "eleanor", "of aquitaine", "alianor", "", "", false},
+        {"John Francis \"Honey Fitz\" /Fitzgerald/", "john francis", "fitzgerald", "honey fitz", "",
+         "", false},
+        {"Michael L. /KENNEDY/", "michael l", "kennedy", "", "", "", false},
+        {"John C /Smith/", "john c", "smith", "", "", "", false},
+        {"Seamus /O'Brien/", "seamus", "obrien", "", "", "", false},
+        {"Mary /Smith (Smyth)/", "mary", "smith", "", "", "", false},
+        {"Mary_Ann /Lee/ Jr", "mary ann", "lee", "", "", "", false},
+        {"NN /Smith/", "", "smith", "", "", "", false},
+    };
+    for (const Case& c : cases) {
+        NameParts r = match_split_name(c.name);
+        std::string alternates;
+        for (const std::string& a : r.alternates)
+            alternates += (alternates.empty() ? "" : "|") + a;
+        EXPECT_EQ(r.given, c.given) << c.name;
+        EXPECT_EQ(r.surname, c.surname) << c.name;
+        EXPECT_EQ(alternates, c.alternates) << c.name;
+        EXPECT_EQ(r.epithet, c.epithet) << c.name;
+        EXPECT_EQ(r.regnal, c.regnal) << c.name;
+        EXPECT_EQ(r.territorialSurname, c.territorial) << c.name;
+    }
+    EXPECT_EQ(match_split_name("Mary /Smith (Smyth)/").surnameAlternates,
+              std::vector<std::string>{"smyth"});
+}
+
+// Two persons' NAME lines (and what else of theirs bears on the name) as
+// GEDCOM records, and how their given names and surnames compare on every
+// path: the field comparisons, then match_names_further.
+TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
+{
+    using G = GivenOutcome;
+    using S = SurnameOutcome;
+    const struct {
+        const char* a;
+        const char* b;
+        GivenOutcome given;
+        SurnameOutcome surname;
+    } cases[] = {
+        // titles, epithets, regnal numbers, designations, alternates, capitals
+        {"1 NAME Isabella of_Aragon //", "1 NAME Isabel (Isabella) (Infanta) of ARAGON //", G::same, S::same},
+        {"1 NAME Louis the_Pious //", "1 NAME Louis I 'the Pious', King of the Franks //", G::same, S::missing},
+        {"1 NAME Matilda  //", "1 NAME Matilda of Flanders //", G::same, S::missing},
+        {"1 NAME Richard, Duke of York //", "1 NAME Richard of Normandy //", G::same, S::missing},
+        {"1 NAME Eleanor (Alianor) /of Aquitaine/", "1 NAME Alianor /of_Aquitaine/", G::close, S::same},
+        {"1 NAME Henrietta (Etta) /Smith/", "1 NAME Etta /Smith/", G::alternate, S::same},
+        {"1 NAME Henrietta /Smith/\n1 NAME Etta /Smith/\n2 TYPE aka", "1 NAME Etta /Smith/", G::alternate, S::same},
+        {"1 NAME Pepin the Short //", "1 NAME Pepin 'the Short' //", G::same, S::missing},
+        // initials, nicknames, given names on one side only
+        {"1 NAME Michael L. /KENNEDY/", "1 NAME Michael LeMoyne /Kennedy/", G::same_initials, S::same},
+        {"1 NAME John F. /FITZGERALD/", "1 NAME John Francis \"Honey Fitz\" /Fitzgerald/", G::same_initials, S::same},
+        {"1 NAME John F. /Smith/", "1 NAME John George /Smith/", G::same_second_differs, S::same},
+        {"1 NAME Loretta /Kennedy/", "1 NAME Mary Loretta /Kennedy/", G::one_side, S::same},
+        {"1 NAME Mary_Ann /Lee/", "1 NAME Susan Mary Ann /Lee/", G::one_side, S::same},
+        {"1 NAME Loretta /Kennedy/", "1 NAME Mary Ann /Kennedy/", G::differ, S::same},
+        // swapped, missing
+        {"1 NAME Smith /John/", "1 NAME John /Smith/", G::swapped, S::swapped},
+        {"1 NAME Lachlan /Berry/", "1 NAME Bery /Lachlan/", G::swapped, S::swapped},
+        {"1 NAME John /Smith/", "1 NAME John //", G::same, S::missing},
+        // married and maiden names
+        {"1 NAME Anna /Schmidt/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt", G::same, S::married},
+        {"1 NAME Anna /Schmidt/\n2 TYPE married\n1 NAME Anna /Meyer/\n2 TYPE maiden",
+         "1 NAME Anna /Meyer/", G::same, S::married},
+        {"1 NAME Anna /Schmidt/", "1 NAME Anna /Meyer/\n1 SEX F\n1 FAMS @F1@\n0 @I2@ INDI\n"
+         "1 NAME Karl /Schmidt/\n1 SEX M\n0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@", G::same, S::married},
+        {"1 NAME Anna /Schmidt/", "1 NAME Anna /Meyer/", G::same, S::differ},
+        // other romanisations, weaker than the same spelling
+        {"1 NAME Александр /Иванов/", "1 NAME Alexander /Ivanoff/", G::close, S::close},
+        {"1 NAME Mikhail /Iwanow/", "1 NAME Michail /Ivanov/", G::close, S::close},
+        {"1 NAME Jakov /Schmidt/", "1 NAME Yakov /Shmidt/", G::close, S::close},
+        // scripts without written vowels against their romanisations
+        {"1 NAME יצחק /כהן/", "1 NAME Yitzchak /Cohen/", G::skeleton, S::skeleton},
+        {"1 NAME Itzhak /Kohen/", "1 NAME יצחק /כהן/", G::skeleton, S::skeleton},
+        {"1 NAME محمد /حسن/", "1 NAME Mohammed /Hassan/", G::skeleton, S::skeleton},
+        {"1 NAME יאנקל /גולדברג/", "1 NAME Yankel /Goldberg/", G::skeleton, S::close},
+        {"1 NAME محمد /حسن/", "1 NAME Ahmed /Mansour/", G::differ, S::differ},
+    };
+    for (const auto& c : cases) {
+        Database d1, d2;
+        make_database(1, std::string("0 @I1@ INDI\n") + c.a + "\n", &d1);
+        make_database(2, std::string("0 @I1@ INDI\n") + c.b + "\n", &d2);
+        const Person& a = d1.persons[0];
+        const Person& b = d2.persons[0];
+        GivenOutcome given = match_compare_given(a, b);
+        SurnameOutcome surname = match_compare_surnames(a, b);
+        match_names_further(a, b, &given, &surname);
+        EXPECT_EQ(static_cast<int>(given), static_cast<int>(c.given)) << c.a << " / " << c.b;
+        EXPECT_EQ(static_cast<int>(surname), static_cast<int>(c.surname)) << c.a << " / " << c.b;
+    }
+}
+
+TEST(NameForms, RomanisationsOfOneNameMeet)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool meet;
+    } cases[] = {
+        {"ivanoff", "ivanov", true},        // -off / -ov
+        {"iwanow", "ivanov", true},         // w / v, -ow
+        {"alexander", "aleksander", true},  // x / ks
+        {"jakob", "yakob", true},           // j / y
+        {"mikhail", "michail", true},       // kh / ch
+        {"schmidt", "shmidt", true},        // sch / sh
+        {"tschaikowsky", "chaikovsky", true},
+        {"ivanov", "petrov", false},
+        {"smith", "smyth", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(match_romanisation_key(c.a) == match_romanisation_key(c.b), c.meet)
+            << c.a << " / " << c.b;
+}
+
+// Hebrew, Yiddish and Arabic names against romanisations: what survives the
+// transliteration is the consonants.
+TEST(NameForms, ScriptsWithoutVowelsMeetTheirRomanisations)
+{
+    const struct {
+        const char* script;
+        const char* skeleton;
+        const char* latin;
+        bool agree;
+    } cases[] = {
+        {"יצחק", "SHK", "yitzchak", true},
+        {"יצחק", "SHK", "yitzhak", true},
+        {"יצחק", "SHK", "itzhak", true},
+        {"כהן", "KHn", "cohen", true},
+        {"כהן", "KHn", "kohen", true},
+        {"כהן", "KHn", "cohn", true},
+        {"אברהם", "BrHm", "avraham", true},
+        {"אברהם", "BrHm", "abraham", true},
+        {"דוד", "DD", "david", true},
+        {"משה", "mS", "moshe", true},
+        {"שמואל", "Sml", "shmuel", true},
+        {"פרידמן", "PrDmn", "friedman", true},
+        {"יאנקל", "nKl", "yankel", true},  // Yiddish
+        {"גולדברג", "GlDBrG", "goldberg", true},
+        {"محمد", "mHmD", "mohammed", true},
+        {"محمد", "mHmD", "muhammad", true},
+        {"حسن", "HSn", "hassan", true},
+        {"خالد", "HlD", "khalid", true},
+        {"فاطمة", "PTm", "fatima", true},
+        {"يوسف", "SP", "yusuf", true},
+        {"إبراهيم", "BrHm", "ibrahim", true},
+        {"عبد الله", "BD l", "abd allah", true},
+        {"محمد", "mHmD", "ahmed", false},
+        {"יצחק", "SHK", "jacob", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(match_is_abjad(c.script)) << c.script;
+        EXPECT_EQ(match_script_skeleton(c.script), c.skeleton) << c.script;
+        EXPECT_EQ(match_skeletons_agree(match_script_skeleton(c.script), c.latin), c.agree)
+            << c.script << " / " << c.latin;
+    }
+    EXPECT_FALSE(match_is_abjad("Александр"));
+    EXPECT_FALSE(match_is_abjad("Müller"));
+}
+
+TEST(StableIds, KeysOfUidAndFamilySearchIds)
+{
+    const struct {
+        const char* tag;
+        const char* value;
+        const char* key;
+    } cases[] = {
+        {"_UID", "8F1A2B3C4D5E6F708192A3B4C5D6E7F8", "U:8F1A2B3C4D5E6F708192A3B4C5D6E7F8"},
+        {"_UID", "8f1a2b3c4d5e6f708192a3b4c5d6e7f8A1B2", "U:8F1A2B3C4D5E6F708192A3B4C5D6E7F8"},
+        {"_UID", "{8F1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8}", "U:8F1A2B3C4D5E6F708192A3B4C5D6E7F8"},
+        {"UID", "8f1a2b3c-4d5e-6f70-8192-a3b4c5d6e7f8", "U:8F1A2B3C4D5E6F708192A3B4C5D6E7F8"},
+        {"_UID", "not an id", ""},
+        {"_UID", "8F1A2B3C", ""},
+        {"_FSFTID", "KWCB-QZ2", "F:KWCB-QZ2"},
+        {"_FSID", "kwcb-qz2", "F:KWCB-QZ2"},
+        {"FSID", " KWCB-QZ2 ", "F:KWCB-QZ2"},
+        {"FSID", "KW/QZ", ""},
+        {"_FSFTID", "", ""},
+        {"REFN", "KWCB-QZ2", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(match_stable_id(c.tag, c.value), c.key) << c.tag << " " << c.value;
+}
+
+// Whole pairs: the issue's cases of real exports, scored. A shared stable
+// identifier matches whatever else differs and shows in the evidence; a
+// different one counts nothing against.
+TEST(RealExportPairs, ScoreAsTheSamePerson)
+{
+    const std::string uid = "1 _UID 8F1A2B3C4D5E6F708192A3B4C5D6E7F8\n";
+    const uint32_t NAMES = FIELD_GIVEN | FIELD_SURNAME;
+    const struct {
+        const char* what;
+        std::string a, b;
+        bool matched;
+        uint32_t agrees, conflicts;  ///< of the fields below
+    } cases[] = {
+        {"numeric date", "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 19 AUG 1990\n",
+         "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 19/08/1990\n", true, NAMES | FIELD_BIRTH_DATE, 0},
+        {"compact date", "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 21 MAR 1900\n",
+         "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 21MAR1900\n", true, NAMES | FIELD_BIRTH_DATE, 0},
+        {"German month", "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 1 MAY 1820\n",
+         "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 1 Mai 1820\n", true, NAMES | FIELD_BIRTH_DATE, 0},
+        {"American order", "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 12 DEC 1901\n",
+         "1 NAME Anne /Lee/\n1 BIRT\n2 DATE Dec 12, 1901\n", true, NAMES | FIELD_BIRTH_DATE, 0},
+        {"either year", "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 1705\n",
+         "1 NAME Anne /Lee/\n1 BIRT\n2 DATE EITHER 1705 OR 1706\n", true, NAMES | FIELD_BIRTH_DATE, 0},
+        {"a digit miscopied", "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 19 FEB 1958\n",
+         "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 19 FEB 1908\n", true, NAMES | FIELD_BIRTH_DATE, 0},
+        {"initial", "1 NAME John F. /FITZGERALD/\n1 BIRT\n2 DATE 1863\n",
+         "1 NAME John Francis \"Honey Fitz\" /Fitzgerald/\n1 BIRT\n2 DATE 11 FEB 1863\n", true,
+         NAMES | FIELD_BIRTH_DATE, 0},
+        // A given name and one year only: probable under the priors (about
+        // 64), no longer lifted to a match by a rule.
+        {"territory", "1 NAME Matilda  //\n1 DEAT\n2 DATE 1083\n",
+         "1 NAME Matilda of Flanders //\n1 BIRT\n2 DATE 1031\n1 DEAT\n2 DATE 1083\n", false,
+         FIELD_GIVEN | FIELD_DEATH_DATE, 0},
+        {"Hebrew", "1 NAME יצחק /כהן/\n1 BIRT\n2 DATE 3 MAR 1901\n",
+         "1 NAME Yitzchak /Cohen/\n1 BIRT\n2 DATE 3 MAR 1901\n", true,
+         FIELD_GIVEN | FIELD_SURNAME | FIELD_BIRTH_DATE, 0},
+        {"Arabic", "1 NAME محمد /حسن/\n1 BIRT\n2 DATE 3 MAR 1901\n",
+         "1 NAME Mohammed /Hassan/\n1 BIRT\n2 DATE 3 MAR 1901\n", true,
+         FIELD_GIVEN | FIELD_SURNAME | FIELD_BIRTH_DATE, 0},
+        {"Cyrillic", "1 NAME Александр /Иванов/\n1 BIRT\n2 DATE 3 MAR 1901\n",
+         "1 NAME Alexander /Ivanoff/\n1 BIRT\n2 DATE 3 MAR 1901\n", true,
+         FIELD_GIVEN | FIELD_SURNAME | FIELD_BIRTH_DATE, 0},
+        {"shared _UID", "1 NAME Anne /Lee/\n" + uid, "1 NAME Ann /Leigh/\n" + uid, true,
+         FIELD_GIVEN | FIELD_STABLE_ID, FIELD_SURNAME},
+        {"shared _UID despite a conflict", "1 NAME Anne /Lee/\n1 SEX F\n" + uid,
+         "1 NAME Anne /Lee/\n1 SEX M\n1 _UID {8F1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8}\n", true,
+         FIELD_GIVEN | FIELD_SURNAME | FIELD_STABLE_ID, FIELD_SEX},
+        {"FamilySearch id", "1 NAME Anne /Lee/\n1 _FSFTID KWCB-QZ2\n", "1 NAME Anne /Lee/\n1 FSID KWCB-QZ2\n",
+         true, FIELD_GIVEN | FIELD_SURNAME | FIELD_STABLE_ID, 0},
+        {"another _UID", "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 1842\n" + uid,
+         "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 1842\n1 _UID 00000000000000000000000000000001\n", true,
+         FIELD_GIVEN | FIELD_SURNAME | FIELD_BIRTH_DATE, 0},
+        {"another _UID, names only", "1 NAME Anne /Lee/\n" + uid,
+         "1 NAME Anne /Lee/\n1 _UID 00000000000000000000000000000001\n", false,
+         FIELD_GIVEN | FIELD_SURNAME, 0},
+    };
+    const uint32_t shown = FIELD_GIVEN | FIELD_SURNAME | FIELD_BIRTH_DATE | FIELD_DEATH_DATE
+                           | FIELD_STABLE_ID | FIELD_SEX;
+    for (const auto& c : cases) {
+        Database d1, d2;
+        make_database(1, "0 @I1@ INDI\n" + c.a, &d1);
+        make_database(2, "0 @I1@ INDI\n" + c.b, &d2);
+        PairEvidence e = match_score_persons(d1.persons[0], d2.persons[0],
+                                             match_agree_weight(2, 100), match_agree_weight(1, 100));
+        EXPECT_EQ(match_score_percent(e.weight) >= match_default_settings().threshold, c.matched)
+            << c.what << ": " << match_score_percent(e.weight);
+        EXPECT_EQ(e.agrees & shown, c.agrees) << c.what;
+        EXPECT_EQ(e.conflicts & shown, c.conflicts) << c.what;
+    }
+}
