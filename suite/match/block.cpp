@@ -54,8 +54,10 @@ enum KeyKind : uint64_t {
     KEY_YEAR = 8,         ///< surname Soundex, birth year: given names that differ in initial
     KEY_BIRTH_DATE = 9,   ///< the full birth date, day and month in either order
     KEY_NAMES = 10,       ///< Soundex of surname and of given name, in either field
-    KEY_GIVEN_YEAR = 11,  ///< Soundex of the given name, birth year: surname replaced or missing
+    KEY_GIVEN_YEAR = 11,  ///< Soundex of the given name, sex, birth year: surname replaced or missing
     KEY_PLACE_YEAR = 12,  ///< town and year of birth, for persons without a name
+    KEY_DEATH_DATE = 14,  ///< the full death date, day and month in either order
+    KEY_GIVEN_DEATH = 15, ///< Soundex of the given name, sex, death year
     KEY_ID = 13,          ///< the stable identifier (_UID, FamilySearch id)
 };
 constexpr int NO_DATE = -32768;
@@ -101,7 +103,9 @@ struct KeyParts {
     uint64_t givenSoundex;  ///< Soundex of the first given name (0: none)
     uint64_t names;         ///< the two Soundex codes in either order (0: a name missing)
     uint64_t birthDate;     ///< the full birth date (0: none)
+    uint64_t deathDate;     ///< the full death date (0: none)
     uint64_t town;          ///< town of birth of a person without a name (0: none or named)
+    char sex;               ///< 'M', 'F' or 'U'
 };
 
 KeyParts parts_of(const Person& p)
@@ -126,6 +130,7 @@ KeyParts parts_of(const Person& p)
         k.initials[k.initialCount++] = 0;
     }
     k.surnameInitial = k.hasSurname ? static_cast<unsigned char>(p.surname[0]) : 0;
+    k.sex = p.sex;
     const MatchDate& birth =
         p.birth.date().kind != DateKind::none ? p.birth.date() : p.christening.date();
     const MatchDate& death =
@@ -138,10 +143,14 @@ KeyParts parts_of(const Person& p)
     k.givenSoundex = code.empty() ? 0 : match_hash_text(code);
     if (k.givenSoundex && k.hasSurname)
         k.names = std::min(k.givenSoundex, k.soundex) * 31 + std::max(k.givenSoundex, k.soundex);
-    if (birth.kind == DateKind::exact && birth.month && birth.day && birth.yearLo == birth.yearHi) {
-        int lo = std::min<int>(birth.month, birth.day), hi = std::max<int>(birth.month, birth.day);
-        k.birthDate = static_cast<uint64_t>(birth.yearLo) * 10000 + static_cast<uint64_t>(lo * 100 + hi);
-    }
+    auto full_date = [](const MatchDate& d) -> uint64_t {
+        if (d.kind != DateKind::exact || !d.month || !d.day || d.yearLo != d.yearHi)
+            return 0;
+        int lo = std::min<int>(d.month, d.day), hi = std::max<int>(d.month, d.day);
+        return static_cast<uint64_t>(d.yearLo) * 10000 + static_cast<uint64_t>(lo * 100 + hi);
+    };
+    k.birthDate = full_date(birth);
+    k.deathDate = full_date(death);
     if (!k.hasSurname && !k.hasGiven && k.born) {
         std::string_view town = p.birth.placeKey().substr(0, p.birth.placeKey().find(','));
         k.town = town.empty() ? 0 : match_hash_text(town);
@@ -182,21 +191,36 @@ void year_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
 }
 
 // The keys of the passes that are filed and looked up alike: the full birth
-// date, the names in either field, the given name's code with the birth
-// year, town and year for persons without a name.
+// and death dates, the names in either field, the given name's code with
+// the birth or the death year, town and year for persons without a name.
 void pass_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
 {
     if (k.birthDate)
         out->push_back(make_key(KEY_BIRTH_DATE, k.birthDate, 0, 0));
+    if (k.deathDate)
+        out->push_back(make_key(KEY_DEATH_DATE, k.deathDate, 0, 0));
+    if (k.died && k.givenSoundex)
+        for (int y = k.diedLo; y <= k.diedHi; ++y)
+            for (char sex : {'M', 'F'})
+                if (k.sex == sex || k.sex == 'U')
+                    out->push_back(make_key(KEY_GIVEN_DEATH, k.givenSoundex,
+                                            static_cast<unsigned char>(sex), y));
     if (k.names)
         out->push_back(make_key(KEY_NAMES, k.names, 0, 0));
-    if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN)
-        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y) {
-            if (k.givenSoundex)
-                out->push_back(make_key(KEY_GIVEN_YEAR, k.givenSoundex, 0, y));
+    if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN) {
+        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y)
             if (k.town)
                 out->push_back(make_key(KEY_PLACE_YEAR, k.town, 0, y));
-        }
+        // The given name's code is common: the block is split by the sex
+        // (a person of unknown sex under both) and takes the years the date
+        // states, no more.
+        if (k.givenSoundex)
+            for (int y = k.bornLo; y <= k.bornHi; ++y)
+                for (char sex : {'M', 'F'})
+                    if (k.sex == sex || k.sex == 'U')
+                        out->push_back(make_key(KEY_GIVEN_YEAR, k.givenSoundex,
+                                                static_cast<unsigned char>(sex), y));
+    }
 }
 
 // The Soundex of each of a person's other surnames (married and maiden
