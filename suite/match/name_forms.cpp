@@ -254,14 +254,23 @@ std::string match_romanisation_key(std::string_view folded)
 
 bool match_is_abjad(std::string_view utf8)
 {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    for (int32_t i = 0; i < text.length();) {
-        UChar32 c = text.char32At(i);
-        if ((c >= 0x0590 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F)
-            || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
-            return true;
-        i += U16_LENGTH(c);
+    // Read byte by byte (it runs for every distinct NAME): Hebrew and Arabic
+    // lie in U+0590..U+06FF and U+0750..U+077F (two bytes) and in the
+    // presentation forms U+FB1D..U+FDFF and U+FE70..U+FEFF (three bytes).
+    for (size_t i = 0; i + 1 < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0xC0)
+            continue;
+        unsigned char d = static_cast<unsigned char>(utf8[i + 1]);
+        if (c < 0xE0) {
+            uint32_t cp = ((c & 0x1Fu) << 6) | (d & 0x3Fu);
+            if ((cp >= 0x0590 && cp <= 0x06FF) || (cp >= 0x0750 && cp <= 0x077F))
+                return true;
+        } else if (c == 0xEF && i + 2 < utf8.size()) {
+            uint32_t cp = 0xF000u | ((d & 0x3Fu) << 6) | (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            if ((cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF))
+                return true;
+        }
     }
     return false;
 }
