@@ -61,15 +61,21 @@ bool is_title(std::string_view w)
 {
     return one_of(w, {"mr", "mrs", "miss", "ms", "dr", "rev", "sir", "lady", "capt", "col", "lt",
                       "sgt", "hon", "king", "queen", "prince", "princess", "duke", "duchess",
-                      "count", "countess", "earl", "baron", "baroness", "lord", "emperor",
-                      "empress", "infante", "infanta", "archduke", "archduchess", "margrave",
-                      "elector", "saint", "pope", "bishop", "archbishop", "dame", "marquis",
-                      "marquess", "marchioness", "viscount", "tsar", "czar", "tsarina",
-                      "sultan", "rabbi", "sheikh", "shaykh", "graf", "grafin", "herzog",
-                      "herzogin", "furst", "furstin", "konig", "konigin", "comte", "comtesse",
-                      "duc", "duchesse", "roi", "reine", "rey", "reina", "conde", "condesa",
-                      "re", "regina", "jarl", "kung", "drottning", "jr", "sr", "esq", "knight",
-                      "regent", "grand", "high", "holy", "roman"});
+                      "count", "countess", "emperor", "empress", "infante", "infanta", "archduke",
+                      "archduchess", "margrave", "elector", "saint", "pope", "bishop",
+                      "archbishop", "marquis", "marquess", "marchioness", "viscount", "viscountess",
+                      "baroness", "tsar", "czar", "tsarina", "rabbi", "sheikh", "shaykh", "graf",
+                      "grafin", "herzog", "herzogin", "furst", "furstin", "konig", "konigin",
+                      "comte", "comtesse", "duchesse", "roi", "reine", "condesa", "kung",
+                      "drottning", "jr", "sr", "esq"});
+}
+
+// Titles that are given names too (Earl, Regina, Roman, Jarl): titles only
+// before a designation ("Earl of Pembroke").
+bool is_title_before_of(std::string_view w)
+{
+    return one_of(w, {"earl", "baron", "lord", "dame", "knight", "regent", "sultan", "jarl", "duc",
+                      "conde", "rey", "reina", "re", "regina", "grand", "high", "holy", "roman"});
 }
 
 bool is_placeholder(std::string_view folded)
@@ -167,6 +173,8 @@ NameParts match_split_name(std::string_view name)
         std::string word = match_fold(raw);
         if (word.empty())
             continue;
+        if (word == "of" && state == names && !given.empty() && is_title_before_of(given.back()))
+            given.pop_back();  // Earl of Pembroke: the title, not a name
         if (word == "of") {
             state = territory;
             r.territory.clear();
