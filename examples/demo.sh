@@ -1,7 +1,8 @@
 #!/bin/sh
 # The demo: a fresh copy of the built workspace in a temporary directory, the
 # two example trees copied in, both databases loaded from them, and then the
-# match report when match has been built, with where its page (match.html) is.
+# match report when match has been built, with where its page (match.html) is,
+# and then the merged tree when merge has been built.
 #   usage: sh examples/demo.sh WORKSPACE     (make demo passes build/release/workspace)
 set -eu
 ws=${1:?usage: demo.sh WORKSPACE}
@@ -44,4 +45,15 @@ if [ -x ./match ]; then
 else
   echo
   echo "match has not been built, so there is no match report to show."
+fi
+if [ -x ./merge ]; then
+  echo
+  echo "\$ ./merge merged.ged"
+  ./merge merged.ged
+  echo
+  echo "The merged tree (merged.ged, GEDCOM 5.5.1) holds:"
+  printf '  persons: %s, families: %s, source records: %s\n' \
+    "$(grep -c '^0 @[^@]*@ INDI' merged.ged)" "$(grep -c '^0 @[^@]*@ FAM' merged.ged)" \
+    "$(grep -c '^0 @[^@]*@ SOUR' merged.ged)"
+  echo "Import $dir/merged.ged into your genealogy program."
 fi

@@ -97,7 +97,10 @@ const Row kMatchHeader = {"score", "status", "id1",   "id2",   "file1", "xref1",
                           "file2", "xref2",  "name1", "name2", "life1", "life2"};
 const Row kTruthHeader = {"xref1", "xref2"};
 
+// match.csv writes a cell that a spreadsheet would take for a formula (an
+// xref begins with @) behind an apostrophe: "'@I7@" is @I7@.
 std::string bare_xref(std::string_view x) {
+    if (x.size() >= 3 && x.front() == '\'' && x[1] == '@') x.remove_prefix(1);
     if (x.size() >= 2 && x.front() == '@' && x.back() == '@') x = x.substr(1, x.size() - 2);
     return std::string(x);
 }

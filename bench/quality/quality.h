@@ -3,7 +3,8 @@
 // breaks; CR LF or LF rows), takes the `matched` rows of match.csv as the
 // predicted pairs (xref1 of database 1's tree, xref2 of database 2's) and
 // scores them against the truth rows (xref1,xref2). Xrefs are compared
-// without their enclosing @ signs, so "@I7@" and "I7" are the same.
+// without their enclosing @ signs and the apostrophe that match.csv puts
+// before a cell beginning with @, so "'@I7@", "@I7@" and "I7" are the same.
 #pragma once
 
 #include <cstddef>

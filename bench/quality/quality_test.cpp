@@ -74,7 +74,7 @@ const std::string kMatch = std::string(kHeader) +
                            "95,matched,2,8,A.ged,@I2@,B.ged,@I4@,\"Mary, called Polly\",Mary,1803,1803\r\n"
                            "90,matched,3,9,A.ged,@I3@,B.ged,@I5@,\"Ann \"\"Nan\"\"\",Ann,,\r\n"
                            "90,matched,3,9,A.ged,@I3@,B.ged,@I5@,\"Ann \"\"Nan\"\"\",Ann,,\r\n"
-                           "88,matched,4,10,A.ged,@I4@,B.ged,@I6@,Tom,Thomas,,\r\n"
+                           "88,matched,4,10,A.ged,'@I4@,B.ged,'@I6@,Tom,Thomas,,\r\n"
                            "70,probable,5,11,A.ged,@I5@,B.ged,@I7@,Jane,Jane,,\r\n";
 const std::string kTruth = "xref1,xref2\n@I1@,@I9@\n@I2@,@I4@\n@I3@,@I5@\n@I4@,@I8@\n@I5@,@I7@\n";
 

@@ -4,12 +4,14 @@
 // The master is a small text file of level-numbered lines:
 //
 //   0 HEAD TIVMOR DATABASE
-//   1 VERS 2
+//   1 VERS 3
 //   1 DB <number>
-//   1 INDI_LENGTH <bytes>      1 FAM_LENGTH <bytes>
+//   1 INDI_LENGTH <bytes>      1 FAM_LENGTH <bytes>      1 MISC_LENGTH <bytes>
 //   1 PERSONS <n>              1 FAMILIES <n>
 //   1 NEXT_PERSON <n>          1 NEXT_FAMILY <n>
+//   1 RECORDS <letter> <committed> <next id>        (one per other kind, in order)
 //   1 SOURCE <persons> <families> <indi bytes> <fam bytes> <indi sum> <fam sum>
+//            <others> <misc bytes> <misc sum>
 //            <file name, escaped>                       (one per load, one line)
 //   0 TRLR
 //
@@ -41,7 +43,29 @@
 std::string db_path(int number, DbKind kind)
 {
     std::string prefix = number == 2 ? "data/2" : "data/";
-    return prefix + (kind == DbKind::indi ? "indi" : "fam");
+    return prefix + (kind == DbKind::indi ? "indi" : kind == DbKind::fam ? "fam" : "misc");
+}
+
+uint64_t db_committed_length(const DbInfo& info, DbKind kind)
+{
+    return kind == DbKind::indi ? info.indiLength : kind == DbKind::fam ? info.famLength
+                                                                        : info.miscLength;
+}
+
+int db_other_kind(std::string_view tag)
+{
+    for (int k = 0; k + 1 < DB_OTHER_KINDS; ++k)
+        if (tag == DB_OTHER[k].tag)
+            return k;
+    return DB_OTHER_KINDS - 1;
+}
+
+int db_other_kind_of_letter(char letter)
+{
+    for (int k = 0; k < DB_OTHER_KINDS; ++k)
+        if (letter == DB_OTHER[k].letter)
+            return k;
+    return -1;
 }
 
 std::string db_master_path(int number)
@@ -64,7 +88,26 @@ void db_empty_info(int number, DbInfo* info)
     info->nextPerson = 1;
     info->nextFamily = 1;
     info->sources.clear();
+    info->miscLength = 0;
+    info->others.fill(0);
+    info->nextOther.fill(1);
 }
+
+namespace {
+
+constexpr DbKind kFiles[] = {DbKind::indi, DbKind::fam, DbKind::misc};
+
+uint64_t source_bytes(const DbSource& s, DbKind kind)
+{
+    return kind == DbKind::indi ? s.indiBytes : kind == DbKind::fam ? s.famBytes : s.miscBytes;
+}
+
+uint32_t source_sum(const DbSource& s, DbKind kind)
+{
+    return kind == DbKind::indi ? s.indiSum : kind == DbKind::fam ? s.famSum : s.miscSum;
+}
+
+}  // namespace
 
 // ---- Master file text ----
 
@@ -166,20 +209,28 @@ std::string master_text(const DbInfo& info)
     std::string text = "0 HEAD TIVMOR DATABASE\n1 VERS " + std::to_string(DB_VERSION) + "\n";
     char line[96];
     std::snprintf(line, sizeof line,
-                  "1 DB %d\n1 INDI_LENGTH %" PRIu64 "\n1 FAM_LENGTH %" PRIu64 "\n",
-                  info.number, info.indiLength, info.famLength);
+                  "1 DB %d\n1 INDI_LENGTH %" PRIu64 "\n1 FAM_LENGTH %" PRIu64
+                  "\n1 MISC_LENGTH %" PRIu64 "\n",
+                  info.number, info.indiLength, info.famLength, info.miscLength);
     text += line;
     std::snprintf(line, sizeof line,
                   "1 PERSONS %" PRId32 "\n1 FAMILIES %" PRId32 "\n1 NEXT_PERSON %" PRId32
                   "\n1 NEXT_FAMILY %" PRId32 "\n",
                   info.persons, info.families, info.nextPerson, info.nextFamily);
     text += line;
-    for (const DbSource& s : info.sources) {
-        std::snprintf(line, sizeof line,
-                      "1 SOURCE %" PRId32 " %" PRId32 " %" PRIu64 " %" PRIu64 " %08" PRIx32
-                      " %08" PRIx32 " ",
-                      s.persons, s.families, s.indiBytes, s.famBytes, s.indiSum, s.famSum);
+    for (int k = 0; k < DB_OTHER_KINDS; ++k) {
+        std::snprintf(line, sizeof line, "1 RECORDS %c %" PRId32 " %" PRId32 "\n",
+                      DB_OTHER[k].letter, info.others[k], info.nextOther[k]);
         text += line;
+    }
+    for (const DbSource& s : info.sources) {
+        char more[160];
+        std::snprintf(more, sizeof more,
+                      "1 SOURCE %" PRId32 " %" PRId32 " %" PRIu64 " %" PRIu64 " %08" PRIx32
+                      " %08" PRIx32 " %" PRId32 " %" PRIu64 " %08" PRIx32 " ",
+                      s.persons, s.families, s.indiBytes, s.famBytes, s.indiSum, s.famSum,
+                      s.others, s.miscBytes, s.miscSum);
+        text += more;
         text += db_escape_name(s.file);
         text += '\n';
     }
@@ -193,11 +244,13 @@ bool parse_master(std::string_view text, int number, DbInfo* info, std::string* 
     const uint64_t maxCount = INT32_MAX;
     const uint64_t maxLength = INT64_MAX;
     db_empty_info(number, info);
-    enum { kHead, kVers, kDb, kIndiLen, kFamLen, kPersons, kFamilies, kNextP, kNextF, kKeys };
-    static const char* const keys[kKeys] = {"HEAD",    "VERS",     "DB",          "INDI_LENGTH",
-                                            "FAM_LENGTH", "PERSONS", "FAMILIES", "NEXT_PERSON",
+    enum { kHead, kVers, kDb, kIndiLen, kFamLen, kMiscLen, kPersons, kFamilies, kNextP, kNextF, kKeys };
+    static const char* const keys[kKeys] = {"HEAD",       "VERS",        "DB",
+                                            "INDI_LENGTH", "FAM_LENGTH", "MISC_LENGTH",
+                                            "PERSONS",    "FAMILIES",    "NEXT_PERSON",
                                             "NEXT_FAMILY"};
     bool seen[kKeys] = {};
+    int kindsSeen = 0;  // RECORDS lines, which come in the order of DB_OTHER
     bool trailer = false;
     int lineNo = 0;
     while (!text.empty()) {
@@ -230,17 +283,34 @@ bool parse_master(std::string_view text, int number, DbInfo* info, std::string* 
         }
         if (level != "1")
             return fail("unexpected line");
+        if (tag == "RECORDS") {
+            uint64_t committed = 0, next = 0;
+            if (kindsSeen == DB_OTHER_KINDS ||
+                next_word(&rest) != std::string_view(&DB_OTHER[kindsSeen].letter, 1) ||
+                !parse_count(next_word(&rest), maxCount, &committed) ||
+                !parse_count(rest, maxCount, &next))
+                return fail("bad RECORDS");
+            info->others[kindsSeen] = static_cast<int32_t>(committed);
+            info->nextOther[kindsSeen] = static_cast<int32_t>(next);
+            ++kindsSeen;
+            continue;
+        }
         if (tag == "SOURCE") {
-            uint64_t p = 0, f = 0, ib = 0, fb = 0;
-            uint32_t is = 0, fs = 0;
+            uint64_t p = 0, f = 0, ib = 0, fb = 0, o = 0, mb = 0;
+            uint32_t is = 0, fs = 0, ms = 0;
             DbSource source;
             if (!parse_count(next_word(&rest), maxCount, &p) ||
                 !parse_count(next_word(&rest), maxCount, &f) ||
                 !parse_count(next_word(&rest), maxLength, &ib) ||
                 !parse_count(next_word(&rest), maxLength, &fb) ||
                 !parse_sum(next_word(&rest), &is) || !parse_sum(next_word(&rest), &fs) ||
-                !unescape_name(rest, &source.file))
+                !parse_count(next_word(&rest), maxCount, &o) ||
+                !parse_count(next_word(&rest), maxLength, &mb) ||
+                !parse_sum(next_word(&rest), &ms) || !unescape_name(rest, &source.file))
                 return fail("bad SOURCE");
+            source.others = static_cast<int32_t>(o);
+            source.miscBytes = mb;
+            source.miscSum = ms;
             source.persons = static_cast<int32_t>(p);
             source.families = static_cast<int32_t>(f);
             source.indiBytes = ib;
@@ -259,7 +329,7 @@ bool parse_master(std::string_view text, int number, DbInfo* info, std::string* 
             return fail("key given twice");
         seen[key] = true;
         uint64_t v = 0;
-        bool isLength = key == kIndiLen || key == kFamLen;
+        bool isLength = key == kIndiLen || key == kFamLen || key == kMiscLen;
         if (!parse_count(rest, isLength ? maxLength : maxCount, &v))
             return fail("bad number");
         switch (key) {
@@ -278,6 +348,7 @@ bool parse_master(std::string_view text, int number, DbInfo* info, std::string* 
             break;
         case kIndiLen: info->indiLength = v; break;
         case kFamLen: info->famLength = v; break;
+        case kMiscLen: info->miscLength = v; break;
         case kPersons: info->persons = static_cast<int32_t>(v); break;
         case kFamilies: info->families = static_cast<int32_t>(v); break;
         case kNextP: info->nextPerson = static_cast<int32_t>(v); break;
@@ -285,7 +356,7 @@ bool parse_master(std::string_view text, int number, DbInfo* info, std::string* 
         }
     }
     for (bool s : seen)
-        if (!s) {
+        if (!s || kindsSeen != DB_OTHER_KINDS) {
             *what = "incomplete (a key is missing)";
             return false;
         }
@@ -298,16 +369,26 @@ bool parse_master(std::string_view text, int number, DbInfo* info, std::string* 
         *what = "counts do not fit the ids";
         return false;
     }
-    uint64_t indi = 0, fam = 0, persons = 0, families = 0;
+    uint64_t others = 0;
+    for (int k = 0; k < DB_OTHER_KINDS; ++k) {
+        if (info->nextOther[k] < 1 || info->others[k] >= info->nextOther[k]) {
+            *what = "counts do not fit the ids";
+            return false;
+        }
+        others += static_cast<uint64_t>(info->others[k]);
+    }
+    uint64_t indi = 0, fam = 0, misc = 0, persons = 0, families = 0, stored = 0;
     for (const DbSource& s : info->sources) {
         indi += s.indiBytes;
         fam += s.famBytes;
+        misc += s.miscBytes;
         persons += static_cast<uint64_t>(s.persons);
         families += static_cast<uint64_t>(s.families);
+        stored += static_cast<uint64_t>(s.others);
     }
-    if (indi != info->indiLength || fam != info->famLength ||
+    if (indi != info->indiLength || fam != info->famLength || misc != info->miscLength ||
         persons != static_cast<uint64_t>(info->persons) ||
-        families != static_cast<uint64_t>(info->families)) {
+        families != static_cast<uint64_t>(info->families) || stored != others) {
         *what = "the loads do not add up to the totals";
         return false;
     }
@@ -359,9 +440,9 @@ DbState db_read_info(int number, DbInfo* info, std::string* error)
         db_empty_info(number, info);
         return DbState::damaged;
     }
-    for (DbKind kind : {DbKind::indi, DbKind::fam}) {
+    for (DbKind kind : kFiles) {
         std::string path = db_path(number, kind);
-        uint64_t committed = kind == DbKind::indi ? info->indiLength : info->famLength;
+        uint64_t committed = db_committed_length(*info, kind);
         if (size_or_zero(path) < committed) {
             *error = path + ": shorter than the " + std::to_string(committed) +
                      " bytes committed in " + master;
@@ -392,9 +473,9 @@ bool db_verify(const DbInfo& info, std::string* error)
         *error = db_master_path(info.number) + ": no memory to check the database";
         return false;
     }
-    for (DbKind kind : {DbKind::indi, DbKind::fam}) {
+    for (DbKind kind : kFiles) {
         std::string path = db_path(info.number, kind);
-        uint64_t committed = kind == DbKind::indi ? info.indiLength : info.famLength;
+        uint64_t committed = db_committed_length(info, kind);
         if (committed == 0)
             continue;
         std::unique_ptr<FILE, int (*)(FILE*)> f(platform_open_prefix(path.c_str(), committed),
@@ -404,7 +485,7 @@ bool db_verify(const DbInfo& info, std::string* error)
             return false;
         }
         for (const DbSource& s : info.sources) {
-            uint64_t left = kind == DbKind::indi ? s.indiBytes : s.famBytes;
+            uint64_t left = source_bytes(s, kind);
             uint32_t sum = 0;
             while (left > 0) {
                 std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(left, 1 << 20));
@@ -417,7 +498,7 @@ bool db_verify(const DbInfo& info, std::string* error)
                 sum = db_checksum(sum, buffer.get(), got);
                 left -= got;
             }
-            if (sum != (kind == DbKind::indi ? s.indiSum : s.famSum)) {
+            if (sum != source_sum(s, kind)) {
                 *error = path + ": damaged: the records of " + db_escape_name(s.file) +
                          " are not the bytes committed in " + db_master_path(info.number);
                 return false;
@@ -439,10 +520,31 @@ void db_append_id(std::string* out, DbKind kind, int32_t id)
     *out += '@';
 }
 
+void db_append_other_id(std::string* out, int kind, int32_t id)
+{
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+    *out += '@';
+    *out += DB_OTHER[kind].letter;
+    out->append(digits, static_cast<std::size_t>(end - digits));
+    *out += '@';
+}
+
 void db_append_record_head(std::string* out, DbKind kind, int32_t id, std::string_view tag)
 {
     out->append("0 ");
     db_append_id(out, kind, id);
+    if (!tag.empty()) {
+        *out += ' ';
+        out->append(tag);
+    }
+    *out += '\n';
+}
+
+void db_append_other_head(std::string* out, int kind, int32_t id, std::string_view tag)
+{
+    out->append("0 ");
+    db_append_other_id(out, kind, id);
     if (!tag.empty()) {
         *out += ' ';
         out->append(tag);
@@ -463,15 +565,18 @@ void db_append_record_tail(std::string* out, std::string_view file, std::string_
     }
     *out += "\n1 ";
     *out += DB_TAG_XREF;
-    *out += ' ';
-    out->append(xref);
+    if (!xref.empty()) {
+        *out += ' ';
+        out->append(xref);
+    }
     *out += '\n';
 }
 
-int32_t db_parse_id(std::string_view text, DbKind kind)
+namespace {
+
+// The n of "@<any letter><n>@".
+int32_t parse_number(std::string_view text)
 {
-    if (text.size() < 4 || text[0] != '@' || text[1] != db_letter(kind))
-        return -1;
     int64_t n = 0;
     std::size_t i = 2;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -484,11 +589,58 @@ int32_t db_parse_id(std::string_view text, DbKind kind)
     return static_cast<int32_t>(n);
 }
 
+}  // namespace
+
+int32_t db_parse_id(std::string_view text, DbKind kind)
+{
+    if (kind == DbKind::misc || text.size() < 4 || text[0] != '@' || text[1] != db_letter(kind))
+        return -1;
+    return parse_number(text);
+}
+
+int32_t db_parse_other_id(std::string_view text, int* kind)
+{
+    if (text.size() < 4 || text[0] != '@')
+        return -1;
+    *kind = db_other_kind_of_letter(text[1]);
+    return *kind < 0 ? -1 : parse_number(text);
+}
+
+namespace {
+
+// The misc file's side of db_check_record: an id of an other kind and a tag
+// of that kind (for the last kind, a tag none of the others has).
+bool check_other(const DbInfo& info, std::string_view line, int32_t* id, int* other,
+                 std::string* what)
+{
+    std::size_t at = line.find(' ');
+    int kind = -1;
+    int32_t n = at == std::string_view::npos ? -1 : db_parse_other_id(line.substr(0, at), &kind);
+    std::string_view tag = n < 1 ? std::string_view() : line.substr(at + 1);
+    tag = tag.substr(0, tag.find(' '));
+    if (n < 1 || tag.empty() || tag == "INDI" || tag == "FAM" || db_other_kind(tag) != kind) {
+        *what = "not an other record of the database";
+        return false;
+    }
+    if (n >= info.nextOther[kind]) {
+        *what = "id " + std::to_string(n) + " beyond the ids the master has given";
+        return false;
+    }
+    *id = n;
+    if (other != nullptr)
+        *other = kind;
+    return true;
+}
+
+}  // namespace
+
 bool db_check_record(const DbInfo& info, DbKind kind, GedNode* record, int32_t* id,
-                     std::string* what)
+                     std::string* what, int* other)
 {
     const char* text = record->text != nullptr ? record->text : "";
     std::string_view line(text);
+    if (kind == DbKind::misc)
+        return check_other(info, line, id, other, what);
     const char* tag = kind == DbKind::indi ? " INDI" : " FAM";
     std::size_t at = line.find(' ');
     int32_t n = db_parse_id(line.substr(0, at), kind);
@@ -526,6 +678,30 @@ bool db_check_ids(const DbInfo& info, DbKind kind, std::vector<int32_t> ids, std
     return true;
 }
 
+bool db_check_other_ids(const DbInfo& info,
+                        std::array<std::vector<int32_t>, DB_OTHER_KINDS> ids, std::string* error)
+{
+    std::string path = db_path(info.number, DbKind::misc);
+    for (int k = 0; k < DB_OTHER_KINDS; ++k) {
+        std::vector<int32_t>& of = ids[static_cast<std::size_t>(k)];
+        if (of.size() != static_cast<std::size_t>(info.others[k])) {
+            *error = path + ": damaged: " + std::to_string(of.size()) + " " + DB_OTHER[k].name +
+                     " where " + db_master_path(info.number) + " commits " +
+                     std::to_string(info.others[k]);
+            return false;
+        }
+        std::sort(of.begin(), of.end());
+        auto twice = std::adjacent_find(of.begin(), of.end());
+        if (twice != of.end()) {
+            std::string id;
+            db_append_other_id(&id, k, *twice);
+            *error = path + ": damaged: the id " + id + " is given twice";
+            return false;
+        }
+    }
+    return true;
+}
+
 // ---- The lock ----
 
 bool db_lock(bool exclusive, const char* holder, DbLock* lock, std::string* error, bool* busy)
@@ -554,14 +730,17 @@ bool db_lock(bool exclusive, const char* holder, DbLock* lock, std::string* erro
 
 bool db_cut_uncommitted(const DbInfo& info, std::string* error)
 {
-    return db_cut_files(info.number, info.indiLength, info.famLength, error);
+    return db_cut_files(info.number, info.indiLength, info.famLength, info.miscLength, error);
 }
 
-bool db_cut_files(int number, uint64_t indiLength, uint64_t famLength, std::string* error)
+bool db_cut_files(int number, uint64_t indiLength, uint64_t famLength, uint64_t miscLength,
+                  std::string* error)
 {
-    for (DbKind kind : {DbKind::indi, DbKind::fam}) {
+    for (DbKind kind : kFiles) {
         std::string path = db_path(number, kind);
-        uint64_t committed = kind == DbKind::indi ? indiLength : famLength;
+        uint64_t committed = kind == DbKind::indi ? indiLength
+                             : kind == DbKind::fam ? famLength
+                                                   : miscLength;
         int64_t size = platform_file_size(path.c_str());
         if (size < 0 && committed == 0)
             continue;
@@ -651,7 +830,7 @@ bool open_cursor(const DbInfo& info, DbKind kind, Cursor* cursor, std::string* e
     cursor->info = &info;
     cursor->kind = kind;
     cursor->path = db_path(info.number, kind);
-    cursor->committed = kind == DbKind::indi ? info.indiLength : info.famLength;
+    cursor->committed = db_committed_length(info, kind);
     cursor->done = cursor->committed == 0;
     if (cursor->done)
         return true;
@@ -720,6 +899,22 @@ bool db_for_each_record(const DbInfo& info, DbKind kind,
     set_current_pool(saved);
     close_pools(&bufferPool, &nodePool);
     return ok;
+}
+
+bool db_for_each_other(const DbInfo& info,
+                       const std::function<bool(int kind, int32_t id, GedNode* record)>& visit,
+                       std::string* error)
+{
+    return db_for_each_record(
+        info, DbKind::misc,
+        [&](GedNode* record) {
+            // read_one has checked the record: its first word is a valid id
+            std::string_view line(record->text);
+            int kind = -1;
+            int32_t id = db_parse_other_id(line.substr(0, line.find(' ')), &kind);
+            return visit(kind, id, record);
+        },
+        error);
 }
 
 // ---- Reading on several threads ----

@@ -1,12 +1,20 @@
 // The databases of a workspace, shared by load.exe (which writes them) and
 // match (which reads them). The format is described in docs/database.md.
 //
-// Database 1 is data/indi, data/fam and data/master; database 2 is
-// data/2indi, data/2fam and data/2master. The master file holds the committed
-// lengths of the other two: a reader never looks at bytes beyond them, so a
-// load that died mid-write is invisible.
+// Database 1 is data/indi, data/fam, data/misc and data/master; database 2
+// is data/2indi, data/2fam, data/2misc and data/2master. The master file
+// holds the committed lengths of the other three: a reader never looks at
+// bytes beyond them, so a load that died mid-write is invisible.
+//
+// The indi file holds the persons (INDI), the fam file the families (FAM),
+// the misc file every other record of the loaded files: each file's header,
+// sources, notes, media, repositories, submitters, shared notes and any
+// other level-0 record (custom _XXX ones too), each kind with ids of its own
+// letter (DB_OTHER_KINDS). match reads the first two only; merge reads all
+// three, the misc file with db_for_each_other.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,7 +24,35 @@
 #include "../../src/ged/node.h"
 #include "../../src/platform/platform.h"
 
-enum class DbKind { indi, fam };
+// The files of a database: persons, families, and the other records.
+enum class DbKind { indi, fam, misc };
+
+// ---- The kinds of the other records ----
+//
+// Every level-0 record of a loaded file that is neither INDI nor FAM goes to
+// the misc file, its kind decided by its tag: one of the tags below, or, for
+// any other tag (_XXX records, SUBN, a tag of a later GEDCOM), the last kind,
+// "other". Each kind numbers its records from 1 with ids of its letter:
+// @S3@ is the third source, @X2@ the second record of another tag.
+struct DbOtherKind {
+    const char* tag;   ///< the level-0 tag; null for the last kind (any other tag)
+    char letter;       ///< of its ids
+    const char* name;  ///< for messages and the log
+};
+
+inline constexpr int DB_OTHER_KINDS = 8;
+inline constexpr DbOtherKind DB_OTHER[DB_OTHER_KINDS] = {
+    {"HEAD", 'H', "headers"},      {"SOUR", 'S', "sources"},       {"NOTE", 'N', "notes"},
+    {"OBJE", 'O', "media"},        {"REPO", 'R', "repositories"},  {"SUBM", 'U', "submitters"},
+    {"SNOTE", 'T', "shared notes"}, {nullptr, 'X', "other records"},
+};
+
+// The kind (index into DB_OTHER) of a level-0 tag that is neither INDI nor
+// FAM: the kind of that tag, else the last ("other").
+int db_other_kind(std::string_view tag);
+
+// The kind whose ids have letter; -1 for none.
+int db_other_kind_of_letter(char letter);
 
 enum class DbState {
     ok,       ///< master read, lengths consistent with the files
@@ -36,6 +72,9 @@ struct DbSource {
     uint64_t famBytes = 0;  ///< bytes it appended to the fam file
     uint32_t indiSum = 0;   ///< db_checksum of those bytes
     uint32_t famSum = 0;
+    int32_t others = 0;     ///< other records (misc file) stored from it, of every kind
+    uint64_t miscBytes = 0; ///< bytes it appended to the misc file
+    uint32_t miscSum = 0;
 };
 
 // What the master file of a database says.
@@ -48,7 +87,13 @@ struct DbInfo {
     int32_t nextPerson;             ///< id the next stored person gets (I<n>)
     int32_t nextFamily;             ///< id the next stored family gets (F<n>)
     std::vector<DbSource> sources;  ///< loaded files, in load order
+    uint64_t miscLength = 0;        ///< committed bytes of the misc file
+    std::array<int32_t, DB_OTHER_KINDS> others{};     ///< other records committed, by kind
+    std::array<int32_t, DB_OTHER_KINDS> nextOther{};  ///< id the next record of each kind gets
 };
+
+// The committed bytes of one file of the database.
+uint64_t db_committed_length(const DbInfo& info, DbKind kind);
 
 // Paths of the files of database number (1 or 2), relative to the workspace.
 std::string db_path(int number, DbKind kind);
@@ -59,7 +104,7 @@ std::string db_master_path(int number);
 // checksums) is damaged too, the message saying to load the database again.
 DbState db_read_info(int number, DbInfo* info, std::string* error);
 
-// Reads every committed byte of both files and checks each load's range
+// Reads every committed byte of the three files and checks each load's range
 // against its checksum in the master. False with error naming the file and
 // the load whose bytes differ. A reader calls it before it trusts a record.
 bool db_verify(const DbInfo& info, std::string* error);
@@ -77,6 +122,21 @@ uint32_t db_checksum(uint32_t sum, const char* data, std::size_t size);
 bool db_for_each_record(const DbInfo& info, DbKind kind,
                         const std::function<bool(GedNode* record)>& visit,
                         std::string* error);
+
+// The other records, as db_for_each_record(info, DbKind::misc, ...) reads
+// them, each with its kind (index into DB_OTHER) and its id: how merge reads
+// the sources, notes, media and the rest, in the order they were loaded.
+// The tree is as stored: the first line "@<letter><id>@ <tag> [value]", the
+// lines of the source record below it with their pointers rewritten, and
+// the two lines of our own at the end. In every file, a pointer value is a
+// database id ("@I3@", "@F2@", "@S7@": its letter tells the kind, the kind
+// names the file), or DB_VOID for a pointer to nothing; an id of an other
+// record is read with db_parse_other_id. A record's first line is checked
+// as db_check_record does (its kind and id), and db_check_other_ids checks
+// the ids of all of them against the master.
+bool db_for_each_other(const DbInfo& info,
+                       const std::function<bool(int kind, int32_t id, GedNode* record)>& visit,
+                       std::string* error);
 
 // ---- Reading on several threads ----
 //
@@ -115,8 +175,10 @@ bool db_read_range(const DbInfo& info, DbKind kind, uint64_t begin, uint64_t end
 // ---- The format, and the writing side (load.exe) ----
 //
 // A stored record: its first line "0 @I<n>@ INDI" (persons, in the indi
-// file) or "0 @F<n>@ FAM" (families, in the fam file), then the lines of the
-// source record, then the two lines of our own (DB_TAG_SOURCE, DB_TAG_XREF).
+// file), "0 @F<n>@ FAM" (families, in the fam file) or "0 @<letter><n>@ <tag>"
+// with the value the line had (other records, in the misc file), then the
+// lines of the source record, then the two lines of our own (DB_TAG_SOURCE,
+// DB_TAG_XREF).
 // db_append_record_head, db_append_id and db_append_record_tail write them;
 // db_parse_id and db_check_record read them.
 
@@ -126,41 +188,65 @@ inline constexpr const char* DB_TAG_SOURCE = "_TIV_SRC";
 inline constexpr const char* DB_TAG_XREF = "_TIV_XREF";
 
 // The version of the format the master's VERS line gives: 2 since each load
-// is committed once with a checksum of its bytes.
-inline constexpr uint64_t DB_VERSION = 2;
+// is committed once with a checksum of its bytes, 3 since every record is
+// kept (the misc file). A master of an earlier version is refused with a
+// message that says to load the database again.
+inline constexpr uint64_t DB_VERSION = 3;
+
+// The value of a pointer to nothing (GEDCOM 7): stored as it is, never taken
+// for a record of the file.
+inline constexpr const char* DB_VOID = "@VOID@";
 
 // The budget db_for_each_record reads one stored record with. load.exe never
 // stores a record that would not fit in it.
 inline constexpr int32_t DB_RECORD_LIMIT = 16 * 1024 * 1024;
 
-// The letter of the ids of a kind: 'I' for persons, 'F' for families.
+// The letter of the ids of a kind: 'I' for persons, 'F' for families (the
+// misc file's records have the letters of DB_OTHER).
 inline constexpr char db_letter(DbKind kind) { return kind == DbKind::indi ? 'I' : 'F'; }
 
 // Appends "@I<id>@" or "@F<id>@".
 void db_append_id(std::string* out, DbKind kind, int32_t id);
 
+// Appends the id of an other record: "@<letter of kind><id>@".
+void db_append_other_id(std::string* out, int kind, int32_t id);
+
 // Appends the first line of a stored record: "0 @I<id>@ <tag>" and a line
 // end (tag as the source record had it; none when empty).
 void db_append_record_head(std::string* out, DbKind kind, int32_t id, std::string_view tag);
 
+// The same for an other record: "0 @<letter><id>@ <tag and value>".
+void db_append_other_head(std::string* out, int kind, int32_t id, std::string_view tag);
+
 // Appends the two last lines of a stored record: the GEDCOM file (a line
-// break in its name going on in a "2 CONT" line) and the record's xref there.
+// break in its name going on in a "2 CONT" line) and the record's xref there
+// ("1 _TIV_XREF" alone for a record that had none).
 void db_append_record_tail(std::string* out, std::string_view file, std::string_view xref);
 
 // The n of "@I<n>@" (kind indi) or "@F<n>@" (kind fam); -1 when text is no
 // such id.
 int32_t db_parse_id(std::string_view text, DbKind kind);
 
+// The n of "@<letter><n>@" for the letter of an other kind, with *kind set;
+// -1 when text is no such id.
+int32_t db_parse_other_id(std::string_view text, int* kind);
+
 // Checks that record, read from the file of kind, is a stored record of
 // that kind ("0 @I<n>@ INDI" in the indi file, "0 @F<n>@ FAM" in the fam
-// file) with an id below the master's next id, and sets *id. False with
-// *what saying what is wrong.
+// file, in the misc file an id of an other kind with a tag of that kind)
+// with an id below the master's next id, and sets *id (and, in the misc
+// file, *other to its kind). False with *what saying what is wrong.
 bool db_check_record(const DbInfo& info, DbKind kind, GedNode* record, int32_t* id,
-                     std::string* what);
+                     std::string* what, int* other = nullptr);
 
 // Checks the ids of every committed record of one file, in any order: as
 // many as the master commits, each once. False with error naming the file.
 bool db_check_ids(const DbInfo& info, DbKind kind, std::vector<int32_t> ids, std::string* error);
+
+// The same for the misc file: ids[k] the ids of kind k read, each kind as
+// many as the master commits, each once.
+bool db_check_other_ids(const DbInfo& info,
+                        std::array<std::vector<int32_t>, DB_OTHER_KINDS> ids, std::string* error);
 
 // The temporary name a new master is written to before it is renamed over
 // the old one. It has an extension, so no del pattern of the front end takes
@@ -170,15 +256,16 @@ std::string db_master_temp_path(int number);
 // A database with nothing committed: lengths and counts 0, ids from 1.
 void db_empty_info(int number, DbInfo* info);
 
-// Cuts the indi and fam files back to their committed lengths, dropping what
+// Cuts the three files back to their committed lengths, dropping what
 // an interrupted load left behind them; a missing file with a committed
 // length of 0 is fine. False with error set when a file cannot be cut or is
 // shorter than committed.
 bool db_cut_uncommitted(const DbInfo& info, std::string* error);
 
-// Cuts the indi and fam files of database number back to the lengths given,
-// as db_cut_uncommitted does.
-bool db_cut_files(int number, uint64_t indiLength, uint64_t famLength, std::string* error);
+// Cuts the files of database number back to the lengths given, as
+// db_cut_uncommitted does.
+bool db_cut_files(int number, uint64_t indiLength, uint64_t famLength, uint64_t miscLength,
+                  std::string* error);
 
 // The commit point: writes info to the temporary master, forces it to disk
 // and renames it over the master (platform_write_file). The data it

@@ -405,6 +405,8 @@ void finish(std::string_view text, std::size_t clean, Decoded* out)
             break;
         char c = text[pos];
         if (c == '\0') {
+            if (out->nuls++ == 0)
+                out->firstNulLine = 1 + std::count(done.begin(), done.end(), '\n');
             ++pos;
             continue;
         }
@@ -510,6 +512,8 @@ void decode_gedcom(std::string_view raw, Decoded* out)
     out->note.clear();
     out->replaced = 0;
     out->firstBadLine = 0;
+    out->nuls = 0;
+    out->firstNulLine = 0;
     Choice choice = choose_charset(raw);
     std::string_view body = raw.substr(choice.skip);
     if (choice.source == Source::utf8_or_cp1252) {

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "db.h"
+#include "gedzip.h"
 
 namespace loader {
 
@@ -51,10 +52,6 @@ std::string narrowed(std::string_view first)
 
 std::string not_gedcom(const std::string& file, std::string_view first, bool whole)
 {
-    if (first.substr(0, 4) == std::string_view("PK\x03\x04", 4))
-        return shown(file) +
-               ": a zip archive (a GEDZIP .gdz file?), not a GEDCOM file: load.exe reads "
-               "GEDCOM text only; take gedcom.ged out of the archive and load that";
     std::string text = narrowed(first);
     // As the record reader does: everything up to the first digit is passed
     // over; the digits are the level number.
@@ -116,7 +113,8 @@ bool read_input(const std::string& path, InputBytes* input, Failure* failure)
         *failure = {LOAD_EXIT_INPUT, shown(path) + ": not a GEDCOM file (it is empty)"};
         return false;
     }
-    std::string why = not_gedcom(path, bytes, whole);
+    bool archive = is_zip(bytes);
+    std::string why = archive ? std::string() : not_gedcom(path, bytes, whole);
     if (!why.empty()) {
         *failure = {LOAD_EXIT_INPUT, why};
         return false;
@@ -147,6 +145,29 @@ bool read_input(const std::string& path, InputBytes* input, Failure* failure)
     input->stamp.inode = in.id.inode;
     input->stamp.size = bytes.size();
     input->stamp.sum = db_checksum(0, bytes.data(), bytes.size());
+    input->gedzip = archive;
+    input->archive.clear();
+    if (!archive)
+        return true;
+    // A GEDZIP archive: its gedcom.ged is the GEDCOM file, looked at as any
+    // other would be.
+    std::string gedcom;
+    if (!read_gedzip(path, bytes, &gedcom, &input->archive, failure))
+        return false;
+    bytes.swap(gedcom);
+    std::string().swap(gedcom);
+    if (bytes.empty()) {
+        *failure = {LOAD_EXIT_INPUT, shown(path) + ": gedcom.ged in the archive: not a GEDCOM "
+                                                   "file (it is empty)"};
+        return false;
+    }
+    why = not_gedcom(path, std::string_view(bytes).substr(0, INPUT_FIRST_LOOK),
+                     bytes.size() <= INPUT_FIRST_LOOK);
+    if (!why.empty()) {
+        *failure = {LOAD_EXIT_INPUT, shown(path) + ": gedcom.ged in the archive:" +
+                                         why.substr(why.find(':') + 1)};
+        return false;
+    }
     return true;
 }
 

@@ -13,8 +13,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common.h"
+#include "gedzip.h"
 #include "platform/platform.h"
 
 namespace loader {
@@ -33,8 +35,10 @@ struct InputStamp {
 };
 
 struct InputBytes {
-    std::string bytes;  ///< the whole file
-    InputStamp stamp;
+    std::string bytes;  ///< the whole file; of an archive, its gedcom.ged
+    InputStamp stamp;   ///< of the file as it is (an archive: the archive)
+    bool gedzip = false;                ///< the file is a GEDZIP archive
+    std::vector<ArchiveFile> archive;   ///< its files besides gedcom.ged
 
     // True when view lies in these bytes.
     bool holds(std::string_view view) const
@@ -55,9 +59,9 @@ inline constexpr std::size_t INPUT_FIRST_LOOK = 64 * 1024;
 // tells that first is the whole file.
 std::string not_gedcom(const std::string& file, std::string_view first, bool whole);
 
-// Reads the GEDCOM file at path into *input. False with *failure set when it
-// cannot be read, is not a regular file, is empty, or its first bytes show it
-// is not GEDCOM.
+// Reads the GEDCOM file at path into *input; of a GEDZIP archive (gedzip.h),
+// the gedcom.ged inside. False with *failure set when it cannot be read, is
+// not a regular file, is empty, or its first bytes show it is not GEDCOM.
 bool read_input(const std::string& path, InputBytes* input, Failure* failure);
 
 }  // namespace loader

@@ -51,6 +51,8 @@ struct Decoded {
     std::string note;      ///< why that charset, when it was not simply declared (for the log)
     int64_t replaced = 0;  ///< bytes or sequences that were not valid and became U+FFFD
     int64_t firstBadLine = 0;  ///< line of the first of them (1-based), 0 when none
+    int64_t nuls = 0;          ///< NUL bytes left out
+    int64_t firstNulLine = 0;  ///< line of the first of them (1-based), 0 when none
 };
 
 // The charset comes from a byte-order mark (UTF-8, UTF-16 LE/BE), then from

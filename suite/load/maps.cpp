@@ -29,7 +29,9 @@ const char* kind_tag(DbKind kind)
 
 // data/foreign1 or data/foreign2: a header naming the database and the file,
 // one "xref id" line per record, and an END line with the count, so that a
-// cut or foreign map is never taken for the right one.
+// cut or foreign map is never taken for the right one. The family map also
+// holds the ids reserved for the other records, "xref <letter><id>" (the
+// letter of their kind, DB_OTHER).
 std::string map_header(DbKind kind, int number, const std::string& file)
 {
     return "TIVMOR MAP " + std::to_string(number) + " " + kind_tag(kind) + " " +
@@ -97,10 +99,15 @@ bool write_map(DbKind kind, int number, const std::string& file, const PendingLo
     char digits[16];
     std::size_t count = 0;
     for (const IdList::Item& item : ids.items) {
-        if (kind == DbKind::indi ? item.id <= 0 : item.id >= 0)
+        if (kind == DbKind::indi ? item.id <= 0 || item.other >= 0 : item.id >= 0 && item.other < 0)
             continue;
-        text.append(item.key, item.length);
+        if (item.length == 0)
+            text += '-';
+        else
+            text.append(item.key, item.length);
         text += ' ';
+        if (item.other >= 0)
+            text += DB_OTHER[item.other].letter;
         auto end = std::to_chars(digits, digits + sizeof digits, item.id > 0 ? item.id : -item.id).ptr;
         text.append(digits, static_cast<std::size_t>(end - digits));
         text += '\n';
@@ -115,7 +122,8 @@ bool write_map(DbKind kind, int number, const std::string& file, const PendingLo
 }
 
 bool read_map(DbKind kind, const Mode& mode, const std::string& file, PendingLoad* pending,
-              XrefTable* map, int32_t* firstFamily, int32_t* lastFamily, Failure* failure)
+              XrefTable* map, OtherIds* others, std::vector<FamilySlot>* families,
+              Failure* failure)
 {
     std::string path = map_path(kind);
     const char* first = mode.number == 1 ? "loaddata" : "loaddat2";
@@ -147,20 +155,37 @@ bool read_map(DbKind kind, const Mode& mode, const std::string& file, PendingLoa
         std::size_t space = text.rfind(' ');
         if (space == std::string_view::npos || space == 0)
             return false;
+        int other = -1;
+        if (kind == DbKind::fam && space + 1 < text.size()) {
+            other = db_other_kind_of_letter(text[space + 1]);
+            if (other >= 0)
+                ++space;  // the number follows the letter
+        }
         int32_t id = 0;
+        if (space + 1 == text.size())
+            return false;
         for (std::size_t i = space + 1; i < text.size(); ++i) {
             if (text[i] < '0' || text[i] > '9' || id > (INT32_MAX - 9) / 10)
                 return false;
             id = id * 10 + (text[i] - '0');
         }
-        bool fresh;
-        *map->insert(text.substr(0, space), &fresh) = kind == DbKind::indi ? id : -id;
-        if (kind == DbKind::fam && id > 0) {
-            *firstFamily = std::min(*firstFamily, id);
-            *lastFamily = std::max(*lastFamily, id);
+        if (other >= 0) {
+            if (id < 1 || !others->add(text.substr(0, space - 1), other, id))
+                return false;
+            ++count;
+            return true;
         }
+        std::string_view key = text.substr(0, space);
+        if (key == "-")
+            key = {};
+        bool fresh = false;
+        int32_t* entry = key.empty() ? nullptr : map->insert(key, &fresh);
+        if (fresh)
+            *entry = kind == DbKind::indi ? id : -id;
+        if (kind == DbKind::fam)
+            families->push_back({std::string(key), id});
         ++count;
-        return true;
+        return id > 0;
     };
     // Read whole and split in place: a copy per line cost more than the
     // lookups (perf, 300 000 persons).

@@ -1,11 +1,13 @@
 // The maps between the two runs of a load: data/foreign1 (the file's INDI
 // xrefs -> person ids) and data/foreign2 (its FAM xrefs -> the family ids
-// run 1 reserved), written by run 1 and read by run 2. The format is in
+// run 1 reserved, and the xrefs of its other records -> the ids reserved for
+// them), written by run 1 and read by run 2. The format is in
 // docs/database.md.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common.h"
 #include "db.h"
@@ -35,14 +37,27 @@ struct PendingLoad {
 };
 
 // Writes the map of one kind from ids (the entries of that kind, in the
-// order the records came in the file), through a temporary file and a rename.
+// order the records came in the file: for persons the first of each xref,
+// for families every FAM record, "-" standing for a missing xref), through a
+// temporary file and a rename.
 bool write_map(DbKind kind, int number, const std::string& file, const PendingLoad& pending,
                const IdList& ids, Failure* failure);
 
-// Reads the map of one kind for mode's database and file into *map; refuses
-// one missing, cut short, or made for another file or database. Families'
-// ids also widen [*firstFamily, *lastFamily].
+// One FAM record of the file as run 1 met it: its xref (empty for none) and
+// the id reserved for it.
+struct FamilySlot {
+    std::string xref;
+    int32_t id;
+};
+
+// Reads the map of one kind for mode's database and file into *map (the
+// first record with each xref); refuses one missing, cut short, or made for
+// another file or database. The family map also gives every FAM record in
+// file order, repeated xrefs and records without one included (*families),
+// which is how run 2 finds the id of each, and the ids reserved for the
+// other records (*others).
 bool read_map(DbKind kind, const Mode& mode, const std::string& file, PendingLoad* pending,
-              XrefTable* map, int32_t* firstFamily, int32_t* lastFamily, Failure* failure);
+              XrefTable* map, OtherIds* others, std::vector<FamilySlot>* families,
+              Failure* failure);
 
 }  // namespace loader

@@ -78,6 +78,16 @@ bool prepare(Run* run, const std::string& logging, Failure* failure)
     }
     if (!read_input(run->file, &run->raw, failure))
         return false;
+    if (run->raw.gedzip && run->mode->run == 1) {
+        // The media of the archive, once per load; line numbers in the log
+        // are those of its gedcom.ged.
+        run->log.line(shown(run->file) + ": a GEDZIP archive: gedcom.ged read, " +
+                      std::to_string(run->raw.archive.size()) + " other file" +
+                      (run->raw.archive.size() == 1 ? "" : "s") + " in it");
+        for (const ArchiveFile& f : run->raw.archive)
+            run->log.line(shown(run->file) + ": in the archive: " + shown(f.name) + " (" +
+                          std::to_string(f.size) + " bytes)");
+    }
     decode_gedcom(run->raw.bytes, &run->input);
     if (!run->raw.holds(run->input.text))
         run->raw.release();  // converted: the file's own bytes are no longer needed
@@ -88,6 +98,10 @@ bool prepare(Run* run, const std::string& logging, Failure* failure)
         run->log.line(at_line(run->file, run->input.firstBadLine) + ": " +
                       std::to_string(run->input.replaced) + " bytes not valid in " +
                       run->input.charset + " replaced by U+FFFD (the first on this line)");
+    if (run->input.nuls > 0)
+        run->log.line(at_line(run->file, run->input.firstNulLine) + ": " +
+                      std::to_string(run->input.nuls) + " NUL byte" +
+                      (run->input.nuls == 1 ? "" : "s") + " left out (the first on this line)");
     return true;
 }
 
@@ -166,6 +180,16 @@ bool fits(const Run& run, const InputRecord& record, std::size_t stored, Failure
         return true;
     *failure = {LOAD_EXIT_INPUT, at_line(run.file, record.line) + ": record too long to store"};
     return false;
+}
+
+std::string kept_apart(int64_t repeated, int64_t noXref)
+{
+    std::string text;
+    if (repeated > 0)
+        text = std::to_string(repeated) + " with the xref of an earlier record";
+    if (noXref > 0)
+        text += (text.empty() ? "" : ", ") + std::to_string(noXref) + " without an xref";
+    return text;
 }
 
 std::string id_range(char letter, int32_t first, int32_t count)

@@ -39,6 +39,10 @@ bool check_head(const Run& run, const InputRecord& record, Failure* failure);
 // Checks one stored record against the limit readers use.
 bool fits(const Run& run, const InputRecord& record, std::size_t stored, Failure* failure);
 
+// "2 with the xref of an earlier record, 1 without an xref" (the parts
+// that are not 0), for a run's summary.
+std::string kept_apart(int64_t repeated, int64_t noXref);
+
 // "@I5@..@I9@" for count ids from first; "none" for none.
 std::string id_range(char letter, int32_t first, int32_t count);
 

@@ -14,6 +14,7 @@
 // the committed length, unseen by readers and cut off by the next load.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -27,11 +28,12 @@ namespace loader {
 
 namespace {
 
-// Writes the persons of run 1 with every pointer settled, in file order:
-// the id of the person or family it names, the value as it was for a pointer
-// to another kind of record, or, for a link that names nothing of the file,
-// the line and the lines below it left out and logged.
-bool settle_pointers(const Deferred& d, const XrefTable& ids, const std::string& file, Log* log,
+// Writes the persons of run 1 with every pointer settled, in file order
+// (settle_pointer): the id of the record it names; DB_VOID for a pointer of
+// another tag than a link that names no record of the file, logged; for a
+// link that names no person or family, the line and the lines below it left
+// out and logged.
+bool settle_pointers(const Deferred& d, const Maps& maps, const std::string& file, Log* log,
                      Counters* counters, Appender* out, Failure* failure)
 {
     std::size_t cursor = 0;  // d.pending is written up to here
@@ -41,18 +43,18 @@ bool settle_pointers(const Deferred& d, const XrefTable& ids, const std::string&
             continue;  // below a line already left out
         std::string_view value(d.names.data() + f.value, f.valueLen);
         std::string_view pointer = value.substr(0, f.pointerLen);
-        int32_t target = ids.find(pointer);
-        bool link = (f.want != Target::family && target > 0) ||
-                    (f.want != Target::person && target < 0);
         piece.clear();
-        if (link) {
-            append_id(&piece, target > 0 ? 'I' : 'F', target > 0 ? target : -target);
-            piece += '\n';
-        } else if (f.want == Target::any) {
-            piece.append(value);  // a note, source or other record: kept as it is
-            piece += '\n';
+        Settled settled = settle_pointer(maps, pointer, f.want, &piece);
+        if (settled != Settled::linked) {
+            std::string_view prefix(d.pending.data() + f.lineStart, f.at - f.lineStart);
+            std::string_view tag = prefix.substr(std::min(prefix.size(), prefix.find(' ') + 1));
+            tag = tag.substr(0, tag.find(' '));
+            log_dangling(log, file, f.line, tag, pointer, "INDI",
+                         std::string_view(d.names.data() + f.owner, f.ownerLen), f.want);
         }
-        if (link || f.want == Target::any) {
+        if (settled != Settled::dropped) {
+            counters->voided += settled == Settled::voided;
+            piece += '\n';
             if (!out->write(d.pending.data() + cursor, f.at - cursor, failure) ||
                 !out->write(piece.data(), piece.size(), failure))
                 return false;
@@ -63,13 +65,19 @@ bool settle_pointers(const Deferred& d, const XrefTable& ids, const std::string&
             return false;
         cursor = f.skipTo;
         ++counters->danglingSkipped;
-        std::string_view prefix(d.pending.data() + f.lineStart, f.at - f.lineStart);
-        std::string_view tag = prefix.substr(std::min(prefix.size(), prefix.find(' ') + 1));
-        tag = tag.substr(0, tag.find(' '));
-        log_dangling(log, file, f.line, tag, pointer, "INDI",
-                     std::string_view(d.names.data() + f.owner, f.ownerLen), f.want);
     }
     return out->write(d.pending.data() + cursor, d.pending.size() - cursor, failure);
+}
+
+// A family's reserved id: the map lists every FAM record in file order, and
+// the first with an xref is the one pointers to it name.
+void reserve_family(std::string_view xref, int32_t id, XrefTable* ids, IdList* idList)
+{
+    bool fresh = false;
+    int32_t* entry = xref.empty() ? nullptr : ids->insert(xref, &fresh);
+    if (fresh)
+        *entry = -id;
+    idList->add(xref, -id);
 }
 
 }  // namespace
@@ -92,11 +100,26 @@ bool run_individuals(Run* run, Failure* failure)
     // One pass: ids for persons, reserved ids for families, the persons
     // stored with their pointers left open.
     XrefTable ids;
+    OtherIds others;
     IdList idList;
     idList.items.reserve(run->input.text.size() / 128);
     int32_t nextPerson = run->info.nextPerson, nextFamily = run->info.nextFamily;
-    int64_t indiRead = 0, famRead = 0, indiSkipped = 0, strays = 0;
-    Maps maps{&ids};
+    std::array<int32_t, DB_OTHER_KINDS> nextOther = run->info.nextOther;
+    int64_t indiRead = 0, famRead = 0, repeated = 0, noXref = 0, strays = 0, otherReserved = 0;
+    Maps maps{&ids, &others};
+    // An other record's id, reserved from its first line for the pointers
+    // to it; one without an xref, or with one used before, gets its id in
+    // run 2, which stores them.
+    auto reserve_other = [&](std::string_view xref, std::string_view tag) {
+        if (xref.empty() || tag == "TRLR")
+            return;
+        int kind = db_other_kind(tag);
+        if (nextOther[kind] == INT32_MAX || others.find(xref) != nullptr)
+            return;  // run 2 finds the database full
+        others.add(xref, kind, nextOther[kind]);
+        idList.add(xref, nextOther[kind]++, kind);
+        ++otherReserved;
+    };
     Counters counters;
     Deferred deferred;
     // Room for all of it at once: growing by copies would cost as much again.
@@ -132,21 +155,18 @@ bool run_individuals(Run* run, Failure* failure)
                     cursor = end;
                     behind = true;
                     run->progress.show(cursor, total, 0, 1);
+                    if (kind == RecordKind::other)
+                        reserve_other(xref, tag);
                     if (kind != RecordKind::family)
                         continue;
                     ++famRead;
-                    bool fresh = false;
-                    int32_t* entry = xref.empty() ? nullptr : ids.insert(xref, &fresh);
-                    if (!fresh)
-                        continue;
                     if (nextFamily == INT32_MAX) {
                         int64_t at = 1 + count_newlines(text.data(), text.data() + line.digits);
                         *failure = {LOAD_EXIT_DATABASE, at_line(file, at) + ": database " +
                                                             std::to_string(run->mode->number) + " is full"};
                         return false;
                     }
-                    *entry = -nextFamily++;
-                    idList.add(xref, *entry);
+                    reserve_family(xref, nextFamily++, &ids, &idList);
                     continue;
                 }
             }
@@ -169,32 +189,44 @@ bool run_individuals(Run* run, Failure* failure)
         }
         RecordKind kind = record_kind(record.tag);
         if (kind == RecordKind::other)
+            reserve_other(record.xref, record.tag);
+        if (kind == RecordKind::other || kind == RecordKind::trailer)
             continue;
         bool indi = kind == RecordKind::person;
         (indi ? indiRead : famRead)++;
-        std::string_view xref = record.xref;
-        bool fresh = false;
-        int32_t* entry = xref.empty() ? nullptr : ids.insert(xref, &fresh);
-        if (!fresh) {
-            if (indi) {
-                ++indiSkipped;
-                run->log.line(at_line(file, record.line) + ": INDI " +
-                              (xref.empty() ? std::string("without an xref")
-                                            : shown(xref) + " has the xref of an earlier record") +
-                              ": skipped");
-            }
-            continue;
-        }
         if ((indi ? nextPerson : nextFamily) == INT32_MAX) {
             *failure = {LOAD_EXIT_DATABASE, at_line(file, record.line) + ": database " +
                                                 std::to_string(run->mode->number) + " is full"};
             return false;
         }
-        int32_t id = indi ? nextPerson++ : nextFamily++;
-        *entry = indi ? id : -id;
-        idList.add(xref, *entry);
-        if (!indi)
+        std::string_view xref = record.xref;
+        if (!indi) {
+            reserve_family(xref, nextFamily++, &ids, &idList);
             continue;
+        }
+        // Every person is kept under an id of its own; the first with an
+        // xref is the one pointers to it name.
+        int32_t id = nextPerson++;
+        bool fresh = false;
+        int32_t* entry = xref.empty() ? nullptr : ids.insert(xref, &fresh);
+        if (record.blankInXref)
+            run->log.line(at_line(file, record.line) + ": INDI " + shown(xref) +
+                          ": an xref with a blank in it, taken whole");
+        if (fresh) {
+            *entry = id;
+            idList.add(xref, id);
+        } else if (xref.empty()) {
+            ++noXref;
+            run->log.line(at_line(file, record.line) + ": INDI without an xref: kept as @I" +
+                          std::to_string(id) + "@ (nothing can point to it)");
+        } else {
+            ++repeated;
+            std::string target;
+            append_id(&target, *entry > 0 ? 'I' : 'F', *entry > 0 ? *entry : -*entry);
+            run->log.line(at_line(file, record.line) + ": INDI " + shown(xref) +
+                          " has the xref of an earlier record: kept as @I" + std::to_string(id) +
+                          "@; pointers to " + shown(xref) + " go to the earlier one, " + target);
+        }
         std::size_t start = deferred.pending.size(), pointers = deferred.fixups.size();
         store_record(record, 'I', id, maps, file, &run->log, &counters, &deferred.pending,
                      &deferred);
@@ -214,7 +246,7 @@ bool run_individuals(Run* run, Failure* failure)
     // the maps, which tell run 2 what to commit with the families.
     Appender out;
     if (!out.open(db_path(run->mode->number, DbKind::indi), failure) ||
-        !settle_pointers(deferred, ids, file, &run->log, &counters, &out, failure) ||
+        !settle_pointers(deferred, maps, file, &run->log, &counters, &out, failure) ||
         !out.finish(failure))
         return false;
     PendingLoad pending;
@@ -238,15 +270,20 @@ bool run_individuals(Run* run, Failure* failure)
     run->log.line(shown(file) + ": " + run->mode->name + ", database " +
                   std::to_string(run->mode->number) + ": INDI " + std::to_string(indiRead) +
                   " read = " + std::to_string(storedCount) + " stored (" +
-                  id_range('I', run->info.nextPerson, storedCount) + ") + " +
-                  std::to_string(indiSkipped) + " skipped; FAM " + std::to_string(famRead) +
+                  id_range('I', run->info.nextPerson, storedCount) +
+                  (repeated + noXref > 0 ? "; " + kept_apart(repeated, noXref) : "") + "); FAM " +
+                  std::to_string(famRead) +
                   " read, " + std::to_string(reserved) + " ids reserved (" +
-                  id_range('F', run->info.nextFamily, reserved) + "); links skipped: " +
+                  id_range('F', run->info.nextFamily, reserved) + "); other records: " +
+                  std::to_string(otherReserved) + " ids reserved; links skipped: " +
                   std::to_string(counters.danglingSkipped) +
+                  (counters.voided > 0 ? "; pointers to no record stored as @VOID@: " +
+                                             std::to_string(counters.voided)
+                                       : "") +
                   (counters.linesLost > 0 ? "; unreadable lines skipped: " + std::to_string(counters.linesLost) : "") +
+                  (counters.linesChanged > 0 ? "; lines changed: " + std::to_string(counters.linesChanged) : "") +
                   (strays > 0 ? "; stray lines skipped: " + std::to_string(strays) : ""));
     return true;
 }
 
-// Run 2: the families.
 }  // namespace loader

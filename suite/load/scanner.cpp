@@ -25,6 +25,8 @@ RecordKind record_kind(std::string_view tag)
         return RecordKind::person;
     if (tag == "FAM")
         return RecordKind::family;
+    if (tag == "TRLR")
+        return RecordKind::trailer;
     return RecordKind::other;
 }
 
@@ -45,6 +47,27 @@ int64_t count_newlines(const char* p, const char* end)
     for (; p < end; ++p)
         n += *p == '\n';
     return n;
+}
+
+bool first_words(GedNode* first, std::string_view* xref, std::string_view* tag)
+{
+    *xref = word_at(ged_xref(first));
+    *tag = word_at(ged_tag(first));
+    if (!xref->empty() || tag->empty() || tag->front() != '@')
+        return false;
+    // "@I 1@ INDI": the record library sees no xref, and "@I" as the tag;
+    // the xref goes on to the next "@" on the line, and the tag follows it.
+    std::string_view rest(tag->data());
+    std::size_t close = rest.find('@', 1);
+    std::size_t lineEnd = rest.find_first_of("\n\r");
+    if (close == std::string_view::npos || close > lineEnd)
+        return false;
+    *xref = rest.substr(0, close + 1);
+    std::size_t t = close + 1;
+    while (t < rest.size() && (rest[t] == ' ' || rest[t] == '\t'))
+        ++t;
+    *tag = word_at(rest.data() + t);
+    return true;
 }
 
 std::string_view word_at(const char* p)
@@ -140,8 +163,7 @@ bool InputReader::next(InputRecord* record, Failure* failure)
     record->level = 0;
     for (const char* p = buffer_; *p >= '0' && *p <= '9' && record->level < 100000; ++p)
         record->level = record->level * 10 + (*p - '0');
-    record->xref = word_at(ged_xref(root));
-    record->tag = word_at(ged_tag(root));
+    record->blankInXref = first_words(root, &record->xref, &record->tag);
     record->source = text_.substr(start, pos_ > start ? pos_ - start : 0);
     return true;
 }
@@ -205,17 +227,45 @@ bool next_record_line(std::string_view text, std::size_t from, TextLine* line, b
     return false;
 }
 
-// Where the next record that run 2 may store begins: the first digit of the
-// next level-0 line whose text holds "FAM" (a FAM record's first line
-// always does), or npos; *passed as above.
-std::size_t next_family(std::string_view text, std::size_t from, bool* passed)
+namespace {
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The line reads "INDI" as its tag: blanks, an optional "@...@" and blanks,
+// then INDI and a blank or the end of the line. Anything less plain is left
+// to the reader.
+bool plainly_person(std::string_view rest)
+{
+    std::size_t i = 0;
+    while (i < rest.size() && is_blank(rest[i]))
+        ++i;
+    if (i < rest.size() && rest[i] == '@') {
+        std::size_t end = i + 1;
+        while (end < rest.size() && !is_blank(rest[end]) && rest[end] != '\n')
+            ++end;
+        if (end == rest.size() || !is_blank(rest[end]) || rest[end - 1] != '@' || end - i < 3)
+            return false;
+        i = end;
+        while (i < rest.size() && is_blank(rest[i]))
+            ++i;
+    }
+    return rest.compare(i, 4, "INDI") == 0 &&
+           (i + 4 == rest.size() || is_blank(rest[i + 4]) || rest[i + 4] == '\n');
+}
+
+}  // namespace
+
+std::size_t next_not_person(std::string_view text, std::size_t from, bool* passed)
 {
     *passed = false;
     TextLine line;
     bool skipped = false;
     for (std::size_t pos = from; next_record_line(text, pos, &line, &skipped); pos = line.end) {
         *passed = *passed || skipped;
-        if (text.substr(line.rest, line.end - line.rest).find("FAM") != std::string_view::npos)
+        if (!plainly_person(text.substr(line.rest, line.end - line.rest)))
             return line.digits;
         *passed = true;
     }
@@ -236,7 +286,6 @@ void first_line_words(std::string_view text, const TextLine& line, std::string* 
         ++p;  // as ged_split_line
     GedNode node{};
     node.text = p;
-    *xref = word_at(ged_xref(&node));
-    *tag = word_at(ged_tag(&node));
+    first_words(&node, xref, tag);
 }
 }  // namespace loader

@@ -19,9 +19,10 @@ namespace loader {
 // ---- What a record is ----
 
 // The kinds of level-0 record a load tells apart: run 1 stores persons and
-// reserves ids for families, run 2 stores families, every other record is
-// passed over by both.
-enum class RecordKind { person, family, other };
+// reserves ids for families and other records, run 2 stores families and
+// other records (their kinds: db_other_kind, db.h); the trailer is counted
+// and not stored.
+enum class RecordKind { person, family, trailer, other };
 
 // The kind of a level-0 record by its tag (the tag as the record library
 // reads it, case and all).
@@ -35,6 +36,12 @@ int64_t count_newlines(const char* p, const char* end);
 // The word that begins at p (up to a blank or a line end); empty for null.
 std::string_view word_at(const char* p);
 
+// The xref ("@...@", or empty) and tag of a record's first line. An xref
+// with blanks in it ("@I 1@") is taken whole, up to its closing "@", rather
+// than cut at the first blank (which would make "1@" the tag and the record
+// vanish); true when that was done.
+bool first_words(GedNode* first, std::string_view* xref, std::string_view* tag);
+
 // ---- Reading records with the record library ----
 
 // One record of the input, read with the record library.
@@ -45,6 +52,7 @@ struct InputRecord {
     std::string_view xref; ///< "@...@" of its first line, or empty
     std::string_view tag;  ///< tag of its first line
     std::string_view source;  ///< its text as the reader went over it
+    bool blankInXref = false; ///< its xref holds a blank (first_words)
 };
 
 // Reads the decoded text record by record: a record buffer held for the
@@ -104,9 +112,9 @@ bool next_line(std::string_view text, std::size_t pos, TextLine* line);
 bool next_record_line(std::string_view text, std::size_t from, TextLine* line, bool* passed);
 
 // Where the next record that run 2 may store begins: the first digit of the
-// next level-0 line whose text holds "FAM" (a FAM record's first line
-// always does), or npos; *passed as above.
-std::size_t next_family(std::string_view text, std::size_t from, bool* passed);
+// next level-0 line that is not plainly a person's ("0 [@xref@ ]INDI"), or
+// npos; *passed as above.
+std::size_t next_not_person(std::string_view text, std::size_t from, bool* passed);
 
 // The xref and tag of a record's first line, as the record library finds
 // them in the text the reader would give that line; views into *scratch.

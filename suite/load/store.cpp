@@ -30,10 +30,12 @@ std::string_view pointer_of(const char* value)
     std::string_view v(value);
     while (!v.empty() && is_blank(v.back()))
         v.remove_suffix(1);
-    if (v.size() < 3 || v.front() != '@' || v.back() != '@')
+    // "@#D...@" opens a calendar escape of a date, not a pointer
+    if (v.size() < 3 || v.front() != '@' || v.back() != '@' || v[1] == '#')
         return {};
+    // blanks inside are kept: "@I 1@" names the record whose xref it is
     for (std::size_t i = 1; i + 1 < v.size(); ++i)
-        if (v[i] == '@' || is_blank(v[i]))
+        if (v[i] == '@')
             return {};
     return v;
 }
@@ -95,12 +97,15 @@ void check_lines(const InputRecord& record, int64_t nodes, const std::string& fi
         if (lines <= nodes)
             return;
     }
-    int64_t levelLines = 0, textLines = 0;
+    int64_t levelLines = 0, textLines = 0, changed = 0;
+    int64_t lineNo = record.line;
     bool lineStart = true;
+    std::string what = shown(record.tag) + " " + shown(record.xref);
     for (std::size_t i = 0; i < rest.size(); ++i) {
         char c = rest[i];
         if (c == '\n') {
             lineStart = true;
+            ++lineNo;
             continue;
         }
         if (!lineStart)
@@ -108,13 +113,25 @@ void check_lines(const InputRecord& record, int64_t nodes, const std::string& fi
         if (c == ' ' || c == '\t')
             continue;
         lineStart = false;
-        if (c >= '0' && c <= '9')
+        if (c >= '0' && c <= '9') {
             ++levelLines;
-        else if (c != '+' || i == 0 || rest[i - 1] != '\n')
-            ++textLines;  // a '+' right after a break goes on with the line before
+        } else if (c != '+' || i == 0 || rest[i - 1] != '\n') {
+            // a '+' right after a break goes on with the line before; any
+            // other text is passed over by the reader up to the next digit:
+            // on this line, the line is kept without what came before it
+            std::size_t lineEnd = rest.find('\n', i);
+            std::string_view line = rest.substr(i, lineEnd == std::string_view::npos ? lineEnd : lineEnd - i);
+            if (line.find_first_of("0123456789") == std::string_view::npos) {
+                ++textLines;
+            } else {
+                ++levelLines;
+                ++changed;
+                log->line(at_line(file, lineNo) + ": a line of " + what +
+                          " kept without the text before its level number");
+            }
+        }
     }
     int64_t misplaced = levelLines > nodes ? levelLines - nodes : 0;
-    std::string what = shown(record.tag) + " " + shown(record.xref);
     if (misplaced > 0)
         log->line(at_line(file, record.line) + ": " + std::to_string(misplaced) + " line" +
                   (misplaced == 1 ? "" : "s") + " of " + what +
@@ -123,6 +140,7 @@ void check_lines(const InputRecord& record, int64_t nodes, const std::string& fi
         log->line(at_line(file, record.line) + ": " + std::to_string(textLines) + " line" +
                   (textLines == 1 ? "" : "s") + " without a level number in " + what + " skipped");
     counters->linesLost += misplaced + textLines;
+    counters->linesChanged += changed;
 }
 
 
@@ -133,9 +151,34 @@ void log_dangling(Log* log, const std::string& file, int64_t line, std::string_v
                   std::string_view pointer, std::string_view recordTag, std::string_view recordXref,
                   Target want)
 {
-    log->line(at_line(file, line) + ": " + shown(lineTag) + " " + shown(pointer) + " in " +
-              shown(recordTag) + " " + shown(recordXref) + " names no " +
-              (want == Target::family ? "family" : "person") + " of the file: line skipped");
+    std::string owner = shown(recordTag) + (recordXref.empty() ? std::string(" without an xref")
+                                                               : " " + shown(recordXref));
+    if (want == Target::any)
+        log->line(at_line(file, line) + ": " + shown(lineTag) + " " + shown(pointer) + " in " +
+                  owner + " names no record of the file: stored as " + DB_VOID);
+    else
+        log->line(at_line(file, line) + ": " + shown(lineTag) + " " + shown(pointer) + " in " +
+                  owner + " names no " + (want == Target::family ? "family" : "person") +
+                  " of the file: line skipped");
+}
+
+Settled settle_pointer(const Maps& maps, std::string_view pointer, Target want, std::string* out)
+{
+    if (want == Target::any && maps.others != nullptr) {
+        if (const OtherIds::Ref* ref = maps.others->find(pointer)) {
+            db_append_other_id(out, ref->kind, ref->id);
+            return Settled::linked;
+        }
+    }
+    int32_t target = maps.ids->find(pointer);
+    if ((want != Target::family && target > 0) || (want != Target::person && target < 0)) {
+        append_id(out, target > 0 ? 'I' : 'F', target > 0 ? target : -target);
+        return Settled::linked;
+    }
+    if (want != Target::any)
+        return Settled::dropped;
+    out->append(DB_VOID);
+    return Settled::voided;
 }
 
 // One record as it is stored: its lines at their depth, the first line with
@@ -148,9 +191,14 @@ void store_record(const InputRecord& record, char letter, int32_t id, const Maps
                   const std::string& file, Log* log, Counters* counters, std::string* out,
                   Deferred* deferred)
 {
-    const char* tag = ged_tag(record.root);
-    db_append_record_head(out, letter == 'I' ? DbKind::indi : DbKind::fam, id,
-                          tag != nullptr ? tag : "");
+    // the tag and what follows it on the first line (record.tag points into
+    // the line, behind an xref even when it holds blanks)
+    const char* tag = record.tag.empty() ? ged_tag(record.root) : record.tag.data();
+    if (letter == 'I' || letter == 'F')
+        db_append_record_head(out, letter == 'I' ? DbKind::indi : DbKind::fam, id,
+                              tag != nullptr ? tag : "");
+    else
+        db_append_other_head(out, db_other_kind_of_letter(letter), id, tag != nullptr ? tag : "");
     std::size_t owner = 0;
     if (deferred != nullptr) {
         owner = deferred->names.size();
@@ -172,6 +220,8 @@ void store_record(const InputRecord& record, char letter, int32_t id, const Maps
         const char* text = node->text != nullptr ? node->text : "";
         const char* value = ged_value(node);
         std::string_view pointer = pointer_of(value);
+        if (pointer == DB_VOID)
+            pointer = {};  // a pointer to nothing, kept as it is
         std::size_t prefix = value != nullptr ? static_cast<std::size_t>(value - text) : 0;
         if (!pointer.empty() && deferred != nullptr) {
             Fixup f;
@@ -194,21 +244,23 @@ void store_record(const InputRecord& record, char letter, int32_t id, const Maps
         } else if (!pointer.empty()) {
             std::string_view lineTag = word_at(ged_tag(node));
             Target want = target_of(lineTag);
-            int32_t target = maps.ids->find(pointer);
-            if ((want != Target::family && target > 0) || (want != Target::person && target < 0)) {
-                append_level(out, depth);
-                *out += ' ';
-                out->append(text, prefix);
-                append_id(out, target > 0 ? 'I' : 'F', target > 0 ? target : -target);
-                *out += '\n';
-            } else if (want != Target::any) {
+            std::size_t lineStart = out->size();
+            append_level(out, depth);
+            *out += ' ';
+            out->append(text, prefix);
+            Settled settled = settle_pointer(maps, pointer, want, out);
+            if (settled == Settled::dropped) {
+                out->resize(lineStart);
                 keep = false;
                 ++counters->danglingSkipped;
+            } else {
+                *out += '\n';
+                if (settled == Settled::voided)
+                    ++counters->voided;
+            }
+            if (settled != Settled::linked)
                 log_dangling(log, file, record.line + index, lineTag, pointer, record.tag,
                              record.xref, want);
-            } else {
-                pointer = {};  // a note, source or other record: kept as it is
-            }
         }
         if (keep && pointer.empty()) {
             append_level(out, depth);

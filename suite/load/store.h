@@ -17,12 +17,13 @@
 namespace loader {
 
 // A value that is a pointer: "@xref@" and nothing else (trailing blanks
-// aside); empty otherwise.
+// aside; not "@#...@", which opens a date's calendar escape); empty
+// otherwise. GEDCOM 7's "@VOID@" is one, and the callers keep it as it is.
 std::string_view pointer_of(const char* value);
 
 // What a link of a tag must name: a family (FAMC, FAMS), a person (HUSB,
-// WIFE, CHIL, ASSO, ALIA), or anything (every other tag: kept as it is when
-// it names no person or family of the file).
+// WIFE, CHIL, ASSO, ALIA), or any record (every other tag: SOUR, NOTE,
+// OBJE, REPO, SUBM, SNOTE, custom tags).
 enum class Target { any, person, family };
 Target target_of(std::string_view tag);
 
@@ -31,11 +32,14 @@ void append_id(std::string* out, char letter, int32_t id);
 
 struct Maps {
     const XrefTable* ids;
+    const OtherIds* others = nullptr;
 };
 
 struct Counters {
     int64_t danglingSkipped = 0;
+    int64_t voided = 0;     ///< pointers to no record of the file, stored as @VOID@
     int64_t linesLost = 0;  ///< lines of the file the record reader could not place
+    int64_t linesChanged = 0;  ///< lines kept without the text before their level number
 };
 
 // A pointer of run 1, whose target may lie further on in the file: its line
@@ -63,7 +67,18 @@ struct Deferred {
     std::string names;
 };
 
-// The log line of a link that names no record of the kind it must.
+// How a pointer is stored: the database id of what it names, appended
+// (linked); DB_VOID, appended, when a pointer of any other tag than a link
+// names no record of the file (its value would otherwise look like a
+// database id: @S1@ of the file is not the database's @S1@); or, for a link
+// that names no person or family, nothing (dropped: the line is left out).
+// A pointer of a link tag looks among persons and families only; any other
+// among the other records first.
+enum class Settled { linked, voided, dropped };
+Settled settle_pointer(const Maps& maps, std::string_view pointer, Target want, std::string* out);
+
+// The log line of a pointer that names no record of the kind it must (one
+// stored as DB_VOID, or a link left out).
 void log_dangling(Log* log, const std::string& file, int64_t line, std::string_view lineTag,
                   std::string_view pointer, std::string_view recordTag, std::string_view recordXref,
                   Target want);

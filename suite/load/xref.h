@@ -246,20 +246,58 @@ private:
     std::size_t left_ = 0;
 };
 
+// The file's xrefs of its other records (sources, notes, media... the misc
+// file), each with its kind (index into DB_OTHER) and id. Kept apart from the
+// persons and families: a link that must name a person or a family looks in
+// XrefTable alone, any other pointer here first. The table holds 1 + the
+// place of the entry in refs.
+struct OtherIds {
+    struct Ref {
+        int kind;
+        int32_t id;
+        bool stored = false;  ///< run 2: the record of this xref has been stored
+    };
+    XrefTable table;
+    std::vector<Ref> refs;
+
+    Ref* find(std::string_view key)
+    {
+        int32_t at = table.find(key);
+        return at > 0 ? &refs[static_cast<std::size_t>(at - 1)] : nullptr;
+    }
+    const Ref* find(std::string_view key) const
+    {
+        int32_t at = table.find(key);
+        return at > 0 ? &refs[static_cast<std::size_t>(at - 1)] : nullptr;
+    }
+    // False when key has an entry already (which is kept).
+    bool add(std::string_view key, int kind, int32_t id)
+    {
+        bool fresh = false;
+        int32_t* slot = table.insert(key, &fresh);
+        if (!fresh)
+            return false;
+        refs.push_back({kind, id});
+        *slot = static_cast<int32_t>(refs.size());
+        return true;
+    }
+};
+
 // The xrefs of run 1 that got ids, in the order of the file: what the maps
 // hold. The keys are copied into blocks that never move.
 struct IdList {
     struct Item {
         const char* key;
         uint32_t length;
-        int32_t id;  ///< a person's id, or minus a family's
+        int32_t id;      ///< a person's id, or minus a family's; an other record's id
+        int other = -1;  ///< an other record's kind, or -1
     };
     std::vector<Item> items;
     std::vector<std::unique_ptr<char[]>> blocks;
     char* free = nullptr;
     std::size_t left = 0;
 
-    void add(std::string_view key, int32_t id)
+    void add(std::string_view key, int32_t id, int other = -1)
     {
         if (key.size() > left) {
             std::size_t size = std::max<std::size_t>(key.size(), 1 << 20);
@@ -267,8 +305,9 @@ struct IdList {
             free = blocks.back().get();
             left = size;
         }
-        std::memcpy(free, key.data(), key.size());
-        items.push_back({free, static_cast<uint32_t>(key.size()), id});
+        if (!key.empty())  // a record without an xref: no bytes, and maybe no block yet
+            std::memcpy(free, key.data(), key.size());
+        items.push_back({free, static_cast<uint32_t>(key.size()), id, other});
         free += key.size();
         left -= key.size();
     }

@@ -42,8 +42,8 @@ std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int min
         pairs.size(),
         [&](size_t begin, size_t end, std::vector<Entry>* out) {
             for (size_t i = begin; i < end; ++i)
-                if (pairs[i].score >= minScore)
-                    out->push_back({rank_of(match_total_weight(pairs[i])),
+                if (pairs[i].score >= minScore || pairs[i].decided)
+                    out->push_back({pairs[i].decided ? 0 : rank_of(match_total_weight(pairs[i])),
                                     (static_cast<uint64_t>(static_cast<uint32_t>(pairs[i].a)) << 32)
                                         | static_cast<uint32_t>(pairs[i].b),
                                     static_cast<uint32_t>(i)});

@@ -13,5 +13,7 @@
 #include "model.h"
 
 // The pairs of pairs scoring minScore or more chosen one to one, sorted by
-// (a, b).
+// (a, b). A pair decided the same (MatchPair::decided) is taken whatever its
+// score and before every other; pairs decided different are not in the list
+// at all (match_databases leaves them out).
 std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int minScore);

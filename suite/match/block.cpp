@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,9 @@ static constexpr uint32_t BLOCK_MAX_RUN = 300;
 static constexpr int BLOCK_GIVEN_YEAR_SLACK = 1;
 // Dates spanning more years than this get no keys that name a year.
 static constexpr int BLOCK_YEAR_SPAN = 4;
+// A given name longer than this is no name to block on (its code would cost
+// more than it tells).
+static constexpr size_t BLOCK_NAME_MAX = 64;
 
 // ---- Keys ----
 
@@ -48,7 +52,11 @@ enum KeyKind : uint64_t {
     KEY_ALL_DM = 5,       ///< Daitch-Mokotoff code, given initial: the pass without dates
     KEY_DEATH = 7,        ///< given and surname initials, death year
     KEY_YEAR = 8,         ///< surname Soundex, birth year: given names that differ in initial
-    KEY_ID = 9,           ///< the stable identifier (_UID, FamilySearch id)
+    KEY_BIRTH_DATE = 9,   ///< the full birth date, day and month in either order
+    KEY_NAMES = 10,       ///< Soundex of surname and of given name, in either field
+    KEY_GIVEN_YEAR = 11,  ///< Soundex of the given name, birth year: surname replaced or missing
+    KEY_PLACE_YEAR = 12,  ///< town and year of birth, for persons without a name
+    KEY_ID = 13,          ///< the stable identifier (_UID, FamilySearch id)
 };
 constexpr int NO_DATE = -32768;
 
@@ -90,6 +98,10 @@ struct KeyParts {
     uint64_t surnameInitial;
     bool born, died;       ///< a usable birth (or christening) and death (or burial) span
     int bornLo, bornHi, diedLo, diedHi;
+    uint64_t givenSoundex;  ///< Soundex of the first given name (0: none)
+    uint64_t names;         ///< the two Soundex codes in either order (0: a name missing)
+    uint64_t birthDate;     ///< the full birth date (0: none)
+    uint64_t town;          ///< town of birth of a person without a name (0: none or named)
 };
 
 KeyParts parts_of(const Person& p)
@@ -121,6 +133,19 @@ KeyParts parts_of(const Person& p)
     k.born = block_years(birth, &k.bornLo, &k.bornHi)
              && floor_div10(k.bornHi) - floor_div10(k.bornLo) < BLOCK_MAX_DECADES;
     k.died = block_years(death, &k.diedLo, &k.diedHi) && k.diedHi - k.diedLo <= BLOCK_YEAR_SPAN;
+    std::string_view first = std::string_view(p.given).substr(0, p.given.find(' '));
+    std::string code = first.size() <= BLOCK_NAME_MAX ? match_soundex(first) : std::string();
+    k.givenSoundex = code.empty() ? 0 : match_hash_text(code);
+    if (k.givenSoundex && k.hasSurname)
+        k.names = std::min(k.givenSoundex, k.soundex) * 31 + std::max(k.givenSoundex, k.soundex);
+    if (birth.kind == DateKind::exact && birth.month && birth.day && birth.yearLo == birth.yearHi) {
+        int lo = std::min<int>(birth.month, birth.day), hi = std::max<int>(birth.month, birth.day);
+        k.birthDate = static_cast<uint64_t>(birth.yearLo) * 10000 + static_cast<uint64_t>(lo * 100 + hi);
+    }
+    if (!k.hasSurname && !k.hasGiven && k.born) {
+        std::string_view town = p.birth.placeKey().substr(0, p.birth.placeKey().find(','));
+        k.town = town.empty() ? 0 : match_hash_text(town);
+    }
     return k;
 }
 
@@ -156,6 +181,24 @@ void year_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
                 out->push_back(make_key(KEY_DEATH, k.initials[i], k.surnameInitial, y));
 }
 
+// The keys of the passes that are filed and looked up alike: the full birth
+// date, the names in either field, the given name's code with the birth
+// year, town and year for persons without a name.
+void pass_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
+{
+    if (k.birthDate)
+        out->push_back(make_key(KEY_BIRTH_DATE, k.birthDate, 0, 0));
+    if (k.names)
+        out->push_back(make_key(KEY_NAMES, k.names, 0, 0));
+    if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN)
+        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y) {
+            if (k.givenSoundex)
+                out->push_back(make_key(KEY_GIVEN_YEAR, k.givenSoundex, 0, y));
+            if (k.town)
+                out->push_back(make_key(KEY_PLACE_YEAR, k.town, 0, y));
+        }
+}
+
 // The Soundex of each of a person's other surnames (married and maiden
 // names), with the birth years lo..hi: under these a person written with
 // the other surname in the other tree is met.
@@ -188,6 +231,7 @@ void filed_keys(const Person& p, std::vector<uint64_t>* out)
         for (int d = floor_div10(k.bornLo); d <= floor_div10(k.bornHi); ++d)
             phonetic_keys(k, KEY_SOUNDEX, KEY_DM, d, out);
     year_keys(k, 0, out);
+    pass_keys(k, 0, out);
     other_surname_keys(p, k, 0, out);
 }
 
@@ -205,6 +249,7 @@ void probe_keys(const Person& p, std::vector<uint64_t>* out)
             phonetic_keys(k, KEY_SOUNDEX, KEY_DM, d, out);
     }
     year_keys(k, BLOCK_GIVEN_YEAR_SLACK, out);
+    pass_keys(k, BLOCK_GIVEN_YEAR_SLACK, out);
     // Names as real trees write them, looked up without filing anything
     // more: the same stable identifier; given name and surname swapped (the
     // given name's Soundex as a surname's); a surname missing on one side.

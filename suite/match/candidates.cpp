@@ -7,6 +7,9 @@
 #include "workers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <string_view>
 #include <thread>
@@ -197,8 +200,9 @@ Cards score_cards(const Database& d1, const Database& d2)
     for (auto [db, out] : {std::pair{&d1, &c.of1}, std::pair{&d2, &c.of2}}) {
         out->reserve(db->persons.size());
         for (const Person& p : db->persons) {
-            uint32_t n[4] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
-                             number(p.death.placeKey()), number(p.burial.placeKey())};
+            uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
+                             number(p.death.placeKey()), number(p.burial.placeKey()),
+                             number(p.residence.placeKey())};
             uint32_t id = p.stableId.empty()
                               ? 0
                               : stableIds.emplace(p.stableId, static_cast<uint32_t>(stableIds.size() + 1))
@@ -246,118 +250,240 @@ struct OutcomeCache {
     }
 };
 
-}  // namespace
-
 // ---- Candidates ----
 
 // How many candidates ahead the pass asks for the names and the score card
 // of a candidate.
-static constexpr size_t CANDIDATE_PREFETCH = 4;
+constexpr size_t CANDIDATE_PREFETCH = 4;
+// The model is estimated from the candidates of about this many persons of
+// database 2, and of at most this many pairs: enough for every level that
+// matters, and a bounded cost whatever the size of the databases.
+constexpr size_t MODEL_SAMPLE_PERSONS = 4000;
+constexpr size_t MODEL_SAMPLE_PAIRS = 250000;
+// Random pairs for u.
+constexpr size_t MODEL_RANDOM_PAIRS = 30000;
+
+// What a candidate pass reads: the databases, the index of database 1, the
+// numbered names and the score cards.
+struct PassInput {
+    const Database& d1;
+    const Database& d2;
+    const BlockIndex& byKey;
+    const NameIds& ids;
+    const Cards& cards;
+};
+
+// One pass over count persons of database 2 (person(k) gives the index of
+// the k-th, ascending): each of their candidates compared, its outcomes
+// handed to visit(i, j, outcomes, out) with the chunk's list of results.
+template <typename T, typename PersonOf, typename Visit>
+std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stage, size_t count,
+                                           const PersonOf& person, const Visit& visit)
+{
+    const NameIds& ids = in.ids;
+    const Cards& cards = in.cards;
+    std::atomic<size_t> done{0};
+    return run_in_chunks<T>(count, [&](size_t begin, size_t end, std::vector<T>* out) {
+        std::vector<uint64_t> probe;
+        std::vector<int32_t> found;
+        OutcomeCache<GivenOutcome> givenCache;
+        OutcomeCache<SurnameOutcome> surnameCache;
+        OutcomeCache<uint8_t> closeCache;  // bool, kept in bytes
+        PlaceComparer places{&cards.placeKeys, &cards.towns};
+        // Persons with one given name each are compared by the numbers of
+        // their names and the cache of single names: pairs of single names
+        // repeat far more than pairs of whole given names.
+        auto compare_given = [&](const NameIdsOf& x, const NameIdsOf& y, const Person& a,
+                                 const Person& b) {
+            auto close = [&](uint32_t u, uint32_t v) {
+                return closeCache.get(u, v, [&] {
+                    return match_names_close(ids.wordText[u], ids.wordText[v]);
+                }) != 0;
+            };
+            if (x.first && y.first)
+                return match_given_outcome(GivenNumbers{&x.first, &x.key, 1, &ids.wordText},
+                                           GivenNumbers{&y.first, &y.key, 1, &ids.wordText},
+                                           close);
+            return givenCache.get(x.given, y.given, [&] {
+                const GivenWords& gx = ids.givenWords[x.given];
+                const GivenWords& gy = ids.givenWords[y.given];
+                if (gx.byText || gy.byText)
+                    return match_compare_given(a, b);
+                return match_given_outcome(
+                    GivenNumbers{gx.word, gx.canon, gx.count, &ids.wordText},
+                    GivenNumbers{gy.word, gy.canon, gy.count, &ids.wordText}, close);
+            });
+        };
+        for (size_t k = begin; k < end; ++k) {
+            size_t j = person(k);
+            match_block_candidates(in.byKey, in.d2.persons[j], &probe, &found);
+            for (size_t f = 0; f < found.size(); ++f) {
+                // Two steps: the names of a candidate far ahead, then (with
+                // its names at hand) the slots of its name comparisons and
+                // its score card.
+                if (f + 2 * CANDIDATE_PREFETCH < found.size())
+                    __builtin_prefetch(
+                        &ids.of1[static_cast<size_t>(found[f + 2 * CANDIDATE_PREFETCH])]);
+                if (f + CANDIDATE_PREFETCH < found.size()) {
+                    size_t ahead = static_cast<size_t>(found[f + CANDIDATE_PREFETCH]);
+                    const NameIdsOf& x = ids.of1[ahead];
+                    const NameIdsOf& y = ids.of2[j];
+                    if (x.first && y.first)
+                        closeCache.prefetch(x.first, y.first);
+                    else
+                        givenCache.prefetch(x.given, y.given);
+                    surnameCache.prefetch(x.surname, y.surname);
+                    __builtin_prefetch(&cards.of1[ahead]);
+                }
+                int32_t i = found[f];
+                const Person& a = in.d1.persons[static_cast<size_t>(i)];
+                const Person& b = in.d2.persons[j];
+                const NameIdsOf& x = ids.of1[static_cast<size_t>(i)];
+                const NameIdsOf& y = ids.of2[j];
+                GivenOutcome given = compare_given(x, y, a, b);
+                SurnameOutcome surname = surnameCache.get(
+                    x.surname, y.surname, [&] { return match_compare_surnames(a, b); });
+                // The persons themselves only where a rule beyond the names
+                // can apply (most pairs: none).
+                if (match_names_further_may_apply(x.further, y.further, given, surname))
+                    match_names_further(a, b, &given, &surname);
+                visit(i, j, match_card_outcomes(cards.of1[static_cast<size_t>(i)], cards.of2[j],
+                                                given, surname, &places),
+                      out);
+            }
+        }
+        match_progress(stage, done += end - begin, count);
+    });
+}
+
+}  // namespace
 
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                                         const MatchSettings& settings)
 {
+    MatchModel model;
+    return match_candidates(d1, d2, settings, &model);
+}
+
+std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
+                                        const MatchSettings& settings, MatchModel* model)
+{
     (void)settings;
-    // The weights and the numbers of the names are made beside the index
-    // (together 0.1 s of wall time at 100 000 persons per side, timed around
-    // each step).
+    // The weights and the numbers of the names are made beside the index.
     NameWeights weights;
     NameIds ids;
     Cards cards;
     std::thread names([&] { ids = name_ids(d1, d2); });
     std::thread scoreCards([&] { cards = score_cards(d1, d2); });
-    std::thread nameWeights([&] { weights = match_name_weights(d2); });
+    std::thread nameWeights([&] { weights = match_name_weights(d2, d1); });
     BlockIndex byKey = match_block_index(d1);
     match_trace("index of database 1");
     names.join();
     scoreCards.join();
     nameWeights.join();
     match_names_prepare();  // the shared tables exist before the workers read them
-    malloc_trim(0);  // what the numberings freed, before the peak of the pairs (141 -> 137 MB)
-    std::vector<std::vector<MatchPair>> chunks = run_in_chunks<MatchPair>(
-        d2.persons.size(), [&](size_t begin, size_t end, std::vector<MatchPair>* out) {
-            std::vector<uint64_t> probe;
-            std::vector<int32_t> found;
-            OutcomeCache<GivenOutcome> givenCache;
-            OutcomeCache<SurnameOutcome> surnameCache;
-            OutcomeCache<uint8_t> closeCache;  // bool, kept in bytes
-            PlaceComparer places{&cards.placeKeys, &cards.towns};
-            // Persons with one given name each: the canonical forms agree, or
-            // the names are close, or they differ (match_names_close). Pairs
-            // of single names repeat far more than pairs of whole given names;
-            // with the caches the candidate pass at 100 000 persons per side
-            // took 6.8 instead of 7.6 s of processor time (GNU time, same run).
-            auto compare_given = [&](const NameIdsOf& x, const NameIdsOf& y, const Person& a,
-                                     const Person& b) {
-                auto close = [&](uint32_t u, uint32_t v) {
-                    return closeCache.get(u, v, [&] {
-                        return match_names_close(ids.wordText[u], ids.wordText[v]);
-                    }) != 0;
-                };
-                if (x.first && y.first)
-                    return match_given_outcome(GivenNumbers{&x.first, &x.key, 1, &ids.wordText},
-                                               GivenNumbers{&y.first, &y.key, 1, &ids.wordText},
-                                               close);
-                return givenCache.get(x.given, y.given, [&] {
-                    const GivenWords& gx = ids.givenWords[x.given];
-                    const GivenWords& gy = ids.givenWords[y.given];
-                    if (gx.byText || gy.byText)
-                        return match_compare_given(a, b);
-                    return match_given_outcome(
-                        GivenNumbers{gx.word, gx.canon, gx.count, &ids.wordText},
-                        GivenNumbers{gy.word, gy.canon, gy.count, &ids.wordText}, close);
-                });
-            };
-            for (size_t j = begin; j < end; ++j) {
-                match_block_candidates(byKey, d2.persons[j], &probe, &found);
-                for (size_t f = 0; f < found.size(); ++f) {
-                    // Two steps: the names of a candidate far ahead, then
-                    // (with its names at hand) the slots of its name
-                    // comparisons and its score card.
-                    if (f + 2 * CANDIDATE_PREFETCH < found.size())
-                        __builtin_prefetch(
-                            &ids.of1[static_cast<size_t>(found[f + 2 * CANDIDATE_PREFETCH])]);
-                    if (f + CANDIDATE_PREFETCH < found.size()) {
-                        size_t ahead = static_cast<size_t>(found[f + CANDIDATE_PREFETCH]);
-                        const NameIdsOf& x = ids.of1[ahead];
-                        const NameIdsOf& y = ids.of2[j];
-                        if (x.first && y.first)
-                            closeCache.prefetch(x.first, y.first);
-                        else
-                            givenCache.prefetch(x.given, y.given);
-                        surnameCache.prefetch(x.surname, y.surname);
-                        __builtin_prefetch(&cards.of1[ahead]);
-                    }
-                    int32_t i = found[f];
-                    const Person& a = d1.persons[static_cast<size_t>(i)];
-                    const Person& b = d2.persons[j];
-                    const NameIdsOf& x = ids.of1[static_cast<size_t>(i)];
-                    const NameIdsOf& y = ids.of2[j];
-                    GivenOutcome given = compare_given(x, y, a, b);
-                    SurnameOutcome surname = surnameCache.get(
-                        x.surname, y.surname,
-                        [&] { return match_compare_surnames(a, b); });
-                    // The persons themselves only where a rule beyond the
-                    // names can apply (most pairs: none).
-                    if (match_names_further_may_apply(x.further, y.further, given, surname))
-                        match_names_further(a, b, &given, &surname);
-                    PairEvidence e = match_score_cards(
-                        cards.of1[static_cast<size_t>(i)], cards.of2[j], weights.given[j],
-                        weights.surname[j], given, surname, &places);
-                    if (e.weight < CANDIDATE_FLOOR)
-                        continue;
-                    MatchPair p{};
-                    p.a = i;
-                    p.b = static_cast<int32_t>(j);
-                    p.weight = static_cast<float>(e.weight);
-                    p.agrees = static_cast<uint16_t>(e.agrees);
-                    p.conflicts = static_cast<uint16_t>(e.conflicts);
-                    p.score = static_cast<int16_t>(match_score_percent(p.weight));
-                    out->push_back(p);
-                }
+    malloc_trim(0);  // what the numberings freed, before the peak of the pairs
+    PassInput in{d1, d2, byKey, ids, cards};
+
+    // The model, estimated from the candidates of persons spread evenly over
+    // database 2 (all of them in a small database).
+    size_t stride = std::max<size_t>(1, d2.persons.size() / MODEL_SAMPLE_PERSONS);
+    size_t sampled = (d2.persons.size() + stride - 1) / stride;
+    auto sample = candidate_pass<SampledPair>(
+        in, "sampling candidates", sampled, [stride](size_t k) { return k * stride; },
+        [&](int32_t i, size_t j, const PairOutcomes& o, std::vector<SampledPair>* out) {
+            out->push_back({o, weights.given[j], weights.surname[j], i, static_cast<int32_t>(j)});
+        });
+    match_trace("candidates sampled");
+    std::vector<SampledPair> seen;
+    for (auto& part : sample) {
+        if (seen.size() + part.size() > MODEL_SAMPLE_PAIRS)
+            break;
+        seen.insert(seen.end(), part.begin(), part.end());
+        std::vector<SampledPair>().swap(part);
+    }
+    sample.clear();
+    // Random pairs for u: a fixed stream, so that the same databases give
+    // the same model (every pair of databases small enough).
+    size_t n1 = d1.persons.size(), n2 = d2.persons.size();
+    size_t randomCount = std::min<size_t>(MODEL_RANDOM_PAIRS, n1 * n2);
+    auto randomParts = run_in_chunks<PairOutcomes>(randomCount, [&](size_t begin, size_t end,
+                                                                    std::vector<PairOutcomes>* out) {
+        PlaceComparer places{&cards.placeKeys, &cards.towns};
+        for (size_t r = begin; r < end; ++r) {
+            size_t i = r / n2, j = r % n2;
+            if (randomCount < n1 * n2) {
+                uint64_t h = match_hash_mix(0x9E3779B97F4A7C15ull, r);
+                i = static_cast<size_t>(h % n1);
+                j = static_cast<size_t>(match_hash_mix(h, r) % n2);
             }
+            const Person& a = d1.persons[i];
+            const Person& b = d2.persons[j];
+            GivenOutcome given = match_compare_given(a, b);
+            SurnameOutcome surname = match_compare_surnames(a, b);
+            match_names_further(a, b, &given, &surname);
+            out->push_back(match_card_outcomes(cards.of1[i], cards.of2[j], given, surname, &places));
+        }
+    });
+    std::vector<PairOutcomes> random;
+    random.reserve(randomCount);
+    for (const auto& part : randomParts)
+        random.insert(random.end(), part.begin(), part.end());
+    randomParts.clear();
+    match_trace("random pairs compared");
+    *model = match_estimate_model(seen, random, d1.persons.size(), d2.persons.size(),
+                                  static_cast<double>(stride), match_prior_model());
+    std::vector<SampledPair>().swap(seen);
+    match_trace("model estimated");
+    // A developer's aid beside MATCH_TIMES: the estimated model on standard
+    // error (field, then level: weight in bits, m and u).
+    if (std::getenv("MATCH_MODEL")) {
+        std::fprintf(stderr, "model: %zu pairs, true share %.4f, prior bits %.2f, shifts %.2f %.2f\n",
+                     model->sampled, model->trueShare, model->priorBits, model->sameShift[0], model->sameShift[1]);
+        for (int f = 0; f < MODEL_FIELDS; ++f) {
+            std::fprintf(stderr, "field %d:", f);
+            for (int l = 1; l < MODEL_LEVELS; ++l)
+                if (model->m[f][l] > 0)
+                    std::fprintf(stderr, " %d:%.1f(%.3f/%.4f)", l, model->weight[f][l], model->m[f][l], model->u[f][l]);
+            std::fprintf(stderr, "\n");
+        }
+    }
+
+    const MatchModel& m = *model;
+    std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
+        in, "comparing candidates", d2.persons.size(), [](size_t k) { return k; },
+        [&](int32_t i, size_t j, const PairOutcomes& o, std::vector<MatchPair>* out) {
+            PairEvidence e = match_weigh(o, m, weights.given[j], weights.surname[j]);
+            if (e.weight < CANDIDATE_FLOOR)
+                return;
+            MatchPair p{};
+            p.a = i;
+            p.b = static_cast<int32_t>(j);
+            p.weight = static_cast<float>(e.weight);
+            p.agrees = static_cast<uint16_t>(e.agrees);
+            p.conflicts = static_cast<uint16_t>(e.conflicts);
+            p.score = static_cast<int16_t>(match_score_percent(p.weight));
+            out->push_back(p);
         });
     match_trace("candidates scored");
+    // A developer's aid for measuring blocking (pair completeness): with
+    // MATCH_CANDIDATES in the environment, every pair blocking brings
+    // together, before any weight, as "candidate XREF1 XREF2" lines on
+    // standard error.
+    if (std::getenv("MATCH_CANDIDATES")) {
+        auto all = candidate_pass<std::pair<int32_t, int32_t>>(
+            in, "listing candidates", d2.persons.size(), [](size_t k) { return k; },
+            [](int32_t i, size_t j, const PairOutcomes&, std::vector<std::pair<int32_t, int32_t>>* out) {
+                out->emplace_back(i, static_cast<int32_t>(j));
+            });
+        for (const auto& part : all)
+            for (auto [i, j] : part) {
+                std::string_view x1 = d1.persons[static_cast<size_t>(i)].xref;
+                std::string_view x2 = d2.persons[static_cast<size_t>(j)].xref;
+                std::fprintf(stderr, "candidate %.*s %.*s\n", static_cast<int>(x1.size()), x1.data(),
+                             static_cast<int>(x2.size()), x2.data());
+            }
+    }
     byKey = BlockIndex();  // room for the pairs
     ids = NameIds();
     cards = Cards();

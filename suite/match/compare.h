@@ -8,11 +8,13 @@
 // pairs already seen), never restates a rule. What an outcome is worth is
 // the model's business (model.h), not this file's.
 //
-// Adding an outcome level to a field: add it to the field's enum (before the
-// enum's last entry where one marks the count), return it from the field's
-// compare function, and list its weight (its m and u) in model.cpp beside the
-// other levels of the field; the agree and conflict flags of the report come
-// from the same table. Nothing else changes.
+// Adding an outcome level to a field: add it to the field's enum here (for
+// dates, to DateLevel, and give it its model level in model.h's
+// DateModelLevel and match_date_model_level), return it from the field's
+// compare function, and list its prior m and u in kPriors (model.cpp) and
+// whether it agrees or conflicts in level_sense beside it. The model then
+// estimates its m and u on every run like those of the other levels; nothing
+// else changes. (A field has at most MODEL_LEVELS levels, "missing" included.)
 #pragma once
 
 #include <cstdint>

@@ -88,7 +88,8 @@ bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
         const Person& b = d2.persons[static_cast<size_t>(pair.b)];
         append_number(row, pair.score);
         // the ids begin with @: neutralised like any cell
-        row->append(pair.score >= settings.threshold ? ",matched,\"'@I" : ",probable,\"'@I");
+        row->append(pair.score >= settings.threshold || pair.decided ? ",matched,\"'@I"
+                                                                     : ",probable,\"'@I");
         append_number(row, a.id);
         row->append("@\",\"'@I");
         append_number(row, b.id);

@@ -1,12 +1,14 @@
 // Loading both databases at once: the ranges of both files read on the
 // workers, each range's records normalised through its thread's caches, the
 // ranges joined in file order, the families linked.
+#include "match.h"
 #include "people.h"
 #include "records.h"
 #include "workers.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <malloc.h>
@@ -227,6 +229,7 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         for (int k = 0; k < 2; ++k)
             pair[static_cast<size_t>(k)].cache.names.reserve(
                 static_cast<size_t>(std::max(dbs[k]->info.persons, 0)) / shares.size() + 64);
+    std::atomic<size_t> rangesRead{0};
     WorkerPool::instance().run(jobs.size(), [&](size_t j) {
         int k = jobs[j].first;
         if (jobs[j].second == SIZE_MAX) {
@@ -235,6 +238,7 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         }
         ThreadShare* share = &shares[WorkerPool::thread_number()][static_cast<size_t>(k)];
         read_persons(*dbs[k], share, prepared, &persons[k][jobs[j].second]);
+        match_progress("reading the databases", ++rangesRead, jobs.size());
     });
     std::vector<int32_t> byId[2];
     for (int k = 0; k < 2; ++k) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "decisions.h"
 #include "match.h"
 #include "report_html.h"
 
@@ -73,6 +74,13 @@ int main()
     mallopt(M_TRIM_THRESHOLD, MATCH_TRIM_THRESHOLD);
     match_trace("start");
     MatchSettings settings = match_read_settings("configm", stderr);
+    std::vector<DecisionRow> decisionRows;
+    std::string decisionsError;
+    if (match_read_decisions(MATCH_DECISIONS_FILE, &decisionRows, &decisionsError)
+        == DecisionsRead::malformed) {
+        std::fprintf(stderr, "match: %s\n", decisionsError.c_str());
+        return MATCH_EXIT_DECISIONS;
+    }
     // A shared hold on the workspace lock for the whole read: no load
     // changes the databases meanwhile, and none in progress is read.
     DbLock lock;
@@ -93,7 +101,8 @@ int main()
         return s1 == MATCH_EXIT_DAMAGED || s2 == MATCH_EXIT_DAMAGED ? MATCH_EXIT_DAMAGED
                                                                     : MATCH_EXIT_NO_DATA;
 
-    std::vector<MatchPair> pairs = match_databases(d1, d2, settings);
+    MatchDecisions decisions = match_resolve_decisions(d1, d2, decisionRows);
+    std::vector<MatchPair> pairs = match_databases(d1, d2, settings, &decisions);
     match_trace("matched");
     // The candidates and the lists of the rounds are gone: their pages go
     // back before the report is formatted, the last large step.
@@ -112,11 +121,12 @@ int main()
     std::thread rows([&] { csvWritten = match_csv_end(&csv, d1, d2, pairs, settings, &error); });
     std::thread page([&] {
         pageWritten = match_write_html("match.html", d1, d2, pairs, settings, "match.csv",
-                                       &pageError);
+                                       &pageError, &decisions);
     });
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    match_write_report(stdout, d1, d2, pairs, settings, "match.csv");
+    match_progress_end();
+    match_write_report(stdout, d1, d2, pairs, settings, "match.csv", &decisions);
     rows.join();
     page.join();
     match_trace("report and match.csv written");

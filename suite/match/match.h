@@ -18,6 +18,8 @@
 //   4  match.csv or the report on standard output cannot be written
 //   5  another program is changing the databases (the message names it)
 //   6  not enough memory
+//   7  decisions.csv is malformed (the message gives its line and what is
+//      wrong); nothing is written
 //   51 the record library found its pool bookkeeping broken
 //
 // Every function is deterministic: the same databases and settings give the
@@ -47,6 +49,7 @@ inline constexpr int MATCH_EXIT_DAMAGED = 3;
 inline constexpr int MATCH_EXIT_CSV = 4;
 inline constexpr int MATCH_EXIT_BUSY = 5;
 inline constexpr int MATCH_EXIT_MEMORY = 6;
+inline constexpr int MATCH_EXIT_DECISIONS = 7;
 
 // ---- Tracing ----
 
@@ -54,6 +57,16 @@ inline constexpr int MATCH_EXIT_MEMORY = 6;
 // has MATCH_TIMES, each call prints the seconds since the first call and the
 // step on standard error. Nothing else ever depends on it.
 void match_trace(const char* step);
+
+// ---- The progress line ----
+
+// On a terminal, for a run longer than a second: the stage and the share of
+// it done, on one line of standard error that the next one overwrites.
+// Nothing is shown unless standard error and standard output are both a
+// terminal. Any thread may call it. match_progress_end clears the line (the
+// report's first line is written after it).
+void match_progress(const char* stage, size_t done, size_t total);
+void match_progress_end();
 
 // ---- Settings (configm) ----
 
@@ -75,9 +88,23 @@ MatchSettings match_read_settings(const char* path, FILE* warnings);
 // above a floor (pairs below it cannot be matched). Sorted by (a, b).
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                                         const MatchSettings& settings);
+// The same, with the model the pairs were weighed with (estimated from the
+// candidates on the way).
+std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
+                                        const MatchSettings& settings, MatchModel* model);
+
+struct MatchDecisions;
 
 // The whole matching: candidates, relational evidence iterated until the
 // assignment is stable, the final one-to-one assignment of every pair of
-// probable score or more. Sorted by (a, b).
+// probable score or more. Sorted by (a, b). With decisions (decisions.h),
+// the pairs decided different are never candidates and those decided the
+// same are candidates (with their own evidence, even when blocking did not
+// bring them together) that the assignment takes first (MatchPair::decided).
 std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
-                                       const MatchSettings& settings);
+                                       const MatchSettings& settings,
+                                       const MatchDecisions* decisions = nullptr);
+
+// match_databases' candidates with the decisions applied, sorted by (a, b).
+void match_apply_decisions(const Database& d1, const Database& d2,
+                           const MatchDecisions& decisions, std::vector<MatchPair>* pairs);

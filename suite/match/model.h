@@ -30,18 +30,117 @@ enum MatchField : uint32_t {
     FIELD_BURIAL_DATE = 1u << 9,
     FIELD_BURIAL_PLACE = 1u << 10,
     FIELD_STABLE_ID = 1u << 11,  ///< the same _UID or FamilySearch id: near-certain
+    FIELD_RESIDENCE = 1u << 12,  ///< the place of residence (RESI)
 };
-inline constexpr int MATCH_FIELD_COUNT = 12;
+inline constexpr int MATCH_FIELD_COUNT = 13;
+// Not a field: the pair is impossible as one person (death long before birth,
+// or a life far too long), beside the field bits of the dates concerned.
+inline constexpr uint32_t MATCH_IMPOSSIBLE = 1u << 15;
 const char* match_field_name(int bit);  ///< "given name", "birth date", ...
+
+// m of names for the per-value agreement weight (match_agree_weight): the
+// generator and real trees alike show about one name in ten changed by a
+// variant, a typo or a nickname our table misses. The model's m of the
+// level "same" replaces it (MatchModel::sameShift).
+inline constexpr double MATCH_NAME_M = 0.9;
+// The odds against a pair being the same person that the score reads a
+// weight against (match_score_percent); a model's own prior odds are added
+// to each pair's weight relative to them (MatchModel::priorBits).
+inline constexpr double MATCH_PRIOR_BITS = 5.3;
+
+// ---- The model ----
+//
+// The fields the model weighs, each with its outcome levels (compare.h):
+// level 0 is always "missing" (weight 0, never counted). Each other level of
+// each field has an m (how often the same person shows it in two trees) and
+// a u (how often two persons taken at random show it), estimated on every
+// run from the two databases (match_estimate_model): u from random pairs, m
+// and the number of true pairs by expectation-maximisation over the
+// candidates, with the values of match_prior_model as the priors a small
+// database falls back on. Agreement on a name is weighed per value: its u is
+// how often the name occurs in both databases, so a rare name counts more
+// than a common one. The score of a pair is then its chance of being one
+// person, the prior odds being the estimated number of true pairs among all
+// pairs of the two databases.
+enum ModelField : uint8_t {
+    MODEL_GIVEN,
+    MODEL_SURNAME,
+    MODEL_SEX,
+    MODEL_BIRTH_DATE,
+    MODEL_BIRTH_PLACE,
+    MODEL_DEATH_DATE,
+    MODEL_DEATH_PLACE,
+    MODEL_STABLE_ID,
+    MODEL_RESIDENCE,
+    MODEL_FIELDS,
+};
+inline constexpr int MODEL_LEVELS = 20;  ///< levels per field at most, missing included
+
+// The model's levels of a date outcome: DateLevel, with an overlap split by
+// how wide the spans are.
+enum DateModelLevel : uint8_t {
+    DL_MISSING, DL_SAME_DAY, DL_SAME_MONTH, DL_DAY_DIFFERS, DL_MONTH_DIFFERS, DL_FULL_CONFLICT,
+    DL_SAME_YEAR, DL_OVERLAP_NEAR, DL_OVERLAP_VAGUE, DL_OVERLAP_WIDE, DL_YEAR_OFF_SAME_DAY,
+    DL_YEAR_OFF, DL_NEAR_VAGUE, DL_TWO_OFF, DL_OFF_SMALL, DL_OFF_MEDIUM, DL_OFF_LARGE,
+    DL_OTHER_READING, DL_DIGITS_NEAR,
+    DL_COUNT,
+};
+int match_date_model_level(const DateOutcome& o);
+
+// The outcome level of every field of a pair, with what the model reads
+// besides: the levels of christening and burial where they are compared
+// beside birth and death (weighed with the same table, at a share), where a
+// compared date came from, and an impossible life span.
+struct PairOutcomes {
+    uint8_t level[MODEL_FIELDS];
+    uint8_t secondDate[2];   ///< christening, burial beside birth, death (0: not compared)
+    uint8_t secondPlace[2];  ///< their places
+    uint8_t dateFrom[2];     ///< birth, death: 0 the main events, 1 the second ones, 2 one of each
+    int8_t lifeSpan;         ///< 0 possible or not known, 1 too long a life, 2 death before birth
+};
+
+struct MatchModel {
+    double m[MODEL_FIELDS][MODEL_LEVELS];
+    double u[MODEL_FIELDS][MODEL_LEVELS];
+    double weight[MODEL_FIELDS][MODEL_LEVELS];  ///< log2(m / u); 0 for missing
+    /// added to the per-value agreement weight of a name (match_agree_weight,
+    /// m of 0.9) for the estimated m of the level "same"
+    double sameShift[2];  ///< given, surname
+    double priorBits;     ///< added to every pair's own weight: the prior odds
+    double trueShare;     ///< estimated share of true pairs among all pairs
+    size_t sampled;       ///< candidate pairs the estimate saw (0: the priors)
+};
+
+// The priors: the model a database too small to learn from is scored with.
+const MatchModel& match_prior_model();
+// Fills weight from m and u.
+void match_model_weights(MatchModel* model);
+
+// A candidate pair as the estimation sees it: its outcomes and the
+// per-value agreement weights of its names (match_agree_weight).
+struct SampledPair {
+    PairOutcomes outcomes;
+    float givenAgree, surnameAgree;
+    int32_t a, b;  ///< the persons, by index in database 1 and 2
+};
+// The model estimated from the two databases (persons1 and persons2 persons):
+// u of every level from random pairs, m and the number of true pairs by
+// expectation-maximisation over a sample of the candidate pairs (the
+// candidates of one person of database 2 in sampleScale), each drawn towards
+// prior.
+MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
+                                const std::vector<PairOutcomes>& random, size_t persons1,
+                                size_t persons2, double sampleScale, const MatchModel& prior);
 
 // The weight of agreement on each person's given name (canonical form) and
 // surname: rare names agreeing is stronger evidence than common ones. Taken
-// from how often each occurs in the database.
+// from how often each occurs in both databases.
 struct NameWeights {
     std::vector<float> given;    ///< by person index
     std::vector<float> surname;  ///< by person index
 };
 NameWeights match_name_weights(const Database& db);
+NameWeights match_name_weights(const Database& db, const Database& other);
 
 // Agreement weight of a value that count of persons persons carry.
 double match_agree_weight(uint32_t count, uint32_t persons);
@@ -63,17 +162,27 @@ double match_place_weight(std::string_view a, std::string_view b, bool* agree, b
 // The evidence of two persons' own data; givenAgree and surnameAgree are the
 // weights of agreement on b's names (match_name_weights).
 PairEvidence match_score_persons(const Person& a, const Person& b, double givenAgree,
-                                 double surnameAgree);
+                                 double surnameAgree,
+                                 const MatchModel& model = match_prior_model());
+
+// The outcomes of two persons whose names compared as given and surname.
+PairOutcomes match_outcomes_compared(const Person& a, const Person& b, GivenOutcome given,
+                                     SurnameOutcome surname);
+
+// The evidence of outcomes under a model.
+PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double givenAgree,
+                         double surnameAgree);
 
 // match_score_persons with the names already compared: the same evidence,
 // bit for bit, for the outcomes match_compare_given and
 // match_compare_surnames give.
 PairEvidence match_score_compared(const Person& a, const Person& b, double givenAgree,
-                                  double surnameAgree, GivenOutcome given, SurnameOutcome surname);
+                                  double surnameAgree, GivenOutcome given, SurnameOutcome surname,
+                                  const MatchModel& model = match_prior_model());
 
 // ---- Score cards ----
 //
-// What scoring reads of a person, packed into about 50 bytes with the places as
+// What scoring reads of a person, packed into about 60 bytes with the places as
 // numbers, so that the candidate pass reads one small record of each person
 // of a pair instead of two persons and their place texts (the pass waits on
 // memory more than it computes). match_score_cards gives what
@@ -81,15 +190,19 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 
 struct MatchScoreCard {
     MatchDate dates[4];   ///< birth, christening, death, burial
-    uint32_t places[4];   ///< their places by number (0: none)
+    uint32_t places[5];   ///< their places and the residence's by number (0: none)
     uint32_t stableId;    ///< the stable identifier by number (0: none); equal numbers, equal keys
     char sex;
 };
-MatchScoreCard match_score_card(const Person& p, const uint32_t places[4], uint32_t stableId);
+MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId);
 
+PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
+                                 GivenOutcome given, SurnameOutcome surname,
+                                 PlaceComparer* places);
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
                                double givenAgree, double surnameAgree, GivenOutcome given,
-                               SurnameOutcome surname, PlaceComparer* places);
+                               SurnameOutcome surname, PlaceComparer* places,
+                               const MatchModel& model = match_prior_model());
 
 // A weight in bits as the score 0..100 the report shows: the chance in
 // percent that a candidate pair is the same person.
@@ -106,6 +219,7 @@ struct MatchPair {
     uint16_t agrees;     ///< MatchField bits
     uint16_t conflicts;  ///< MatchField bits
     int16_t score;       ///< 0..100 of weight + relational
+    uint8_t decided;     ///< 1: decided the same in decisions.csv, matched whatever its score
 };
 
 // The weight of a pair's own and relational evidence together, with the

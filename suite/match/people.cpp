@@ -265,13 +265,16 @@ int raw_event_of(std::string_view tag)
         return RAW_DEATH;
     if (tag == "BURI" || tag == "CREM")
         return RAW_BURIAL;
+    if (tag == "RESI")
+        return RAW_RESIDENCE;
     return -1;
 }
 
 }  // namespace
 
 // The first NAME, the sex, for each kind of event the first one that gives
-// a date or a place (its first DATE and PLAC), the source file and the xref.
+// a date or a place (its first DATE and PLAC; of residences the first with a
+// place), the source file and the xref.
 // False for a record without a database id.
 bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
 {
@@ -288,6 +291,14 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
         if (event >= 0) {
             if (raw->date[event].size || raw->place[event].size)
                 continue;
+            if (event == RAW_RESIDENCE) {  // where a person lived: its place alone
+                for (GedNode* d = ged_child(c); d; d = ged_sibling(d))
+                    if (tag_of(d) == "PLAC") {
+                        raw->place[event] = raw_add(arena, value_of(d));
+                        break;
+                    }
+                continue;
+            }
             bool date = false, place = false;
             for (GedNode* d = ged_child(c); d; d = ged_sibling(d)) {
                 std::string_view sub = tag_of(d);
@@ -398,7 +409,7 @@ Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& i
                                                                          : text_store_add(text, surnames);
     }
     p.stableId = text_store_add(text, raw_view(arena, raw.stableId));
-    MatchEvent* events[RAW_EVENTS] = {&p.birth, &p.christening, &p.death, &p.burial};
+    MatchEvent* events[RAW_EVENTS] = {&p.birth, &p.christening, &p.death, &p.burial, &p.residence};
     for (int e = 0; e < RAW_EVENTS; ++e)
         event_from_raw(text, cache, raw_view(arena, raw.date[e]), raw_view(arena, raw.place[e]),
                        events[e]);

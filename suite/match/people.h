@@ -90,6 +90,7 @@ struct Person {
     std::string_view stableId;  ///< the primary stable identifier key (match_stable_id): _UID before FamilySearch
     bool territorial;           ///< the surname is a territorial designation (of Aragon)
     MatchEvent birth, christening, death, burial;
+    MatchEvent residence;       ///< the first residence with a place (its place only)
     int32_t parentFamily;       ///< index of the first family the person is a child of, or -1
     uint32_t spouseBegin;       ///< first entry in Database::spouseFamilies
     uint32_t spouseCount;       ///< families the person is a partner in

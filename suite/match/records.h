@@ -48,7 +48,7 @@ struct RawText {
     uint32_t size;  ///< bytes
 };
 
-enum RawEvent { RAW_BIRTH, RAW_CHRISTENING, RAW_DEATH, RAW_BURIAL, RAW_EVENTS };
+enum RawEvent { RAW_BIRTH, RAW_CHRISTENING, RAW_DEATH, RAW_BURIAL, RAW_RESIDENCE, RAW_EVENTS };
 
 struct RawPerson {
     int32_t id;

@@ -86,7 +86,7 @@ Matching matching_of(const std::vector<MatchPair>& chosen, size_t n1, size_t n2,
 {
     Matching m{std::vector<int32_t>(n1, -1), std::vector<int32_t>(n2, -1)};
     for (const MatchPair& p : chosen) {
-        if (p.score < threshold)
+        if (p.score < threshold && !p.decided)
             continue;
         m.of1[static_cast<size_t>(p.a)] = p.b;
         m.of2[static_cast<size_t>(p.b)] = p.a;
@@ -231,6 +231,7 @@ void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
     std::vector<MatchPair> before;  // the assignment two rounds back
     bool endNext = false;
     for (int round = 0; round < REL_MAX_ROUNDS; ++round) {
+        match_progress("relational evidence", static_cast<size_t>(round), REL_MAX_ROUNDS);
         Matching m = matching_of(chosen, n1, n2,
                                  threshold);
         mark_dirty(was.of1, m.of1, r1.dependents, &dirty1);

@@ -4,6 +4,7 @@
 // than 79 columns, counted in characters, not bytes) and depends on nothing
 // but the databases and the settings: no dates, paths or timings in it.
 #include "report.h"
+#include "decisions.h"
 #include "match.h"
 #include "workers.h"
 
@@ -344,6 +345,7 @@ std::vector<std::string> conflict_lines(const Person& a, const Person& b, uint32
     add(FIELD_DEATH_PLACE, event_value(a.death, true), event_value(b.death, true));
     add(FIELD_BURIAL_DATE, event_value(a.burial, false), event_value(b.burial, false));
     add(FIELD_BURIAL_PLACE, event_value(a.burial, true), event_value(b.burial, true));
+    add(FIELD_RESIDENCE, event_value(a.residence, true), event_value(b.residence, true));
     return out;
 }
 
@@ -366,7 +368,7 @@ std::vector<std::string> parent_conflicts(const Database& d1, const Database& d2
 }
 
 void put_pair(std::string* out, const Database& d1, const Database& d2, const MatchPair& pair,
-              const Links& links)
+              const Links& links, const MatchDecisions* decisions)
 {
     const Person& a = d1.persons[static_cast<size_t>(pair.a)];
     const Person& b = d2.persons[static_cast<size_t>(pair.b)];
@@ -404,6 +406,54 @@ void put_pair(std::string* out, const Database& d1, const Database& d2, const Ma
     std::string relatives = matched_relatives(d1, d2, pair, links);
     if (!relatives.empty())
         put_wrapped(out, "relatives matched: " + relatives, EVIDENCE_INDENT, 4);
+    if (pair.decided && decisions)
+        put_wrapped(out, "decided: the same, " + std::string(MATCH_DECISIONS_FILE) + " line "
+                             + std::to_string(decisions->same_line(pair.a, pair.b)),
+                    EVIDENCE_INDENT, 4);
+}
+
+std::string pair_title(const Person& a, const Person& b);
+
+// What became of each row of decisions.csv.
+void put_decisions(std::string* out, const Database& d1, const Database& d2,
+                   const MatchDecisions& decisions)
+{
+    size_t used = 0;
+    for (const DecisionOutcome& o : decisions.rows)
+        used += o.fate == DecisionFate::used;
+    put_heading(out, std::string("Decisions in ") + MATCH_DECISIONS_FILE + ": "
+                         + std::to_string(used) + " used, "
+                         + std::to_string(decisions.rows.size() - used) + " not used");
+    out->push_back('\n');
+    for (const DecisionOutcome& o : decisions.rows) {
+        std::string what = o.row.decision == Decision::same ? "same" : "different";
+        std::string line = "line " + std::to_string(o.row.line) + ": " + what + ": ";
+        auto person = [](const std::string& file, const std::string& xref) {
+            return file + " " + xref;
+        };
+        switch (o.fate) {
+        case DecisionFate::used:
+            line += pair_title(d1.persons[static_cast<size_t>(o.a)],
+                               d2.persons[static_cast<size_t>(o.b)]);
+            break;
+        case DecisionFate::missing1:
+            line += "not used: database 1 holds no " + person(o.row.file1, o.row.xref1);
+            break;
+        case DecisionFate::missing2:
+            line += "not used: database 2 holds no " + person(o.row.file2, o.row.xref2);
+            break;
+        case DecisionFate::missing_both:
+            line += "not used: database 1 holds no " + person(o.row.file1, o.row.xref1)
+                    + " and database 2 no " + person(o.row.file2, o.row.xref2);
+            break;
+        case DecisionFate::contradicts:
+            line += "not used: " + pair_title(d1.persons[static_cast<size_t>(o.a)],
+                                              d2.persons[static_cast<size_t>(o.b)])
+                    + " contradicts line " + std::to_string(o.otherLine);
+            break;
+        }
+        put_wrapped(out, line, 2, 4);
+    }
 }
 
 std::string pair_title(const Person& a, const Person& b)
@@ -433,7 +483,7 @@ void match_split_pairs(const Database& d1, const std::vector<MatchPair>& pairs,
                  std::vector<MatchPair>* probable)
 {
     for (const MatchPair& p : pairs)
-        (p.score >= settings.threshold ? matched : probable)->push_back(p);
+        (p.score >= settings.threshold || p.decided ? matched : probable)->push_back(p);
     auto byId = [&](const MatchPair& x, const MatchPair& y) {
         int32_t ix = d1.persons[static_cast<size_t>(x.a)].id;
         int32_t iy = d1.persons[static_cast<size_t>(y.a)].id;
@@ -534,7 +584,7 @@ size_t put_visible(FILE* out, const std::vector<MatchPair>& pairs, const Format&
 
 void match_write_report(FILE* out, const Database& d1, const Database& d2,
                         const std::vector<MatchPair>& pairs, const MatchSettings& settings,
-                        const char* csvName)
+                        const char* csvName, const MatchDecisions* decisions)
 {
     std::vector<MatchPair> matched, probable;
     match_split_pairs(d1, pairs, settings, &matched, &probable);
@@ -557,12 +607,15 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
     put_text(&text, "Matched from score %d, probable from %d; relational evidence %s.\n",
              settings.threshold, settings.probable, settings.relational ? "on" : "off");
 
+    if (decisions && !decisions->empty())
+        put_decisions(&text, d1, d2, *decisions);
+
     put_heading(&text, "1. Persons in both databases: " + std::to_string(matched.size()));
     if (matched.empty())
         put_text(&text, "\n  None.\n");
     flush();
     put_visible(out, matched, [&](const MatchPair& p, std::string* s) {
-        put_pair(s, d1, d2, p, links);
+        put_pair(s, d1, d2, p, links, decisions);
         return true;
     });
 
@@ -610,7 +663,7 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
         put_text(&text, "\n  None.\n");
     flush();
     put_visible(out, probable, [&](const MatchPair& p, std::string* s) {
-        put_pair(s, d1, d2, p, links);
+        put_pair(s, d1, d2, p, links, decisions);
         return true;
     });
 

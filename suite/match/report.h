@@ -22,17 +22,21 @@
 #include "people.h"
 
 struct MatchSettings;
+struct MatchDecisions;
 
 // The pairs as the report lists them: matched ones (score at the threshold
-// or more) in the order of database 1's ids, probable ones best first.
+// or more, or decided the same) in the order of database 1's ids, probable
+// ones best first.
 void match_split_pairs(const Database& d1, const std::vector<MatchPair>& pairs,
                        const MatchSettings& settings, std::vector<MatchPair>* matched,
                        std::vector<MatchPair>* probable);
 
-// The report; csvName is named in it.
+// The report; csvName is named in it. With decisions that hold rows, a
+// section before the pairs says what became of each row (used, or why not,
+// with its line), and each pair decided the same says so below its evidence.
 void match_write_report(FILE* out, const Database& d1, const Database& d2,
                         const std::vector<MatchPair>& pairs, const MatchSettings& settings,
-                        const char* csvName);
+                        const char* csvName, const MatchDecisions* decisions = nullptr);
 
 // match.csv: written to a temporary name beside path and renamed over it.
 // Returns false with error set when it cannot be written.

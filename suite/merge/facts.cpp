@@ -214,8 +214,9 @@ FactAdditions merge_facts(const std::vector<StoredLine>& a, const MergeResolve& 
                 continue;
             }
             if (!fit.add.empty()) {
+                size_t at = as;
                 auto ext = std::find_if(out.extend.begin(), out.extend.end(),
-                                        [at = as](const FactAdditions::Extension& x) { return x.at == at; });
+                                        [at](const FactAdditions::Extension& x) { return x.at == at; });
                 if (ext == out.extend.end()) {
                     out.extend.push_back({as, {}});
                     ext = out.extend.end() - 1;

@@ -3,32 +3,57 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
+#include <new>
 #include <string>
+#include <thread>
 
+#include "../../src/ged/pool.h"
 #include "../../src/platform/platform.h"
 #include "merge.h"
 
 namespace {
 
-// Whether path names a file of the workspace that merge must not write over.
+// A message with the control characters of outside text shown as escapes.
+std::string visible(const std::string& text)
+{
+    std::string out = text;
+    match_make_visible(&out, 0);
+    return out;
+}
+
+// The files of the workspace that merge must not write over.
+constexpr const char* WORKSPACE_FILES[] = {"configm",  "tivmor.doc", "match.csv", "decisions.csv",
+                                           "match.html", "tivmor",   "load.exe",  "match",
+                                           "merge"};
+
+// Whether path names a file of the workspace that merge must not write over:
+// by its name, or, when it exists, by being one of them or a file in data/
+// whatever path leads to it.
 bool workspace_file(std::string_view path)
 {
-    while (path.substr(0, 2) == "./")
-        path.remove_prefix(2);
-    auto lower = [](std::string_view s) {
-        std::string out(s);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    };
-    std::string name = lower(path);
-    if (name == "data" || name.rfind("data/", 0) == 0)
+    std::string_view name = path;
+    while (name.substr(0, 2) == "./")
+        name.remove_prefix(2);
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (lower == "data" || lower.rfind("data/", 0) == 0)
         return true;
-    for (const char* own : {"configm", "tivmor.doc", "match.csv", "decisions.csv", "match.html",
-                            "tivmor", "load.exe", "match", "merge"})
-        if (name == own)
+    for (const char* own : WORKSPACE_FILES)
+        if (lower == own)
             return true;
+    PlatformFileId id;
+    if (platform_file_id(std::string(path).c_str(), &id) != 0)
+        return false;
+    if (platform_dir_holds("data", id))
+        return true;
+    for (const char* own : WORKSPACE_FILES) {
+        PlatformFileId other;
+        if (platform_file_id(own, &other) == 0 && other == id)
+            return true;
+    }
     return false;
 }
 
@@ -53,7 +78,7 @@ int check_database(LoadResult result, int number, const std::string& error)
         return MERGE_EXIT_NO_DATA;
     case LoadResult::damaged:
         std::fprintf(stderr, "merge: database %d is damaged: %s\n  Load it anew with: %s\n", number,
-                     error.c_str(), load);
+                     visible(error).c_str(), load);
         return MERGE_EXIT_DAMAGED;
     }
     return MERGE_EXIT_DAMAGED;
@@ -74,36 +99,46 @@ std::string gedcom_date(int64_t seconds)
            + std::to_string(tm.tm_year + 1900);
 }
 
-// Writes text to path through path.tmp, forced to disk and renamed.
-bool write_atomically(const std::string& path, const std::string& text, std::string* error)
+// Writes the tree to path through path.tmp, forced to disk and renamed.
+bool write_tree(const std::string& path, const MergeInput& input, MergeCounts* counts,
+                std::string* error)
 {
     std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        *error = temp + ": " + std::strerror(errno);
+    PlatformAtomicFile file;
+    if (platform_atomic_open(path.c_str(), temp.c_str(), &file) != 0) {
+        *error = temp + ": " + platform_error_text();
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = platform_sync(f) == 0 && ok;
-    int saved = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        *error = temp + ": " + std::strerror(saved ? saved : errno);
-        platform_remove(temp.c_str());
+    static char buffer[1 << 16];
+    std::setvbuf(file.stream, buffer, _IOFBF, sizeof buffer);
+    if (!merge_write(input, file.stream, counts)) {
+        *error = temp + ": " + platform_error_text();
+        platform_atomic_abandon(&file);
         return false;
     }
-    if (platform_replace_file(temp.c_str(), path.c_str()) != 0) {
+    if (platform_atomic_commit(&file) != 0) {
         *error = path + ": " + platform_error_text();
-        platform_remove(temp.c_str());
         return false;
     }
     return true;
+}
+
+// Memory that cannot be had, on any of the threads, stops merge with its own
+// status and one line; the output is then never renamed into place.
+[[noreturn]] void out_of_memory()
+{
+    std::fputs("merge: not enough memory to merge the databases\n", stderr);
+    std::_Exit(MERGE_EXIT_MEMORY);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // As in match: freed memory stays until merge trims it between its
+    // steps, so that reading on several threads does not stall on the heap.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    std::set_new_handler(out_of_memory);
     if (argc != 2 || argv[1][0] == '\0') {
         std::fprintf(stderr, "usage: merge OUT.ged\n"
                              "  writes database 1 with what database 2 adds to OUT.ged\n");
@@ -119,14 +154,24 @@ int main(int argc, char** argv)
     std::vector<DecisionRow> rows;
     std::string error;
     if (match_read_decisions(MATCH_DECISIONS_FILE, &rows, &error) == DecisionsRead::malformed) {
-        std::fprintf(stderr, "merge: %s\n", error.c_str());
+        std::fprintf(stderr, "merge: %s\n", visible(error).c_str());
         return MERGE_EXIT_DECISIONS;
+    }
+    // A shared hold on the workspace lock for the whole read, as match has.
+    DbLock lock;
+    std::string lockError;
+    bool busy = false;
+    if (!db_lock(false, nullptr, &lock, &lockError, &busy) && busy) {
+        std::fprintf(stderr, "merge: %s\n", visible(lockError).c_str());
+        return MERGE_EXIT_BUSY;
     }
 
     Database d1, d2;
     LoadResult results[2];
     std::string errors[2];
+    match_trace("start");
     match_load_databases(&d1, &d2, results, errors);
+    match_trace("databases read");
     int s1 = check_database(results[0], 1, errors[0]);
     int s2 = check_database(results[1], 2, errors[1]);
     if (s1 != MERGE_EXIT_OK || s2 != MERGE_EXIT_OK)
@@ -139,29 +184,52 @@ int main(int argc, char** argv)
         db_empty_info(2, &d2.info);
     }
 
-    MergeInput input{&d1, &d2, nullptr, nullptr, {}, {}, TIVMOR_VERSION};
+    MergeInput input{nullptr, nullptr, nullptr, nullptr, {}, {}, TIVMOR_VERSION};
     if (second) {
-        std::vector<MatchPair> pairs = match_databases(d1, d2, settings);
+        MatchDecisions decisions = match_resolve_decisions(d1, d2, rows);
+        std::vector<MatchPair> pairs = match_databases(d1, d2, settings, &decisions);
+        match_trace("matched");
         input.matched = merge_matched_pairs(pairs, settings);
         input.loadDate2 = gedcom_date(platform_file_time(db_master_path(2).c_str()));
     }
+    // What the writer needs of the databases is kept, the rest goes back
+    // before the records are read: the records are about as large as the
+    // database files, and match's view of the databases larger.
+    MergeTree t1 = merge_tree_of(d1), t2 = merge_tree_of(d2);
+    DbInfo info1 = d1.info, info2 = d2.info;
+    d1 = Database();
+    d2 = Database();
+    malloc_trim(0);
     RecordSet r1, r2;
-    if (!merge_read_records(d1.info, &r1, &error)) {
+    std::string error2;
+    bool read2 = true;
+    Pool* saved = set_current_pool(db_thread_pool());
+    std::thread second_reader([&] {
+        if (second)
+            read2 = merge_read_records(info2, &r2, &error2);
+    });
+    bool read1 = merge_read_records(info1, &r1, &error);
+    second_reader.join();
+    set_current_pool(saved);
+    if (!read1) {
         std::fprintf(stderr, "merge: database 1 is damaged: %s\n", error.c_str());
         return MERGE_EXIT_DAMAGED;
     }
-    if (second && !merge_read_records(d2.info, &r2, &error)) {
-        std::fprintf(stderr, "merge: database 2 is damaged: %s\n", error.c_str());
+    if (!read2) {
+        std::fprintf(stderr, "merge: database 2 is damaged: %s\n", error2.c_str());
         return MERGE_EXIT_DAMAGED;
     }
+    match_trace("records read");
+    input.d1 = &t1;
+    input.d2 = &t2;
     input.r1 = &r1;
     input.r2 = &r2;
     MergeCounts counts;
-    std::string text = merge_write(input, &counts);
-    if (!write_atomically(outPath, text, &error)) {
-        std::fprintf(stderr, "merge: cannot write %s\n", error.c_str());
+    if (!write_tree(outPath, input, &counts, &error)) {
+        std::fprintf(stderr, "merge: cannot write %s\n", visible(error).c_str());
         return MERGE_EXIT_OUTPUT;
     }
+    match_trace("tree written");
     std::printf("merge: %s written.\n", outPath.c_str());
     std::printf("  Persons  %8zu of database 1 + %8zu of database 2 - %8zu matched = %8zu\n",
                 counts.persons1, counts.persons2, counts.personsMatched, counts.personsOut);

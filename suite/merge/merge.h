@@ -20,7 +20,9 @@
 //   2  database 1 is missing or holds no persons
 //   3  a database file is damaged or cannot be read (the message names it)
 //   4  the output file cannot be written
-//   5  decisions.csv is malformed (the message gives its line)
+//   5  another program is changing the databases (the message names it)
+//   6  not enough memory
+//   7  decisions.csv is malformed (the message gives its line)
 //   51 the record library found its pool bookkeeping broken
 #pragma once
 
@@ -40,7 +42,9 @@ inline constexpr int MERGE_EXIT_USAGE = 1;
 inline constexpr int MERGE_EXIT_NO_DATA = 2;
 inline constexpr int MERGE_EXIT_DAMAGED = 3;
 inline constexpr int MERGE_EXIT_OUTPUT = 4;
-inline constexpr int MERGE_EXIT_DECISIONS = 5;
+inline constexpr int MERGE_EXIT_BUSY = 5;
+inline constexpr int MERGE_EXIT_MEMORY = 6;
+inline constexpr int MERGE_EXIT_DECISIONS = 7;
 
 // ---- The stored records ----
 
@@ -65,10 +69,18 @@ struct RecordSet {
     std::string text;
     std::vector<Record> records;                           ///< in file order, kind by kind
     std::unordered_map<std::string_view, uint32_t> byXref;  ///< database id -> record
+    /// the same for ids of a capital letter and a number ("@I17@"), by
+    /// letter and number (UINT32_MAX: none): the ids of persons and families
+    std::vector<uint32_t> byNumber[26];
+
+    // The record whose database id is xref, or UINT32_MAX.
+    uint32_t find(std::string_view xref) const;
 };
 
-// Reads every record the database holds (every kind, each file in order).
-// False with error set when a file cannot be read as committed.
+// Reads every record the database holds (every kind, each file in order),
+// with db_read_range: the two databases may be read on two threads at once
+// with db_thread_pool() current. False with error set when a file cannot be
+// read as committed.
 bool merge_read_records(const DbInfo& info, RecordSet* set, std::string* error);
 
 // The lines of record r.
@@ -101,10 +113,29 @@ struct MergeCounts {
     size_t droppedPointers;                 ///< pointers to records no database holds, left out
 };
 
+// What the writer needs of a database besides its records: the persons'
+// ids and links and the families, as match read them (indices as in
+// Database), and the files loaded. Much smaller than the Database, which
+// can go before the records are read.
+struct MergeTree {
+    struct Member {
+        int32_t id;            ///< n of @I<n>@
+        int32_t parentFamily;  ///< as Person::parentFamily
+        uint32_t spouseBegin;  ///< as Person::spouseBegin
+        uint32_t spouseCount;
+    };
+    std::vector<Member> persons;
+    std::vector<Family> families;
+    std::vector<int32_t> children;
+    std::vector<int32_t> spouseFamilies;
+    std::vector<DbSource> sources;
+};
+MergeTree merge_tree_of(const Database& db);
+
 // What merge_write needs besides the records.
 struct MergeInput {
-    const Database* d1;
-    const Database* d2;       ///< may hold nothing
+    const MergeTree* d1;
+    const MergeTree* d2;      ///< may hold nothing
     const RecordSet* r1;
     const RecordSet* r2;
     std::vector<std::pair<int32_t, int32_t>> matched;  ///< person indices (d1, d2), one to one
@@ -112,8 +143,9 @@ struct MergeInput {
     std::string version;      ///< Tivmor's version, for the HEAD
 };
 
-// The whole tree as GEDCOM text.
-std::string merge_write(const MergeInput& input, MergeCounts* counts);
+// Writes the whole tree as GEDCOM text to out, in pieces as it goes. False
+// when a write fails.
+bool merge_write(const MergeInput& input, FILE* out, MergeCounts* counts);
 
 // The matched pairs of match_databases' result: those at or above the
 // threshold, and those decided the same.

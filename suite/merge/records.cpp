@@ -2,16 +2,23 @@
 // it writes.
 #include "merge.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "../../src/ged/node.h"
 
 namespace {
 
-// The kinds of record file a database holds, in the order they are written.
-// Every record is handled by its own level-0 tag, so a kind added here needs
-// nothing else.
-constexpr DbKind STORED_KINDS[] = {DbKind::indi, DbKind::fam};
+// The kinds of record file a database holds, with their committed lengths,
+// in the order they are written. Every record is handled by its own level-0
+// tag, so a kind added here needs nothing else.
+struct StoredKind {
+    DbKind kind;
+    uint64_t DbInfo::*length;
+};
+constexpr StoredKind STORED_KINDS[] = {{DbKind::indi, &DbInfo::indiLength},
+                                       {DbKind::fam, &DbInfo::famLength},
+                                       {DbKind::misc, &DbInfo::miscLength}};
 
 void append_level(std::string* out, int level)
 {
@@ -49,16 +56,50 @@ void split_text(std::string_view text, int level, StoredLine* line)
     }
 }
 
+// Whether xref is "@" + a capital letter + a number below 2^31 + "@".
+bool numbered(std::string_view xref, char* letter, uint32_t* n)
+{
+    if (xref.size() < 4 || xref.size() > 12 || xref[0] != '@' || xref.back() != '@'
+        || xref[1] < 'A' || xref[1] > 'Z')
+        return false;
+    uint64_t v = 0;
+    for (size_t i = 2; i + 1 < xref.size(); ++i) {
+        if (xref[i] < '0' || xref[i] > '9')
+            return false;
+        v = v * 10 + static_cast<uint64_t>(xref[i] - '0');
+    }
+    if (v >= (uint64_t{1} << 31))
+        return false;
+    *letter = xref[1];
+    *n = static_cast<uint32_t>(v);
+    return true;
+}
+
 }  // namespace
+
+uint32_t RecordSet::find(std::string_view xref) const
+{
+    char letter = 0;
+    uint32_t n = 0;
+    if (numbered(xref, &letter, &n)) {
+        const std::vector<uint32_t>& v = byNumber[letter - 'A'];
+        if (n < v.size() && v[n] != UINT32_MAX)
+            return v[n];
+    }
+    auto it = byXref.find(xref);
+    return it == byXref.end() ? UINT32_MAX : it->second;
+}
 
 bool merge_read_records(const DbInfo& info, RecordSet* set, std::string* error)
 {
     set->text.clear();
     set->records.clear();
     set->byXref.clear();
+    for (std::vector<uint32_t>& v : set->byNumber)
+        v.clear();
     set->text.reserve(info.indiLength + info.famLength + info.indiLength / 8);
-    for (DbKind kind : STORED_KINDS) {
-        bool ok = db_for_each_record(info, kind, [&](GedNode* record) {
+    for (const StoredKind& stored : STORED_KINDS) {
+        bool ok = db_read_range(info, stored.kind, 0, info.*stored.length, [&](GedNode* record) {
             RecordSet::Record r{set->text.size(), 0, {}, {}};
             // Pre-order, with the depth of each node.
             int depth = 0;
@@ -98,8 +139,17 @@ bool merge_read_records(const DbInfo& info, RecordSet* set, std::string* error)
         split_text(text, 0, &line);
         r.xref = line.xref;
         r.tag = line.tag;
-        if (!r.xref.empty())
-            set->byXref.emplace(r.xref, i);
+        if (r.xref.empty())
+            continue;
+        set->byXref.emplace(r.xref, i);
+        uint32_t n = 0;
+        char letter = 0;
+        if (numbered(r.xref, &letter, &n)) {
+            std::vector<uint32_t>& v = set->byNumber[letter - 'A'];
+            if (v.size() <= n)
+                v.resize(std::max<size_t>(n + 1, v.size() * 2), UINT32_MAX);
+            v[n] = i;
+        }
     }
     return true;
 }
@@ -178,8 +228,10 @@ void put_concatenated(std::string* out, int level, std::string_view xref, std::s
                       std::string_view value, bool delimited, int concLevel)
 {
     auto room_for = [](int lvl, std::string_view x, std::string_view t) {
-        size_t used = std::to_string(lvl).size() + 1 + (x.empty() ? 0 : x.size() + 1) + t.size()
-                      + 1 + 2;  // blanks, CR LF
+        size_t digits = 1;
+        for (int l = lvl; l >= 10; l /= 10)
+            ++digits;
+        size_t used = digits + 1 + (x.empty() ? 0 : x.size() + 1) + t.size() + 1 + 2;  // blanks, CR LF
         return used < MERGE_LINE_LIMIT ? MERGE_LINE_LIMIT - used : 1;
     };
     size_t k = split_point(value, room_for(level, xref, tag));
@@ -202,7 +254,10 @@ void merge_put_line(std::string* out, int level, std::string_view xref, std::str
     // followed by "+" in the text) goes on in a CONT line; what does not fit
     // on a line goes on in CONC lines beside it.
     size_t brk = value.find_first_of("\r\n");
-    put_concatenated(out, level, xref, tag, value.substr(0, brk), delimited, level + 1);
+    // The pieces of a CONC or CONT line are its siblings; those of any other
+    // line its children. A line break in a value is its own CONT line.
+    int below = tag == "CONC" || tag == "CONT" ? level : level + 1;
+    put_concatenated(out, level, xref, tag, value.substr(0, brk), delimited, below);
     while (brk != std::string_view::npos) {
         size_t next = brk + 1;
         if (value[brk] == '\r' && next < value.size() && value[next] == '\n')
@@ -212,7 +267,7 @@ void merge_put_line(std::string* out, int level, std::string_view xref, std::str
         value.remove_prefix(next);
         brk = value.find_first_of("\r\n");
         std::string_view piece = value.substr(0, brk);
-        put_concatenated(out, level + 1, {}, "CONT", piece, !piece.empty(), level + 1);
+        put_concatenated(out, below, {}, "CONT", piece, !piece.empty(), below);
     }
 }
 

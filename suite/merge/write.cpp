@@ -1,10 +1,13 @@
 // The merged tree: which record of database 2 becomes which of the output,
 // the new xrefs, and the GEDCOM text.
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <map>
 
 #include "facts.h"
 #include "merge.h"
+#include "workers.h"
 
 namespace {
 
@@ -28,6 +31,13 @@ char prefix_of(std::string_view tag)
     return 'X';
 }
 
+// A tag as GEDCOM 5.5.1 has it: a shared note of GEDCOM 7 (a SNOTE record,
+// and a pointer to one) is a NOTE record (a pointer to one).
+std::string_view tag_in_551(std::string_view tag)
+{
+    return tag == "SNOTE" ? std::string_view("NOTE") : tag;
+}
+
 // The one SUBM of the output.
 constexpr std::string_view THE_SUBM = "@U1@";
 
@@ -42,29 +52,29 @@ struct Numbers {
 
 // One database as the writer walks it.
 struct Side {
-    const Database* db;
+    const MergeTree* db;
     const RecordSet* records;
     std::vector<std::string> out;  ///< output xref of each record; empty: not in the output
     std::vector<char> written;     ///< written as a record of its own
 
     std::string_view resolve(std::string_view pointer) const
     {
-        auto it = records->byXref.find(pointer);
-        return it == records->byXref.end() ? std::string_view() : std::string_view(out[it->second]);
+        uint32_t r = records->find(pointer);
+        return r == UINT32_MAX ? std::string_view() : std::string_view(out[r]);
     }
     // The record of person or family index i.
     int64_t record_of(char kind, int32_t id) const
     {
         std::string x = "@" + std::string(1, kind) + std::to_string(id) + "@";
-        auto it = records->byXref.find(x);
-        return it == records->byXref.end() ? -1 : static_cast<int64_t>(it->second);
+        uint32_t r = records->find(x);
+        return r == UINT32_MAX ? -1 : static_cast<int64_t>(r);
     }
 };
 
 // The family of database 1 that family g of database 2 is, or -1: every
 // partner of g is matched into it, every matched child of g is its child,
 // and a partner that g lacks is made up for by a matched child.
-int32_t family_into(const Database& d1, const Database& d2, int32_t g,
+int32_t family_into(const MergeTree& d1, const MergeTree& d2, int32_t g,
                     const std::vector<int32_t>& of2)
 {
     const Family& fam = d2.families[static_cast<size_t>(g)];
@@ -84,7 +94,7 @@ int32_t family_into(const Database& d1, const Database& d2, int32_t g,
     }
     std::vector<int32_t> candidates;
     if (!partners.empty()) {
-        const Person& p = d1.persons[static_cast<size_t>(partners[0])];
+        const MergeTree::Member& p = d1.persons[static_cast<size_t>(partners[0])];
         for (uint32_t k = 0; k < p.spouseCount; ++k)
             candidates.push_back(d1.spouseFamilies[p.spouseBegin + k]);
     } else {
@@ -137,9 +147,10 @@ std::string strip_at_signs(std::string_view xref)
     return merge_escape_text(xref);
 }
 
+// Puts the lines of records into out; counts the pointers to nowhere.
 struct Writer {
-    std::string out;
-    size_t dropped = 0;
+    std::string* out;
+    std::atomic<size_t>* dropped;
 
     // Lines [begin, end) of a record of side, pointers renumbered, our own
     // lines and pointers to nowhere left out with what is below them.
@@ -156,22 +167,22 @@ struct Writer {
             if (l.level > 0 && merge_is_pointer(value)) {
                 value = side.resolve(value);
                 if (value.empty()) {
-                    ++dropped;
+                    ++*dropped;
                     i = merge_subtree_end(lines, i);
                     continue;
                 }
             }
-            merge_put_line(&out, l.level, l.level == 0 ? xref0 : std::string_view(), l.tag, value,
-                           l.delimited);
+            merge_put_line(out, l.level, l.level == 0 ? xref0 : std::string_view(),
+                           tag_in_551(l.tag), value, l.delimited);
             ++i;
         }
     }
 
     void put_citation(int level, std::string_view source, std::string_view page)
     {
-        merge_put_line(&out, level, {}, "SOUR", source);
+        merge_put_line(out, level, {}, "SOUR", source);
         if (!page.empty())
-            merge_put_line(&out, level + 1, {}, "PAGE", page);
+            merge_put_line(out, level + 1, {}, "PAGE", page);
     }
 };
 
@@ -182,15 +193,28 @@ std::vector<std::pair<int32_t, int32_t>> merge_matched_pairs(const std::vector<M
 {
     std::vector<std::pair<int32_t, int32_t>> out;
     for (const MatchPair& p : pairs)
-        if (p.score >= settings.threshold)
+        if (p.score >= settings.threshold || p.decided)
             out.emplace_back(p.a, p.b);
     return out;
 }
 
-std::string merge_write(const MergeInput& in, MergeCounts* counts)
+MergeTree merge_tree_of(const Database& db)
 {
-    const Database& d1 = *in.d1;
-    const Database& d2 = *in.d2;
+    MergeTree t;
+    t.persons.reserve(db.persons.size());
+    for (const Person& p : db.persons)
+        t.persons.push_back({p.id, p.parentFamily, p.spouseBegin, p.spouseCount});
+    t.families = db.families;
+    t.children = db.children;
+    t.spouseFamilies = db.spouseFamilies;
+    t.sources = db.info.sources;
+    return t;
+}
+
+bool merge_write(const MergeInput& in, FILE* file, MergeCounts* counts)
+{
+    const MergeTree& d1 = *in.d1;
+    const MergeTree& d2 = *in.d2;
     Side s1{in.d1, in.r1, std::vector<std::string>(in.r1->records.size()),
             std::vector<char>(in.r1->records.size())};
     Side s2{in.d2, in.r2, std::vector<std::string>(in.r2->records.size()),
@@ -253,7 +277,7 @@ std::string merge_write(const MergeInput& in, MergeCounts* counts)
         s1.written[r] = 1;
     }
     std::vector<std::pair<std::string, std::string>> sources2;  // file -> SOUR xref
-    for (const DbSource& src : d2.info.sources) {
+    for (const DbSource& src : d2.sources) {
         bool known = std::any_of(sources2.begin(), sources2.end(),
                                  [&](const auto& s) { return s.first == src.file; });
         if (!known)
@@ -282,26 +306,27 @@ std::string merge_write(const MergeInput& in, MergeCounts* counts)
         return sources2.empty() ? std::string_view() : std::string_view(sources2[0].second);
     };
 
-    Writer w;
-    w.out.reserve(in.r1->text.size() + in.r2->text.size() + in.r2->text.size() / 4 + 4096);
-    merge_put_line(&w.out, 0, {}, "HEAD", {}, false);
-    merge_put_line(&w.out, 1, {}, "SOUR", "TIVMOR");
-    merge_put_line(&w.out, 2, {}, "NAME", "Tivmor");
-    merge_put_line(&w.out, 2, {}, "VERS", in.version);
-    merge_put_line(&w.out, 1, {}, "SUBM", THE_SUBM);
-    merge_put_line(&w.out, 1, {}, "GEDC", {}, false);
-    merge_put_line(&w.out, 2, {}, "VERS", "5.5.1");
-    merge_put_line(&w.out, 2, {}, "FORM", "LINEAGE-LINKED");
-    merge_put_line(&w.out, 1, {}, "CHAR", "UTF-8");
-
-    std::vector<StoredLine> la, lb;
+    std::atomic<size_t> dropped{0};
+    std::string head;
+    Writer w{&head, &dropped};
+    merge_put_line(&head, 0, {}, "HEAD", {}, false);
+    merge_put_line(&head, 1, {}, "SOUR", "TIVMOR");
+    merge_put_line(&head, 2, {}, "NAME", "Tivmor");
+    merge_put_line(&head, 2, {}, "VERS", in.version);
+    merge_put_line(&head, 1, {}, "SUBM", THE_SUBM);
+    merge_put_line(&head, 1, {}, "GEDC", {}, false);
+    merge_put_line(&head, 2, {}, "VERS", "5.5.1");
+    merge_put_line(&head, 2, {}, "FORM", "LINEAGE-LINKED");
+    merge_put_line(&head, 1, {}, "CHAR", "UTF-8");
     if (subm1 >= 0) {
-        merge_record_lines(*in.r1, static_cast<uint32_t>(subm1), &la);
-        w.put_range(s1, la, 0, la.size(), THE_SUBM);
+        std::vector<StoredLine> lines;
+        merge_record_lines(*in.r1, static_cast<uint32_t>(subm1), &lines);
+        w.put_range(s1, lines, 0, lines.size(), THE_SUBM);
     } else {
-        merge_put_line(&w.out, 0, THE_SUBM, "SUBM", {}, false);
-        merge_put_line(&w.out, 1, {}, "NAME", "Tivmor");
+        merge_put_line(&head, 0, THE_SUBM, "SUBM", {}, false);
+        merge_put_line(&head, 1, {}, "NAME", "Tivmor");
     }
+    std::fwrite(head.data(), 1, head.size(), file);
     auto count_out = [&](std::string_view tag) {
         ++counts->recordsOut;
         if (tag == "INDI")
@@ -312,8 +337,12 @@ std::string merge_write(const MergeInput& in, MergeCounts* counts)
     if (subm1 >= 0)
         count_out("SUBM");
 
+    // The records are formatted on the workers, a window at a time, and
+    // written in their order (100 000 persons per side: 1.0 s on one
+    // thread, timed around the step).
     auto resolve1 = [&](std::string_view p) { return s1.resolve(p); };
     auto resolve2 = [&](std::string_view p) { return s2.resolve(p); };
+    std::vector<uint32_t> order;
     for (size_t r = 0; r < in.r1->records.size(); ++r) {
         std::string_view tag = in.r1->records[r].tag;
         if (tag != "HEAD" && tag != "TRLR")
@@ -321,10 +350,15 @@ std::string merge_write(const MergeInput& in, MergeCounts* counts)
         if (!s1.written[r])
             continue;
         count_out(tag);
-        merge_record_lines(*in.r1, static_cast<uint32_t>(r), &la);
+        order.push_back(static_cast<uint32_t>(r));
+    }
+    put_pairs(file, order, [&](uint32_t r, std::string* out) {
+        Writer w{out, &dropped};
+        thread_local std::vector<StoredLine> la;
+        merge_record_lines(*in.r1, r, &la);
         if (partners1[r].empty()) {
             w.put_range(s1, la, 0, la.size(), s1.out[r]);
-            continue;
+            return true;
         }
         // A matched person or a family that database 2's families are:
         // database 1's lines with what database 2 adds below them, then
@@ -337,9 +371,8 @@ std::string merge_write(const MergeInput& in, MergeCounts* counts)
             adds.push_back(merge_facts(la, resolve1, theirs.back(), resolve2,
                                        own_line(theirs.back(), DB_TAG_SOURCE)));
         }
-        size_t i = 0;
-        merge_put_line(&w.out, 0, s1.out[r], la[0].tag, la[0].value, la[0].delimited);
-        for (i = 1; i < la.size();) {
+        merge_put_line(out, 0, s1.out[r], la[0].tag, la[0].value, la[0].delimited);
+        for (size_t i = 1; i < la.size();) {
             size_t end = merge_subtree_end(la, i);
             w.put_range(s1, la, i, end);
             for (size_t k = 0; k < adds.size(); ++k) {
@@ -359,25 +392,29 @@ std::string merge_write(const MergeInput& in, MergeCounts* counts)
             for (const FactAdditions::Whole& x : adds[k].whole) {
                 w.put_range(s2, theirs[k], x.begin, x.end);
                 if (!x.note.empty())
-                    merge_put_line(&w.out, 2, {}, "NOTE", merge_escape_text(x.note));
+                    merge_put_line(out, 2, {}, "NOTE", merge_escape_text(x.note));
                 if (merge_citable(theirs[k][x.begin].tag))
                     w.put_citation(2, cite, {});
             }
             for (const std::string& note : adds[k].notes)
-                merge_put_line(&w.out, 1, {}, "NOTE", merge_escape_text(note));
+                merge_put_line(out, 1, {}, "NOTE", merge_escape_text(note));
             w.put_citation(1, cite, strip_at_signs(own_line(theirs[k], DB_TAG_XREF)));
         }
-    }
+        return true;
+    });
+    std::string tail;
     for (size_t k = 0; k < sources2.size(); ++k) {
-        merge_put_line(&w.out, 0, sources2[k].second, "SOUR", {}, false);
-        merge_put_line(&w.out, 1, {}, "TITL", merge_escape_text(sources2[k].first));
+        merge_put_line(&tail, 0, sources2[k].second, "SOUR", {}, false);
+        merge_put_line(&tail, 1, {}, "TITL", merge_escape_text(sources2[k].first));
         std::string note = "Database 2 of Tivmor";
         if (!in.loadDate2.empty())
             note += ", loaded " + in.loadDate2;
         note += ": what merge took from it cites this source.";
-        merge_put_line(&w.out, 1, {}, "NOTE", note);
+        merge_put_line(&tail, 1, {}, "NOTE", note);
         count_out("SOUR");
     }
+    std::fwrite(tail.data(), 1, tail.size(), file);
+    order.clear();
     for (size_t r = 0; r < in.r2->records.size(); ++r) {
         std::string_view tag = in.r2->records[r].tag;
         if (tag != "HEAD" && tag != "TRLR")
@@ -385,12 +422,19 @@ std::string merge_write(const MergeInput& in, MergeCounts* counts)
         if (!s2.written[r])
             continue;
         count_out(tag);
-        merge_record_lines(*in.r2, static_cast<uint32_t>(r), &lb);
+        order.push_back(static_cast<uint32_t>(r));
+    }
+    put_pairs(file, order, [&](uint32_t r, std::string* out) {
+        Writer w{out, &dropped};
+        thread_local std::vector<StoredLine> lb;
+        merge_record_lines(*in.r2, r, &lb);
         w.put_range(s2, lb, 0, lb.size(), s2.out[r]);
+        std::string_view tag = in.r2->records[r].tag;
         if (tag == "INDI" || tag == "FAM")
             w.put_citation(1, source_of(lb), strip_at_signs(own_line(lb, DB_TAG_XREF)));
-    }
-    merge_put_line(&w.out, 0, {}, "TRLR", {}, false);
-    counts->droppedPointers = w.dropped;
-    return std::move(w.out);
+        return true;
+    });
+    std::fputs("0 TRLR\r\n", file);
+    counts->droppedPointers = dropped;
+    return std::ferror(file) == 0;
 }

@@ -104,6 +104,11 @@ DbInfo sample_info()
     return info;
 }
 
+// The RECORDS lines of a master with no other records.
+const char kNoRecords[] =
+    "1 RECORDS H 0 1\n1 RECORDS S 0 1\n1 RECORDS N 0 1\n1 RECORDS O 0 1\n1 RECORDS R 0 1\n"
+    "1 RECORDS U 0 1\n1 RECORDS T 0 1\n1 RECORDS X 0 1\n";
+
 const char kIndi[] =
     "0 @I1@ INDI\n1 NAME Anne /Miller/\n1 FAMS @F1@\n1 _TIV_SRC ruth.ged\n1 _TIV_XREF @P1@\n"
     "0 @I2@ INDI\n1 NAME Tom /Miller/\n2 GIVN Tom\n1 _TIV_SRC ruth.ged\n1 _TIV_XREF @P2@\n";
@@ -139,10 +144,12 @@ TEST_F(DbTest, CommitWritesTheMasterAndReadsBackTheSame)
     ASSERT_TRUE(db_commit(info, &error)) << error;
 
     EXPECT_EQ(read_file("data/2master"),
-              "0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 2\n1 INDI_LENGTH 162\n1 FAM_LENGTH 0\n"
-              "1 PERSONS 2\n1 FAMILIES 0\n1 NEXT_PERSON 3\n1 NEXT_FAMILY 7\n"
-              "1 SOURCE 1 0 100 0 0000abcd 00000000 my tree.ged\n"
-              "1 SOURCE 1 0 62 0 ffffffff 00000000 -a;$x \"q\" 100%25%0Az.ged\n0 TRLR\n");
+              "0 HEAD TIVMOR DATABASE\n1 VERS 3\n1 DB 2\n1 INDI_LENGTH 162\n1 FAM_LENGTH 0\n"
+              "1 MISC_LENGTH 0\n1 PERSONS 2\n1 FAMILIES 0\n1 NEXT_PERSON 3\n1 NEXT_FAMILY 7\n" +
+                  std::string(kNoRecords) +
+                  "1 SOURCE 1 0 100 0 0000abcd 00000000 0 0 00000000 my tree.ged\n"
+                  "1 SOURCE 1 0 62 0 ffffffff 00000000 0 0 00000000 -a;$x \"q\" 100%25%0Az.ged\n"
+                  "0 TRLR\n");
     EXPECT_FALSE(fs::exists("data/2master.new"));
 
     DbInfo back;
@@ -163,9 +170,16 @@ TEST_F(DbTest, CommitWritesTheMasterAndReadsBackTheSame)
 
 TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
 {
-    const std::string good =
-        "0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 1\n1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n"
-        "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n0 TRLR\n";
+    const std::string top = "0 HEAD TIVMOR DATABASE\n1 VERS 3\n1 DB 1\n";
+    const std::string records = kNoRecords;
+    const std::string good = top + "1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n1 MISC_LENGTH 0\n"
+                                   "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n" +
+                             records + "0 TRLR\n";
+    // A master of one load of a.ged that stored one source of 10 bytes.
+    const std::string oneSource =
+        top + "1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n1 MISC_LENGTH 10\n1 PERSONS 0\n1 FAMILIES 0\n"
+              "1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n1 RECORDS H 0 1\n1 RECORDS S 1 2\n" +
+        records.substr(32) + "1 SOURCE 0 0 0 0 00000000 00000000 1 10 00000000 a.ged\n0 TRLR\n";
     struct Case {
         std::string master;
         std::string error;
@@ -174,12 +188,29 @@ TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
         {"garbage\n", "data/master: line 1: not a Tivmor database master"},
         {good.substr(0, good.size() - 7), "data/master: incomplete (no TRLR)"},
         {good.substr(0, good.size() - 1), "data/master: unfinished last line"},
-        {good + "1 PERSONS 0\n", "data/master: line 11: text after TRLR"},
-        {"0 HEAD TIVMOR DATABASE\n1 VERS 3\n", "data/master: line 2: unknown version"},
-        // A database of the format before checksums: loaded again, not guessed at.
+        {good + "1 PERSONS 0\n", "data/master: line 20: text after TRLR"},
+        {"0 HEAD TIVMOR DATABASE\n1 VERS 4\n", "data/master: line 2: unknown version"},
+        // A database of the formats before checksums and before every record
+        // was kept: loaded again, not guessed at.
         {"0 HEAD TIVMOR DATABASE\n1 VERS 1\n1 DB 1\n",
          "data/master: made by an earlier version of Tivmor (format 1); start the database anew "
          "and load its files again"},
+        {"0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 1\n1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n"
+         "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n0 TRLR\n",
+         "data/master: made by an earlier version of Tivmor (format 2); start the database anew "
+         "and load its files again"},
+        // The other records: every kind once, in order; their counts add up.
+        {top + "1 RECORDS S 0 1\n", "data/master: line 4: bad RECORDS"},
+        {top + "1 RECORDS H 0\n", "data/master: line 4: bad RECORDS"},
+        {top + records + "1 RECORDS H 0 1\n", "data/master: line 12: bad RECORDS"},
+        {good.substr(0, good.size() - 7 - 16) + "0 TRLR\n", "data/master: incomplete (a key is missing)"},
+        {oneSource.substr(0, oneSource.find("1 RECORDS S")) + "1 RECORDS S 2 3\n" +
+             oneSource.substr(oneSource.find("1 RECORDS N")),
+         "data/master: the loads do not add up to the totals"},
+        {oneSource.substr(0, oneSource.find("1 RECORDS S")) + "1 RECORDS S 1 1\n" +
+             oneSource.substr(oneSource.find("1 RECORDS N")),
+         "data/master: counts do not fit the ids"},
+        {oneSource, "data/misc: shorter than the 10 bytes committed in data/master"},
         {"0 HEAD TIVMOR DATABASE\n1 DB 2\n", "data/master: line 2: master of another database"},
         {"0 HEAD TIVMOR DATABASE\n1 DB 1\n1 DB 1\n", "data/master: line 3: key given twice"},
         {"0 HEAD TIVMOR DATABASE\n1 PERSONS -1\n", "data/master: line 2: bad number"},
@@ -188,19 +219,19 @@ TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
          "data/master: line 2: bad SOURCE"},
         {"0 HEAD TIVMOR DATABASE\n1 SOURCE 1 0 a.ged\n", "data/master: line 2: bad SOURCE"},
         // A length lowered, or a count, no longer what the loads add up to.
-        {"0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 1\n1 INDI_LENGTH 5\n1 FAM_LENGTH 0\n"
-         "1 PERSONS 1\n1 FAMILIES 0\n1 NEXT_PERSON 2\n1 NEXT_FAMILY 1\n"
-         "1 SOURCE 1 0 6 0 00000000 00000000 a.ged\n0 TRLR\n",
+        {top + "1 INDI_LENGTH 5\n1 FAM_LENGTH 0\n1 MISC_LENGTH 0\n"
+               "1 PERSONS 1\n1 FAMILIES 0\n1 NEXT_PERSON 2\n1 NEXT_FAMILY 1\n" + records +
+             "1 SOURCE 1 0 6 0 00000000 00000000 0 0 00000000 a.ged\n0 TRLR\n",
          "data/master: the loads do not add up to the totals"},
         {"0 HEAD TIVMOR DATABASE\n1 COLOUR red\n", "data/master: line 2: unknown key"},
         {"0 HEAD TIVMOR DATABASE\n2 VERS 1\n", "data/master: line 2: unexpected line"},
-        {"0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 1\n1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n"
-         "1 PERSONS 5\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n0 TRLR\n",
+        {top + "1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n1 MISC_LENGTH 0\n"
+               "1 PERSONS 5\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n" + records + "0 TRLR\n",
          "data/master: counts do not fit the ids"},
         // The master promises more than the file holds: a file was lost or cut.
-        {"0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 1\n1 INDI_LENGTH 10\n1 FAM_LENGTH 0\n"
-         "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n"
-         "1 SOURCE 0 0 10 0 00000000 00000000 a.ged\n0 TRLR\n",
+        {top + "1 INDI_LENGTH 10\n1 FAM_LENGTH 0\n1 MISC_LENGTH 0\n"
+               "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n" + records +
+             "1 SOURCE 0 0 10 0 00000000 00000000 0 0 00000000 a.ged\n0 TRLR\n",
          "data/indi: shorter than the 10 bytes committed in data/master"},
     };
     for (const Case& c : cases) {

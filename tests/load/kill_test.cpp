@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A tree big enough that a run takes a while: couples with two children.
+// A tree big enough that a run takes a while: couples with two children,
+// each family citing a source of its own (stored in the misc file).
 std::string big_tree(int couples)
 {
     std::string t = "0 HEAD\n1 CHAR UTF-8\n";
@@ -35,7 +36,8 @@ std::string big_tree(int couples)
         }
         t += "0 " + f + " FAM\n1 HUSB @P" + std::to_string(c * 4) + "@\n1 WIFE @P" +
              std::to_string(c * 4 + 1) + "@\n1 CHIL @P" + std::to_string(c * 4 + 2) +
-             "@\n1 CHIL @P" + std::to_string(c * 4 + 3) + "@\n";
+             "@\n1 CHIL @P" + std::to_string(c * 4 + 3) + "@\n1 SOUR @S" + std::to_string(c) +
+             "@\n0 @S" + std::to_string(c) + "@ SOUR\n1 TITL Register " + std::to_string(c) + "\n";
     }
     return t + "0 TRLR\n";
 }
@@ -52,7 +54,10 @@ std::string reading(const Workspace& ws)
     out = "state " + std::to_string(static_cast<int>(state)) + " " + error + "\n";
     out += std::to_string(info.persons) + " " + std::to_string(info.families) + " " +
            std::to_string(info.nextPerson) + " " + std::to_string(info.nextFamily) + "\n";
-    for (DbKind kind : {DbKind::indi, DbKind::fam}) {
+    for (int k = 0; k < DB_OTHER_KINDS; ++k)
+        out += std::to_string(info.others[k]) + " " + std::to_string(info.nextOther[k]) + " ";
+    out += "\n";
+    for (DbKind kind : {DbKind::indi, DbKind::fam, DbKind::misc}) {
         bool ok = db_for_each_record(
             info, kind,
             [&](GedNode* r) {

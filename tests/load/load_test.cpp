@@ -23,7 +23,8 @@ namespace {
 
 // A small tree with what real files hold: CR LF, a custom tag, CONT/CONC,
 // pointers to a source and to an associate, a link to a family that is not
-// there (with a line below it), a duplicate xref, a person without an xref.
+// there (with a line below it), a duplicate xref, a person without an xref
+// (kept: GEDCOM 7 allows one that nothing points to).
 const char kTree[] =
     "0 HEAD\r\n1 SOUR TEST\r\n1 CHAR UTF-8\r\n"
     "0 @P1@ INDI\r\n1 NAME Anne /Miller/\r\n1 _GODP yes\r\n1 FAMS @F1@\r\n"
@@ -45,43 +46,79 @@ const char kIndi[] =
     "1 _TIV_SRC tree.ged\n1 _TIV_XREF @P1@\n"
     "0 @I2@ INDI\n1 NAME Tom /Miller/\n1 FAMS @F1@\n1 ASSO @I1@\n2 RELA friend\n"
     "1 _TIV_SRC tree.ged\n1 _TIV_XREF @P2@\n"
-    "0 @I3@ INDI\n1 NAME Kid /Miller/\n1 FAMC @F1@\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @P3@\n";
+    "0 @I3@ INDI\n1 NAME Copy\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @P1@\n"
+    "0 @I4@ INDI\n1 NAME Nobody\n1 _TIV_SRC tree.ged\n1 _TIV_XREF\n"
+    "0 @I5@ INDI\n1 NAME Kid /Miller/\n1 FAMC @F1@\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @P3@\n";
 
+// The second @F1@ is a family of its own; pointers to @F1@ name the first.
 const char kFam[] =
-    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n1 MARR\n2 DATE ABT 1850\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I5@\n1 MARR\n2 DATE ABT 1850\n"
     "1 _TIV_SRC tree.ged\n1 _TIV_XREF @F1@\n"
-    "0 @F2@ FAM\n1 NOTE no one\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @F2@\n";
+    "0 @F2@ FAM\n1 HUSB @I5@\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @F1@\n"
+    "0 @F3@ FAM\n1 NOTE no one\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @F2@\n";
 
+const char kMisc[] =
+    "0 @H1@ HEAD\n1 SOUR TEST\n1 CHAR UTF-8\n1 _TIV_SRC tree.ged\n1 _TIV_XREF\n"
+    "0 @S1@ SOUR\n1 TITL Parish book\n1 _TIV_SRC tree.ged\n1 _TIV_XREF @S1@\n";
+
+// Every record kept, what is odd about each said with its line.
 const char kLog[] =
-    "tree.ged:19: INDI @P1@ has the xref of an earlier record: skipped\n"
-    "tree.ged:21: INDI without an xref: skipped\n"
+    "tree.ged:19: INDI @P1@ has the xref of an earlier record: kept as @I3@; pointers to @P1@ "
+    "go to the earlier one, @I1@\n"
+    "tree.ged:21: INDI without an xref: kept as @I4@ (nothing can point to it)\n"
     "tree.ged:8: FAMC @F9@ in INDI @P1@ names no family of the file: line skipped\n"
-    "tree.ged: loaddata, database 1: INDI 5 read = 3 stored (@I1@..@I3@) + 2 skipped; "
-    "FAM 3 read, 2 ids reserved (@F1@..@F2@); links skipped: 1\n"
+    "tree.ged: loaddata, database 1: INDI 5 read = 5 stored (@I1@..@I5@; 1 with the xref of an "
+    "earlier record, 1 without an xref); FAM 3 read, 3 ids reserved (@F1@..@F3@); other "
+    "records: 1 ids reserved; links skipped: 1\n"
     "tree.ged:30: CHIL @P8@ in FAM @F1@ names no person of the file: line skipped\n"
-    "tree.ged:33: FAM @F1@ has the xref of an earlier record: skipped\n"
-    "tree.ged: loadfam, database 1: FAM 3 read = 2 stored + 1 skipped; links skipped: 1\n";
+    "tree.ged:33: FAM @F1@ has the xref of an earlier record: kept as @F2@; pointers to @F1@ go "
+    "to the earlier one, @F1@\n"
+    "tree.ged: loadfam, database 1: FAM 3 read = 3 stored (1 with the xref of an earlier "
+    "record); other records 2 read = 2 stored: HEAD 1 (@H1@..@H1@), SOUR 1 (@S1@..@S1@); "
+    "TRLR 1; links skipped: 1\n";
 
-std::string master(int db, uint64_t indi, uint64_t fam, int persons, int families,
-                   int nextPerson, int nextFamily, const std::string& sources)
+// The RECORDS lines of a master: committed[letter] records of that kind
+// committed, numbered from 1, none of the other kinds.
+std::string records(std::map<char, int> committed)
 {
-    return "0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB " + std::to_string(db) + "\n1 INDI_LENGTH " +
-           std::to_string(indi) + "\n1 FAM_LENGTH " + std::to_string(fam) + "\n1 PERSONS " +
-           std::to_string(persons) + "\n1 FAMILIES " + std::to_string(families) +
-           "\n1 NEXT_PERSON " + std::to_string(nextPerson) + "\n1 NEXT_FAMILY " +
-           std::to_string(nextFamily) + "\n" + sources + "0 TRLR\n";
+    std::string lines;
+    for (char letter : std::string("HSNORUTX"))
+        lines += std::string("1 RECORDS ") + letter + " " + std::to_string(committed[letter]) +
+                 " " + std::to_string(committed[letter] + 1) + "\n";
+    return lines;
 }
 
-// The SOURCE line of one load that stored indi and fam.
-std::string source(int persons, int families, const std::string& indi, const std::string& fam,
-                   const std::string& file)
+std::string master(int db, uint64_t indi, uint64_t fam, int persons, int families,
+                   int nextPerson, int nextFamily, const std::string& sources, uint64_t misc,
+                   const std::string& recordLines)
 {
-    char sums[24];
+    return "0 HEAD TIVMOR DATABASE\n1 VERS 3\n1 DB " + std::to_string(db) + "\n1 INDI_LENGTH " +
+           std::to_string(indi) + "\n1 FAM_LENGTH " + std::to_string(fam) + "\n1 MISC_LENGTH " +
+           std::to_string(misc) + "\n1 PERSONS " + std::to_string(persons) + "\n1 FAMILIES " +
+           std::to_string(families) + "\n1 NEXT_PERSON " + std::to_string(nextPerson) +
+           "\n1 NEXT_FAMILY " + std::to_string(nextFamily) + "\n" + recordLines + sources +
+           "0 TRLR\n";
+}
+
+// The SOURCE line of one load that stored indi, fam and others records in misc.
+std::string source(int persons, int families, const std::string& indi, const std::string& fam,
+                   const std::string& file, int others, const std::string& misc)
+{
+    char sums[24], miscSum[12];
     std::snprintf(sums, sizeof sums, "%08x %08x", db_checksum(0, indi.data(), indi.size()),
                   db_checksum(0, fam.data(), fam.size()));
+    std::snprintf(miscSum, sizeof miscSum, "%08x", db_checksum(0, misc.data(), misc.size()));
     return "1 SOURCE " + std::to_string(persons) + " " + std::to_string(families) + " " +
            std::to_string(indi.size()) + " " + std::to_string(fam.size()) + " " + sums + " " +
+           std::to_string(others) + " " + std::to_string(misc.size()) + " " + miscSum + " " +
            file + "\n";
+}
+
+// A stored HEAD of file, its lines below the first given.
+std::string stored_head(int id, const std::string& lines, const std::string& file)
+{
+    return "0 @H" + std::to_string(id) + "@ HEAD\n" + lines + "1 _TIV_SRC " + file +
+           "\n1 _TIV_XREF\n";
 }
 
 // A map without its LOAD line (which holds the device and inode of the file).
@@ -108,16 +145,18 @@ TEST(Load, BothRunsStoreEveryLineWithLinksRewrittenAndLogWhatTheySkip)
     ws.write("tree.ged", kTree);
     expect_clean(ws.load("loaddata", "tree.ged"));
     EXPECT_EQ(without_load(ws.read("data/foreign1")),
-              "TIVMOR MAP 1 INDI tree.ged\n@P1@ 1\n@P2@ 2\n@P3@ 3\nEND 3\n");
+              "TIVMOR MAP 1 INDI tree.ged\n@P1@ 1\n@P2@ 2\n@P3@ 5\nEND 3\n");
     EXPECT_EQ(without_load(ws.read("data/foreign2")),
-              "TIVMOR MAP 1 FAM tree.ged\n@F1@ 1\n@F2@ 2\nEND 2\n");
+              "TIVMOR MAP 1 FAM tree.ged\n@F1@ 1\n@F1@ 2\n@F2@ 3\n@S1@ S1\nEND 4\n");
     expect_clean(ws.load("loadfam", "tree.ged"));
 
     std::map<std::string, std::string> expected = {
         {"indi", kIndi},
         {"fam", kFam},
-        {"master", master(1, sizeof kIndi - 1, sizeof kFam - 1, 3, 2, 4, 3,
-                          source(3, 2, kIndi, kFam, "tree.ged"))},
+        {"misc", kMisc},
+        {"master", master(1, sizeof kIndi - 1, sizeof kFam - 1, 5, 3, 6, 4,
+                          source(5, 3, kIndi, kFam, "tree.ged", 2, kMisc), sizeof kMisc - 1,
+                          records({{'H', 1}, {'S', 1}}))},
         {"foreign1", ws.read("data/foreign1")},
         {"foreign2", ws.read("data/foreign2")},
     };
@@ -132,7 +171,7 @@ TEST(Load, BothRunsStoreEveryLineWithLinksRewrittenAndLogWhatTheySkip)
     int records = 0;
     EXPECT_TRUE(db_for_each_record(info, DbKind::fam, [&](GedNode*) { return ++records > 0; },
                                    &error));
-    EXPECT_EQ(records, 2);
+    EXPECT_EQ(records, 3);
     fs::current_path("/");
 }
 
@@ -146,23 +185,29 @@ TEST(Load, AddingContinuesTheNumberingAndDatabaseTwoIsSeparate)
     const std::string person2 = "0 @I2@ INDI\n1 FAMS @F2@\n1 _TIV_SRC a.ged\n1 _TIV_XREF @X@\n";
     const std::string family1 = "0 @F1@ FAM\n1 HUSB @I1@\n1 _TIV_SRC a.ged\n1 _TIV_XREF @Y@\n";
     const std::string family2 = "0 @F2@ FAM\n1 HUSB @I2@\n1 _TIV_SRC a.ged\n1 _TIV_XREF @Y@\n";
+    const std::string head1 = stored_head(1, "", "a.ged"), head2 = stored_head(2, "", "a.ged");
     EXPECT_EQ(ws.read("data/indi"), person1 + person2);
     EXPECT_EQ(ws.read("data/fam"), family1 + family2);
+    EXPECT_EQ(ws.read("data/misc"), head1 + head2);
     EXPECT_EQ(ws.read("data/master"),
               master(1, 2 * person1.size(), 2 * family1.size(), 2, 2, 3, 3,
-                     source(1, 1, person1, family1, "a.ged") +
-                         source(1, 1, person2, family2, "a.ged")));
+                     source(1, 1, person1, family1, "a.ged", 1, head1) +
+                         source(1, 1, person2, family2, "a.ged", 1, head2),
+                     head1.size() + head2.size(), records({{'H', 2}})));
     EXPECT_EQ(ws.read("data/2indi"), person1);
     EXPECT_EQ(ws.read("data/2fam"), family1);
+    EXPECT_EQ(ws.read("data/2misc"), head1);
     EXPECT_EQ(ws.read("data/2master"),
               master(2, person1.size(), family1.size(), 1, 1, 2, 2,
-                     source(1, 1, person1, family1, "a.ged")));
+                     source(1, 1, person1, family1, "a.ged", 1, head1), head1.size(),
+                     records({{'H', 1}})));
     EXPECT_FALSE(ws.exists("load.log"));  // empty LOGGING: no log
     // Blanks that configm kept after the value are no part of the name.
     expect_clean(ws.load("loaddat2", "a.ged", "mine.log  "));
     EXPECT_EQ(ws.read("mine.log"),
-              "a.ged: loaddat2, database 2: INDI 1 read = 1 stored (@I2@..@I2@) + 0 skipped; "
-              "FAM 1 read, 1 ids reserved (@F2@..@F2@); links skipped: 0\n");
+              "a.ged: loaddat2, database 2: INDI 1 read = 1 stored (@I2@..@I2@); "
+              "FAM 1 read, 1 ids reserved (@F2@..@F2@); other records: 0 ids reserved; links "
+              "skipped: 0\n");
 }
 
 TEST(Load, FileNamesAreDataAndLoadLikeAnyOther)
@@ -290,6 +335,7 @@ TEST(Load, WhatAnInterruptedLoadLeftIsCutOffAndADamagedMasterStopsTheLoad)
     expect_clean(ws.load("loaddata", "a.ged", ""));
     expect_clean(ws.load("loadfam", "a.ged", ""));
     const std::string stored = ws.read("data/indi"), storedFam = ws.read("data/fam");
+    const std::string storedMisc = ws.read("data/misc");
     const std::string committed = ws.read("data/master");
     // Run 1 of a second load, never followed by run 2: nothing of it is
     // committed, and the next load cuts it off instead of adding to it.
@@ -297,13 +343,16 @@ TEST(Load, WhatAnInterruptedLoadLeftIsCutOffAndADamagedMasterStopsTheLoad)
     EXPECT_EQ(ws.read("data/master"), committed);
     ws.write("data/indi", ws.read("data/indi") + "0 @I3@ INDI\n1 NAME Half");
     ws.write("data/fam", storedFam + "0 @F9");
+    ws.write("data/misc", storedMisc + "0 @S9@ SOUR\n");
     expect_clean(ws.load("loaddata", "a.ged", ""));
     EXPECT_EQ(ws.read("data/indi"),
               stored + "0 @I2@ INDI\n1 _TIV_SRC a.ged\n1 _TIV_XREF @X@\n");
     EXPECT_EQ(ws.read("data/fam"), storedFam);
+    EXPECT_EQ(ws.read("data/misc"), storedMisc);
     expect_clean(ws.load("loadfam", "a.ged", ""));
     EXPECT_EQ(ws.read("data/fam"),
               storedFam + "0 @F2@ FAM\n1 HUSB @I2@\n1 _TIV_SRC a.ged\n1 _TIV_XREF @Y@\n");
+    EXPECT_EQ(ws.read("data/misc"), storedMisc + stored_head(2, "", "a.ged"));
     // A run 2 again on the same maps would add the families twice: refused.
     auto before = ws.data();
     Result again = ws.load("loadfam", "a.ged", "");
@@ -319,8 +368,8 @@ TEST(Load, WhatAnInterruptedLoadLeftIsCutOffAndADamagedMasterStopsTheLoad)
     Result r = ws.load("loaddata", "a.ged", "");
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err,
-              "load.exe: data/master: incomplete (a key is missing) (database 1 is damaged; "
-              "start it anew)\n");
+              "load.exe: data/master: made by an earlier version of Tivmor (format 2); start the "
+              "database anew and load its files again (database 1 is damaged; start it anew)\n");
     EXPECT_EQ(ws.data(), before);
 }
 
@@ -379,13 +428,19 @@ TEST(Load, TheFrontEndLoadsBothDatabasesAndRemovesTheMaps)
     const std::string indi = "0 @I1@ INDI\n1 FAMS @F1@\n1 _TIV_SRC one tree.ged\n1 _TIV_XREF @A@\n";
     const std::string fam = "0 @F1@ FAM\n1 WIFE @I1@\n1 _TIV_SRC one tree.ged\n1 _TIV_XREF @B@\n";
     const std::string indi2 = "0 @I1@ INDI\n1 _TIV_SRC two.ged\n1 _TIV_XREF @C@\n";
+    const std::string misc = stored_head(1, "", "one tree.ged"), misc2 = stored_head(1, "", "two.ged");
     std::map<std::string, std::string> expected = {
         {"indi", indi},
         {"fam", fam},
-        {"master", master(1, indi.size(), fam.size(), 1, 1, 2, 2, source(1, 1, indi, fam, "one tree.ged"))},
+        {"misc", misc},
+        {"master", master(1, indi.size(), fam.size(), 1, 1, 2, 2,
+                          source(1, 1, indi, fam, "one tree.ged", 1, misc), misc.size(),
+                          records({{'H', 1}}))},
         {"2indi", indi2},
         {"2fam", ""},
-        {"2master", master(2, indi2.size(), 0, 1, 0, 2, 1, source(1, 0, indi2, "", "two.ged"))},
+        {"2misc", misc2},
+        {"2master", master(2, indi2.size(), 0, 1, 0, 2, 1, source(1, 0, indi2, "", "two.ged", 1, misc2),
+                           misc2.size(), records({{'H', 1}}))},
     };
     EXPECT_EQ(ws.data(), expected);
 }
@@ -405,10 +460,11 @@ TEST(Load, LinesTheReaderCannotPlaceAreLoggedNotLostSilently)
     EXPECT_EQ(ws.read("load.log"),
               "odd.ged:2: 1 line of INDI @A@ skipped: level more than one below the line before\n"
               "odd.ged:2: 1 line without a level number in INDI @A@ skipped\n"
-              "odd.ged: loaddata, database 1: INDI 1 read = 1 stored (@I1@..@I1@) + 0 skipped; "
-              "FAM 1 read, 1 ids reserved (@F1@..@F1@); links skipped: 0; unreadable lines "
-              "skipped: 2\n"
-              "odd.ged: loadfam, database 1: FAM 1 read = 1 stored + 0 skipped; links skipped: 0\n");
+              "odd.ged: loaddata, database 1: INDI 1 read = 1 stored (@I1@..@I1@); "
+              "FAM 1 read, 1 ids reserved (@F1@..@F1@); other records: 0 ids reserved; links "
+              "skipped: 0; unreadable lines skipped: 2\n"
+              "odd.ged: loadfam, database 1: FAM 1 read = 1 stored; other records 1 read = 1 "
+              "stored: HEAD 1 (@H1@..@H1@); TRLR 1; links skipped: 0\n");
 }
 
 TEST(Load, PointersAreSettledWhereverTheirTargetsStand)
@@ -418,18 +474,21 @@ TEST(Load, PointersAreSettledWhereverTheirTargetsStand)
              "0 HEAD\n0 @A@ INDI\n1 FAMC @X@\n2 SOUR @S@\n1 ASSO @B@\n2 SOUR @S@ \n1 FAMS @F@\n"
              "0 @B@ INDI\n1 ALIA @A@\n1 CHIL @A@\n1 FAMC @A@\n0 @F@ FAM\n1 HUSB @A@\n0 TRLR\n");
     expect_clean(ws.load("loaddata", "p.ged"));
-    // Forward and backward pointers alike; a pointer to a source kept as it
-    // was (its blank too); a link to nothing, or to the wrong kind, left out
-    // with the lines below it.
+    // Forward and backward pointers alike; a pointer to a source the file
+    // lacks stored as a pointer to nothing (its value could otherwise be
+    // taken for a database id); a link to nothing, or to the wrong kind,
+    // left out with the lines below it.
     EXPECT_EQ(ws.read("data/indi"),
-              "0 @I1@ INDI\n1 ASSO @I2@\n2 SOUR @S@ \n1 FAMS @F1@\n1 _TIV_SRC p.ged\n"
+              "0 @I1@ INDI\n1 ASSO @I2@\n2 SOUR @VOID@\n1 FAMS @F1@\n1 _TIV_SRC p.ged\n"
               "1 _TIV_XREF @A@\n"
               "0 @I2@ INDI\n1 ALIA @I1@\n1 CHIL @I1@\n1 _TIV_SRC p.ged\n1 _TIV_XREF @B@\n");
     EXPECT_EQ(ws.read("load.log"),
               "p.ged:3: FAMC @X@ in INDI @A@ names no family of the file: line skipped\n"
+              "p.ged:6: SOUR @S@ in INDI @A@ names no record of the file: stored as @VOID@\n"
               "p.ged:11: FAMC @A@ in INDI @B@ names no family of the file: line skipped\n"
-              "p.ged: loaddata, database 1: INDI 2 read = 2 stored (@I1@..@I2@) + 0 skipped; "
-              "FAM 1 read, 1 ids reserved (@F1@..@F1@); links skipped: 2\n");
+              "p.ged: loaddata, database 1: INDI 2 read = 2 stored (@I1@..@I2@); "
+              "FAM 1 read, 1 ids reserved (@F1@..@F1@); other records: 0 ids reserved; links "
+              "skipped: 2; pointers to no record stored as @VOID@: 1\n");
 }
 
 TEST(Load, BothRunsFindEveryRecordWhereTheReaderFindsIt)
@@ -451,11 +510,15 @@ TEST(Load, BothRunsFindEveryRecordWhereTheReaderFindsIt)
               "0 @F2@ FAM\n1 WIFE @I2@\n1 _TIV_SRC t.ged\n1 _TIV_XREF @F2@\n"
               "0 @F3@ FAM\n1 CHIL @I3@\n1 _TIV_SRC t.ged\n1 _TIV_XREF @F3@\n"
               "0 @F4@ FAM\n1 NOTE last, no line end\n1 _TIV_SRC t.ged\n1 _TIV_XREF @F5@\n");
+    EXPECT_EQ(ws.read("data/misc"),
+              "0 @H1@ HEAD\n1 _TIV_SRC t.ged\n1 _TIV_XREF\n"
+              "0 @X1@ FAMILY\n1 HUSB @I1@\n1 _TIV_SRC t.ged\n1 _TIV_XREF @F4@\n");
     EXPECT_EQ(ws.read("load.log"),
-              "t.ged: loaddata, database 1: INDI 3 read = 3 stored (@I1@..@I3@) + 0 skipped; FAM 4 "
-              "read, 4 ids reserved (@F1@..@F4@); links skipped: 0\n"
+              "t.ged: loaddata, database 1: INDI 3 read = 3 stored (@I1@..@I3@); FAM 4 "
+              "read, 4 ids reserved (@F1@..@F4@); other records: 1 ids reserved; links skipped: 0\n"
               "t.ged:13: 1 line of FAM @F2@ skipped: level more than one below the line before\n"
-              "t.ged: loadfam, database 1: FAM 4 read = 4 stored + 0 skipped; links skipped: 0; "
+              "t.ged: loadfam, database 1: FAM 4 read = 4 stored; other records 2 read = 2 "
+              "stored: HEAD 1 (@H1@..@H1@), other tags 1 (@X1@..@X1@); TRLR 0; links skipped: 0; "
               "unreadable lines skipped: 1\n");
 }
 
@@ -483,14 +546,17 @@ TEST(Load, XrefsMatchExactlyHoweverTheyAreNumbered)
               "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n1 _TIV_SRC n.ged\n"
               "1 _TIV_XREF @F1@\n");
     EXPECT_EQ(ws.read("load.log"),
-              "n.ged:2306: INDI @I70000@ has the xref of an earlier record: skipped\n"
-              "n.ged: loaddata, database 1: INDI 2304 read = 2303 stored (@I1@..@I2303@) + 1 "
-              "skipped; FAM 1 read, 1 ids reserved (@F1@..@F1@); links skipped: 0\n"
+              "n.ged:2306: INDI @I70000@ has the xref of an earlier record: kept as @I2304@; "
+              "pointers to @I70000@ go to the earlier one, @I1@\n"
+              "n.ged: loaddata, database 1: INDI 2304 read = 2304 stored (@I1@..@I2304@; 1 with the "
+              "xref of an earlier record); FAM 1 read, 1 ids reserved (@F1@..@F1@); other records: "
+              "1 ids reserved; links skipped: 0\n"
               "n.ged:2314: CHIL @I999999999@ in FAM @F1@ names no person of the file: line skipped\n"
               "n.ged:2315: CHIL @I12345678901@ in FAM @F1@ names no person of the file: line "
               "skipped\n"
               "n.ged:2316: CHIL @N7@ in FAM @F1@ names no person of the file: line skipped\n"
-              "n.ged: loadfam, database 1: FAM 1 read = 1 stored + 0 skipped; links skipped: 3\n");
+              "n.ged: loadfam, database 1: FAM 1 read = 1 stored; other records 2 read = 2 "
+              "stored: HEAD 1 (@H1@..@H1@), NOTE 1 (@N1@..@N1@); TRLR 1; links skipped: 3\n");
 }
 
 TEST(Load, AStoreOfManyMegabytesIsCommittedWhole)
@@ -505,6 +571,39 @@ TEST(Load, AStoreOfManyMegabytesIsCommittedWhole)
     const std::string indi = "0 @I1@ INDI\n1 NOTE " + note + "\n1 _TIV_SRC big.ged\n1 _TIV_XREF @A@\n" +
                              "0 @I2@ INDI\n1 NOTE " + note + "\n1 _TIV_SRC big.ged\n1 _TIV_XREF @B@\n";
     EXPECT_TRUE(ws.read("data/indi") == indi);  // not EXPECT_EQ: a failure would print 10 MB
+    const std::string misc = stored_head(1, "", "big.ged");
     EXPECT_EQ(ws.read("data/master"),
-              master(1, indi.size(), 0, 2, 0, 3, 1, source(2, 0, indi, "", "big.ged")));
+              master(1, indi.size(), 0, 2, 0, 3, 1, source(2, 0, indi, "", "big.ged", 1, misc),
+                     misc.size(), records({{'H', 1}})));
+}
+
+// Every line or record the load changes is said in the log with its line:
+// an xref with a blank is taken whole (and pointers to it resolved), a line
+// with text before its level number keeps the line without it, NUL bytes
+// are left out and counted.
+TEST(Load, NothingChangesSilently)
+{
+    const char text[] = "0 HEAD\n0 @A@ INDI\n-1 NOTE x\n1 NAME A\0B\n1 FAMS @F 1@\n"
+                        "0 @I 1@ INDI\n1 FAMC @F 1@\n0 @F 1@ FAM\n1 HUSB @A@\n"
+                        "1 CHIL @I 1@\n0 TRLR\n";
+    Workspace ws;
+    ws.write("s.ged", std::string(text, sizeof text - 1));
+    expect_clean(ws.load("loaddata", "s.ged"));
+    expect_clean(ws.load("loadfam", "s.ged"));
+    EXPECT_EQ(ws.read("data/indi"),
+              "0 @I1@ INDI\n1 NOTE x\n1 NAME AB\n1 FAMS @F1@\n1 _TIV_SRC s.ged\n1 _TIV_XREF @A@\n"
+              "0 @I2@ INDI\n1 FAMC @F1@\n1 _TIV_SRC s.ged\n1 _TIV_XREF @I 1@\n");
+    EXPECT_EQ(ws.read("data/fam"),
+              "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n1 _TIV_SRC s.ged\n1 _TIV_XREF @F 1@\n");
+    EXPECT_EQ(ws.read("load.log"),
+              "s.ged:4: 1 NUL byte left out (the first on this line)\n"
+              "s.ged:3: a line of INDI @A@ kept without the text before its level number\n"
+              "s.ged:6: INDI @I 1@: an xref with a blank in it, taken whole\n"
+              "s.ged: loaddata, database 1: INDI 2 read = 2 stored (@I1@..@I2@); FAM 1 read, 1 ids "
+              "reserved (@F1@..@F1@); other records: 0 ids reserved; links skipped: 0; lines "
+              "changed: 1\n"
+              "s.ged:4: 1 NUL byte left out (the first on this line)\n"
+              "s.ged:8: FAM @F 1@: an xref with a blank in it, taken whole\n"
+              "s.ged: loadfam, database 1: FAM 1 read = 1 stored; other records 1 read = 1 stored: "
+              "HEAD 1 (@H1@..@H1@); TRLR 1; links skipped: 0\n");
 }

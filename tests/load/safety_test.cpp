@@ -123,8 +123,8 @@ TEST(LoadSafety, WhatIsNoFileOrNoGedcomIsRefusedAtOnce)
         std::fclose(f);
         fs::resize_file(ws.dir / "zeros.ged", 5ull << 30);
     }
-    // A GEDZIP archive whose gedcom.ged is stored as it is: the GEDCOM text
-    // is in it, behind the zip header.
+    // What looks like a GEDZIP archive whose gedcom.ged is stored as it is:
+    // the GEDCOM text behind a zip header, but no archive around it.
     ws.write("tree.gdz", std::string("PK\x03\x04\x0a\0\0\0\0\0", 10) + "gedcom.ged" + kA);
     ws.write("junk.ged", std::string(100000, 'x') + kA);
     const std::string notRegular =
@@ -137,9 +137,7 @@ TEST(LoadSafety, WhatIsNoFileOrNoGedcomIsRefusedAtOnce)
         {"pipe.ged", "load.exe: pipe.ged" + notRegular},
         {"/dev/zero", "load.exe: /dev/zero" + notRegular},
         {"zeros.ged", "load.exe: zeros.ged: not a GEDCOM file (no record in its first 65536 bytes)\n"},
-        {"tree.gdz",
-         "load.exe: tree.gdz: a zip archive (a GEDZIP .gdz file?), not a GEDCOM file: load.exe "
-         "reads GEDCOM text only; take gedcom.ged out of the archive and load that\n"},
+        {"tree.gdz", "load.exe: tree.gdz: a GEDZIP archive that cannot be read: Not a zip archive\n"},
         {"junk.ged", "load.exe: junk.ged: not a GEDCOM file (no record in its first 65536 bytes)\n"},
     };
     const auto before = ws.data();

@@ -421,8 +421,10 @@ TEST(RealExportPairs, ScoreAsTheSamePerson)
         {"initial", "1 NAME John F. /FITZGERALD/\n1 BIRT\n2 DATE 1863\n",
          "1 NAME John Francis \"Honey Fitz\" /Fitzgerald/\n1 BIRT\n2 DATE 11 FEB 1863\n", true,
          NAMES | FIELD_BIRTH_DATE, 0},
+        // A given name and one year only: probable under the priors (about
+        // 64), no longer lifted to a match by a rule.
         {"territory", "1 NAME Matilda  //\n1 DEAT\n2 DATE 1083\n",
-         "1 NAME Matilda of Flanders //\n1 BIRT\n2 DATE 1031\n1 DEAT\n2 DATE 1083\n", true,
+         "1 NAME Matilda of Flanders //\n1 BIRT\n2 DATE 1031\n1 DEAT\n2 DATE 1083\n", false,
          FIELD_GIVEN | FIELD_DEATH_DATE, 0},
         {"Hebrew", "1 NAME יצחק /כהן/\n1 BIRT\n2 DATE 3 MAR 1901\n",
          "1 NAME Yitzchak /Cohen/\n1 BIRT\n2 DATE 3 MAR 1901\n", true,

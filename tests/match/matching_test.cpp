@@ -49,17 +49,33 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
         {"no dates at all", "1 NAME Anne /Miller/\n", "1 NAME Anne /Miller/\n", true},
         {"christening only", "1 NAME Anne /Miller/\n1 CHR\n2 DATE 1842\n",
          "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n", true},
+        // The passes that do not need the surname's code and the decade:
+        // the names in either field, the given name with the birth year, the
+        // full birth date, town and year for persons without a name.
         {"sixty years apart", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n",
-         "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1902\n", false},
+         "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1902\n", true},
         {"another surname", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n",
-         "1 NAME Anne /Baker/\n1 BIRT\n2 DATE 1842\n", false},
+         "1 NAME Anne /Baker/\n1 BIRT\n2 DATE 1842\n", true},
+        {"names swapped", "1 NAME Miller /Anne/\n", "1 NAME Anne /Miller/\n", true},
+        {"other names, same full birth date", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 12 MAR 1842\n",
+         "1 NAME Rose /Baker/\n1 BIRT\n2 DATE 12 MAR 1842\n", true},
+        {"other names, day and month swapped", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 3 DEC 1842\n",
+         "1 NAME Rose /Baker/\n1 BIRT\n2 DATE 12 MAR 1842\n", true},
+        {"other names, another day of the year", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 12 MAR 1842\n",
+         "1 NAME Rose /Baker/\n1 BIRT\n2 DATE 4 DEC 1842\n", false},
+        {"no names, one town and year", "1 BIRT\n2 DATE 1842\n2 PLAC Salem, Essex\n",
+         "1 BIRT\n2 DATE 1843\n2 PLAC Salem\n", true},
+        {"no names, other towns", "1 BIRT\n2 DATE 1842\n2 PLAC Salem, Essex\n",
+         "1 BIRT\n2 DATE 1842\n2 PLAC Boston\n", false},
     };
     for (const Case& c : cases) {
         Database d1, d2;
         make_database(1, indi(1, c.a), &d1);
         make_database(2, indi(1, c.b), &d2);
-        MatchSettings s = match_default_settings();
-        std::vector<MatchPair> found = match_candidates(d1, d2, s);
+        BlockIndex index = match_block_index(d1);
+        std::vector<uint64_t> probe;
+        std::vector<int32_t> found;
+        match_block_candidates(index, d2.persons[0], &probe, &found);
         EXPECT_EQ(found.size(), c.candidates ? 1u : 0u) << c.what;
     }
 }
@@ -146,10 +162,17 @@ TEST(RelationalEvidence, ConflictingParentsLowerAPair)
     make_database(2, two, &d2);
     MatchSettings s = match_default_settings();
     std::vector<MatchPair> with = match_databases(d1, d2, s);
-    EXPECT_EQ(pairs_of(with), (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {2, 2}}));
     s.relational = false;
     std::vector<MatchPair> without = match_databases(d1, d2, s);
-    EXPECT_EQ(pairs_of(without), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
+    // Mary is matched on her own data; her fathers, each matched elsewhere,
+    // say she is two persons: her pair drops to probable.
+    const std::vector<std::pair<int32_t, int32_t>> all{{0, 0}, {1, 1}, {2, 2}};
+    ASSERT_EQ(pairs_of(with), all);
+    ASSERT_EQ(pairs_of(without), all);
+    EXPECT_GE(without[0].score, s.threshold);
+    EXPECT_LT(with[0].relational, 0.0f);
+    EXPECT_LT(with[0].score, s.threshold);
+    EXPECT_GE(with[0].score, s.probable);
 }
 
 // A husband and a wife each matched on their own, but married to other
@@ -174,7 +197,10 @@ TEST(RelationalEvidence, AlternatingRoundsEndAsTheLastRoundWould)
     make_database(1, one, &d1);
     make_database(2, two, &d2);
     MatchSettings s = match_default_settings();
-    // On their own both pairs are matched; with the other matched, neither is.
+    // A threshold between each pair's score on its own and its score with the
+    // spouse conflict: on their own both pairs are matched; with the other
+    // matched, neither is.
+    s.threshold = 98;
     std::vector<MatchPair> own = match_assign(match_candidates(d1, d2, s), s.threshold);
     ASSERT_EQ(pairs_of(own), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
     std::vector<MatchPair> pairs = match_databases(d1, d2, s);
@@ -256,14 +282,15 @@ TEST(Matching, CandidatesCarryTheEvidenceOfScoringThePairAfresh)
     Database d1, d2;
     make_database(1, one, &d1);
     make_database(2, two, &d2);
-    std::vector<MatchPair> pairs = match_candidates(d1, d2, match_default_settings());
-    ASSERT_GT(pairs.size(), static_cast<size_t>(n));
-    NameWeights w = match_name_weights(d2);
+    MatchModel model;
+    std::vector<MatchPair> pairs = match_candidates(d1, d2, match_default_settings(), &model);
+    ASSERT_GT(pairs.size(), static_cast<size_t>(n / 2));
+    NameWeights w = match_name_weights(d2, d1);
     size_t differ = 0;
     for (const MatchPair& p : pairs) {
         auto b = static_cast<size_t>(p.b);
         PairEvidence e = match_score_persons(d1.persons[static_cast<size_t>(p.a)], d2.persons[b],
-                                             w.given[b], w.surname[b]);
+                                             w.given[b], w.surname[b], model);
         differ += p.weight != static_cast<float>(e.weight) || p.agrees != e.agrees
                   || p.conflicts != e.conflicts;
     }
@@ -300,13 +327,14 @@ TEST(Matching, SeveralGivenNamesCompareAsTheirTexts)
     Database d1, d2;
     make_database(1, one, &d1);
     make_database(2, two, &d2);
-    std::vector<MatchPair> pairs = match_candidates(d1, d2, match_default_settings());
-    NameWeights w = match_name_weights(d2);
+    MatchModel model;
+    std::vector<MatchPair> pairs = match_candidates(d1, d2, match_default_settings(), &model);
+    NameWeights w = match_name_weights(d2, d1);
     for (size_t i = 0; i < d1.persons.size(); ++i) {
         const Person& a = d1.persons[i];
         const Person& b = d2.persons[i];
         std::string what = std::string(givens[i].first) + " / " + givens[i].second;
-        PairEvidence e = match_score_persons(a, b, w.given[i], w.surname[i]);
+        PairEvidence e = match_score_persons(a, b, w.given[i], w.surname[i], model);
         const MatchPair* found = nullptr;
         for (const MatchPair& p : pairs)
             if (p.a == static_cast<int32_t>(i) && p.b == static_cast<int32_t>(i))

@@ -231,8 +231,9 @@ def demo_pairs_and_summary(args):
             nxt.click()
         want = ['%s = %s' % (r[8] or '(no name)', r[9] or '(no name)') for r in rows]
         equal(titles, want, 'the cards, page after page')
-        equal(b.text('#shown'), 'Pairs 26\u2013%d of %d shown (%d pairs in all).'
-              % (len(rows), len(rows), len(rows)), 'what the last page says')
+        equal(b.text('#shown'), 'Pairs %d\u2013%d of %d shown (%d pairs in all).'
+              % ((len(rows) - 1) // 25 * 25 + 1, len(rows), len(rows), len(rows)),
+              'what the last page says')
         for title in ['Catherine Muller = Katharina M\u00fcller',
                       'John George Bruckner = Johann Georg Br\u00fcckner',
                       'Daniel Sorensen = Daniel Peter S\u00f8rensen']:
@@ -335,7 +336,7 @@ def demo_search(args):
         equal(len(b.card_titles()), summary['Probable pairs'], 'only the probable pairs')
         b.find('#f-status option[value=""]').click()
         b.find('#f-sort option[value="id2"]').click()
-        by_id2 = sorted(rows, key=lambda r: int(r[3][2:-1]))
+        by_id2 = sorted(rows, key=lambda r: int(r[3].lstrip("'")[2:-1]))
         equal(b.card_titles()[:3], ['%s = %s' % (r[8], r[9]) for r in by_id2[:3]],
               'the first cards sorted by database 2 id')
 
@@ -397,15 +398,16 @@ def demo_decisions(args):
         equal(decided_text(b), 'Decided: 0 of %d pairs (same 0, different 0).' % n, 'a new browser')
         bad = [
             ('wrong header', b'decided,file1,xref1,file2,xref2,note\r\n',
-             'the first line is neither the header of a decisions.csv '
-             '(decision,file1,xref1,file2,xref2,note) nor that of a match.csv'),
+             'line 1: the header has no column decision (decision,file1,xref1,file2,xref2,note)'),
+            ('empty xref', b'decision,file1,xref1,file2,xref2,note\r\nsame,ruth.ged, ,daniel.ged,@P157@,\r\n',
+             'line 2: column xref1 is empty'),
             ('unknown decision', b'decision,file1,xref1,file2,xref2,note\r\n'
              b'same,ruth.ged,"\'@I1@",daniel.ged,"\'@P157@",\r\nmaybe,ruth.ged,@I2@,daniel.ged,@P156@,\r\n',
              'line 3: the decision "maybe" is neither same nor different'),
             ('open quote', b'decision,file1,xref1,file2,xref2,note\r\nsame,"ruth.ged,@I1@,d,@P1@,\r\n',
              'line 3: a quoted field is not closed'),
             ('short row', b'decision,file1,xref1,file2,xref2,note\r\nsame,ruth.ged,@I1@\r\n',
-             'line 2: 3 fields where there should be 6'),
+             'line 2: 3 fields where the header has 6'),
             ('not UTF-8', b'decision,file1,xref1,file2,xref2,note\r\nsame,r\xffth.ged,@I1@,d,@P1@,\r\n',
              'it is not UTF-8 text'),
         ]
@@ -429,6 +431,18 @@ def demo_decisions(args):
         equal(cards[2].find_element(By.CSS_SELECTOR, 'input[data-note]').get_attribute('value'),
               '=SUM(1) "so", no', 'the note opened')
         equal(b.export(), DEMO_DECISIONS, 'the export of what was opened')
+        # Columns in another order and case, LF line ends, blank lines, an
+        # xref without its @ signs: read as match and merge read them.
+        path = os.path.join(args.scratch, 'loose.csv')
+        with open(path, 'wb') as f:
+            f.write(b'\xef\xbb\xbfXref1,File1,Note,Decision,File2,Xref2,Extra\n\n'
+                    b'@I2@,ruth.ged,,Same,daniel.ged,P156,x\n')
+        b.open_file(path)
+        b.wait(lambda: b.text('#message').startswith('Opened loose.csv'), 'loose.csv to be opened')
+        equal(b.text('#message'), 'Opened loose.csv: 1 decision.', 'the message on loose.csv')
+        equal(decided_text(b), 'Decided: 3 of %d pairs (same 2, different 1).' % n, 'loose.csv opened')
+        b.press('u')
+        equal(decided_text(b), 'Decided: 2 of %d pairs (same 1, different 1).' % n, 'loose.csv undone')
         # match.csv rows whose status says same or different are decisions too.
         marked = csv_text.split('\r\n')
         marked[2] = re.sub(r'^(\d+),matched,', r'\1,different,', marked[2])
@@ -440,6 +454,23 @@ def demo_decisions(args):
         equal(decided_text(b), 'Decided: 3 of %d pairs (same 1, different 2).' % n, 'match.csv opened')
         b.press('u')
         equal(decided_text(b), 'Decided: 2 of %d pairs (same 1, different 1).' % n, 'opening undone')
+
+    # The exported file in the workspace: match follows it (the pair decided
+    # different is gone), and a new browser starts from it.
+    ws = os.path.dirname(page)
+    shutil.copy(saved, os.path.join(ws, 'decisions.csv'))
+    subprocess.run(['match', 'load '], executable=os.path.join(args.workspace, 'match'), cwd=ws,
+                   check=True, stdout=subprocess.DEVNULL)
+    with Browser(args.scratch) as b:
+        b.open(page)
+        equal(b.text('#message'), 'Started from 2 decisions of decisions.csv.', 'the message')
+        equal(decided_text(b), 'Decided: 1 of %d pairs (same 1, different 0); 1 more about pairs '
+              'not in this report.' % (n - 1), 'the decisions of decisions.csv')
+        equal([e.text for e in b.all('article.card')[0].find_elements(By.CSS_SELECTOR, '.tag')],
+              ['matched', 'decided: same', 'decisions.csv line 2: same'], 'the tags of card 1')
+        check('John George Bruckner = Johann Georg Br\u00fcckner' not in b.card_titles(),
+              'the pair decided different is no card')
+        equal(b.export(), DEMO_DECISIONS, 'the export of what decisions.csv held')
 
 
 HOSTILE_NAME = '<img src=x onerror=alert(1)>'

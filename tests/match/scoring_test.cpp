@@ -2,6 +2,7 @@
 // persons, each a table of cases whose outcome a wrong weight would change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -46,8 +47,8 @@ TEST(DateWeight, PrecisionDecidesHowMuchAgreementCounts)
         {"1842", "BET 1840 AND 1845", FOR, true, false},
         {"1741/42", "1742", FOR, true, false},
         {"1842", "1843", FOR, false, false},
-        {"1842", "1844", NEUTRAL, false, false},
-        {"ABT 1842", "1846", NEUTRAL, false, false},
+        {"1842", "1844", AGAINST, false, false},
+        {"ABT 1842", "1846", AGAINST, false, false},
         {"1842", "1846", AGAINST, false, true},
         {"1842", "1850", STRONG_AGAINST, false, true},
         {"1842", "1870", STRONG_AGAINST, false, true},
@@ -88,7 +89,7 @@ TEST(PlaceWeight, TownsAgreeLessDetailIsNoConflict)
     const Case cases[] = {
         {"salem,essex,massachusetts", "salem,massachusetts", FOR, true, false},
         {"salem", "salem,essex,massachusetts", FOR, true, false},
-        {"denmark", "arhus,jylland,denmark", NEUTRAL, false, false},
+        {"denmark", "arhus,jylland,denmark", FOR, false, false},
         {"clitheroe,lancashire,england", "whalley,lancashire,england", AGAINST, false, true},
         {"tubingen,germany", "tuebingen,germany", FOR, true, false},
         {"", "salem", NEUTRAL, false, false},
@@ -128,21 +129,25 @@ TEST(PairScore, WhatMatchesAndWhatDoesNot)
          FIELD_BIRTH_DATE | FIELD_DEATH_DATE},
         {"a sister", anne,
          "1 NAME Sarah /Miller/\n1 SEX F\n1 BIRT\n2 DATE 1844\n", false, false, FIELD_GIVEN},
+        // Given names that differ weigh against, but no rule caps the pair:
+        // a twin with the same day and place is told apart by the one-to-one
+        // assignment (her sister takes her own pair) and by relatives.
         {"a twin sister", anne,
          "1 NAME Sarah /Miller/\n1 SEX F\n1 BIRT\n2 DATE 12 MAR 1842\n2 PLAC Salem\n1 DEAT\n"
-         "2 DATE 1901\n", false, true, FIELD_GIVEN},
+         "2 DATE 1901\n", true, true, FIELD_GIVEN},
         {"a death year off", anne,
          "1 NAME Anne /Miller/\n1 SEX F\n1 BIRT\n2 DATE 1842\n1 DEAT\n2 DATE 1908\n", false, true,
          FIELD_DEATH_DATE},
         {"name only on one side", anne, "1 NAME Anne /Miller/\n", false, true, 0},
         {"another second given name", "1 NAME Ada Emma /Miller/\n1 SEX F\n1 BIRT\n2 DATE 1842\n",
-         "1 NAME Ada Florence /Miller/\n1 SEX F\n1 BIRT\n2 DATE 1842\n", false, true, FIELD_GIVEN},
+         "1 NAME Ada Florence /Miller/\n1 SEX F\n1 BIRT\n2 DATE 1842\n", true, true, FIELD_GIVEN},
         {"another first name, same second", "1 NAME Florence Rose /Miller/\n1 SEX F\n1 BIRT\n2 DATE 1842\n",
          "1 NAME Grace Rose /Miller/\n1 SEX F\n1 BIRT\n2 DATE 1842\n", false, false, FIELD_GIVEN},
         {"called by the second name", "1 NAME Florence Rose /Miller/\n1 SEX F\n1 BIRT\n2 DATE 1842\n",
          "1 NAME Rose /Miller/\n1 SEX F\n1 BIRT\n2 DATE 1842\n", true, true, 0},
         {"death before birth", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n",
-         "1 NAME Anne /Miller/\n1 DEAT\n2 DATE 1830\n", false, false, FIELD_DEATH_DATE},
+         "1 NAME Anne /Miller/\n1 DEAT\n2 DATE 1830\n", false, false,
+         FIELD_DEATH_DATE | MATCH_IMPOSSIBLE},
     };
     for (const Case& c : cases) {
         Database d1, d2;
@@ -221,8 +226,9 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
     };
     std::map<std::string_view, uint32_t> idNumbers;  // stable identifiers, numbered from 1
     auto card = [&](const Person& p) {
-        uint32_t n[4] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
-                         number(p.death.placeKey()), number(p.burial.placeKey())};
+        uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
+                         number(p.death.placeKey()), number(p.burial.placeKey()),
+                         number(p.residence.placeKey())};
         uint32_t id = p.stableId.empty() ? 0 : idNumbers.emplace(p.stableId, idNumbers.size() + 1).first->second;
         return match_score_card(p, n, id);
     };
@@ -258,4 +264,46 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
         EXPECT_TRUE(agreesSeen & bit) << bit;
         EXPECT_TRUE(conflictsSeen & bit) << bit;
     }
+}
+
+// The model is learned from the databases: on a generated pair of trees the
+// estimated number of true pairs is near the truth, and what the same person
+// shows (m) and what two persons at random show (u) come out as a
+// genealogist expects.
+TEST(Model, LearnsTheTruePairsFromTheDatabases)
+{
+    std::string texts[3];
+    {
+        gen::Population pop = gen::build_population(gen::pair_population_size(2000), 31);
+        FILE* files[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
+        ASSERT_TRUE(files[0] && files[1] && files[2]);
+        ASSERT_EQ(gen::write_pair(pop, 31, 0.1, {files[0], files[1], files[2]}), 0);
+        for (int t = 0; t < 3; ++t) {
+            std::rewind(files[t]);
+            char chunk[65536];
+            for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, files[t])) > 0;)
+                texts[t].append(chunk, n);
+            std::fclose(files[t]);
+        }
+    }
+    Database d1, d2;
+    make_database(1, texts[0], &d1);
+    make_database(2, texts[1], &d2);
+    size_t truth = static_cast<size_t>(std::count(texts[2].begin(), texts[2].end(), '\n')) - 1;
+    MatchModel model;
+    std::vector<MatchPair> pairs = match_candidates(d1, d2, match_default_settings(), &model);
+    ASSERT_GT(model.sampled, truth);
+    double estimated = model.trueShare * static_cast<double>(d1.persons.size())
+                       * static_cast<double>(d2.persons.size());
+    EXPECT_NEAR(estimated, static_cast<double>(truth), 0.1 * static_cast<double>(truth));
+    // The same person mostly shows the same birth day, strangers rarely.
+    EXPECT_GT(model.m[MODEL_BIRTH_DATE][DL_SAME_DAY], 0.3);
+    EXPECT_LT(model.u[MODEL_BIRTH_DATE][DL_SAME_DAY], 0.001);
+    EXPECT_LT(model.m[MODEL_BIRTH_DATE][DL_OFF_LARGE], 0.05);
+    EXPECT_GT(model.u[MODEL_BIRTH_DATE][DL_OFF_LARGE], 0.3);
+    // Half of two persons at random are of one sex; other given names and
+    // other sexes are evidence against.
+    EXPECT_NEAR(model.u[MODEL_SEX][1], 0.5, 0.1);
+    EXPECT_LT(model.weight[MODEL_GIVEN][static_cast<int>(GivenOutcome::differ)], -4.0);
+    EXPECT_LT(model.weight[MODEL_SEX][2], -4.0);
 }

@@ -93,6 +93,13 @@ TEST(MergeLines, LineBreaksGoOnInContLines)
     EXPECT_EQ(joined(out), "a\n" + longLine);
     EXPECT_EQ(out.substr(0, 17), "1 NOTE a\r\n2 CONT ");
     EXPECT_NE(out.find("\r\n2 CONC x"), std::string::npos);
+    // A long CONC or CONT line goes on beside itself, at its own level.
+    out = line(2, "CONT", longLine);
+    EXPECT_EQ(out.substr(0, 7), "2 CONT ");
+    EXPECT_EQ(out.find("\r\n3 "), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\n2 CONC x"), std::string::npos);
+    EXPECT_EQ(joined(out), longLine);
+    EXPECT_EQ(line(2, "CONC", "a\nb"), "2 CONC a\r\n2 CONT b\r\n");
 }
 
 TEST(MergeLines, OwnTextsDoubleTheirAtSigns)

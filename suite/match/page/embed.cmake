@@ -60,7 +60,7 @@ string(SHA256 jsHash "${js}")
 string(SHA256 cssHash "${css}")
 hex_to_base64(${jsHash} jsHash64)
 hex_to_base64(${cssHash} cssHash64)
-set(csp "default-src 'none'; script-src 'sha256-${jsHash64}'; style-src 'sha256-${cssHash64}'; img-src data:; base-uri 'none'; form-action 'none'")
+set(csp "default-src 'none'; script-src 'sha256-${jsHash64}'; style-src 'sha256-${cssHash64}'; base-uri 'none'; form-action 'none'")
 
 foreach(mark @TIVMOR_CSP@ @TIVMOR_STYLE@ @TIVMOR_SCRIPT@ @TIVMOR_DATA@)
   string(FIND "${html}" "${mark}" at)

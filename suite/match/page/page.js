@@ -21,8 +21,12 @@
 //                row, the row on the other side it is joined to as a matched
 //                pair (-1: none), the id its matched counterpart has on the
 //                other side where it is not linked (0: none)
+//   decided      rows of the decisions.csv match read [decision, file1, xref1,
+//                file2, xref2, note, line]: the page starts from them where
+//                the browser holds no decision of its own on the pair
 //   pairs        rows [row in persons1, row in persons2, score, matched 1 or
-//                probable 0, agrees, conflicts], in the report's order
+//                probable 0, agrees, conflicts, the line of decisions.csv
+//                that decided it the same or 0], in the report's order
 //
 // Everything from a database is put on the page with textContent or as an
 // attribute value, never as markup.
@@ -33,12 +37,12 @@
   const SVG_NS = 'http://www.w3.org/2000/svg';
   const P_ID = 0, P_XREF = 1, P_SOURCE = 2, P_NAME = 3, P_FOLD = 4, P_SEX = 5, P_BIRTH = 6,
     P_BIRTH_PLACE = 7, P_DEATH = 8, P_DEATH_PLACE = 9, P_LIFE = 10, P_RELATIVES = 11;
-  const R_ONE = 0, R_TWO = 1, R_SCORE = 2, R_MATCHED = 3, R_AGREES = 4, R_CONFLICTS = 5;
+  const R_ONE = 0, R_TWO = 1, R_SCORE = 2, R_MATCHED = 3, R_AGREES = 4, R_CONFLICTS = 5,
+    R_FILE_LINE = 6;
   const tables = [data.persons1, data.persons2];
   const pairs = data.pairs;
   const PAGE_SIZES = [25, 50, 100, 250];
   const DECISIONS_HEADER = 'decision,file1,xref1,file2,xref2,note';
-  const MATCH_CSV_HEADER = 'score,status,id1,id2,file1,xref1,file2,xref2,name1,name2,life1,life2';
 
   // ---- Small helpers ----
 
@@ -144,6 +148,27 @@
       decisions.set(pairKey(r[1], r[2], r[3], r[4]),
         { decision: r[0], file1: r[1], xref1: r[2], file2: r[3], xref2: r[4], note: String(r[5]) });
     }
+  }
+
+  // The rows of decisions.csv that match read, for the pairs the browser
+  // has not decided; says how many it took and on how many the browser's
+  // own decision differs (and is kept).
+  function startFromFile() {
+    let taken = 0, differ = 0;
+    for (const r of data.decided) {
+      const key = pairKey(r[1], r[2], r[3], r[4]);
+      const own = decisions.get(key);
+      if (own) {
+        if (own.decision !== r[0]) ++differ;
+        continue;
+      }
+      decisions.set(key, { decision: r[0], file1: r[1], xref1: r[2], file2: r[3], xref2: r[4], note: r[5] });
+      ++taken;
+    }
+    if (taken) saveDecisions();
+    if (taken || differ)
+      showMessage((taken ? 'Started from ' + plural(taken, 'decision', 'decisions') + ' of decisions.csv.' : '')
+        + (differ ? (taken ? ' ' : '') + 'On ' + plural(differ, 'pair', 'pairs') + ' this browser decided otherwise than decisions.csv; its own decision is shown.' : ''), false);
   }
 
   function saveDecisions() {
@@ -282,9 +307,7 @@
         ++i;
         continue;
       }
-      if (c === '\r' || c === '\n') {
-        if (c === '\r' && text[i + 1] !== '\n')
-          throw new Error('line ' + line + ': a CR without LF');
+      if (c === '\n' || (c === '\r' && (text[i + 1] === '\n' || i + 1 === n))) {
         record.push(field);
         records.push({ line: line, fields: record });
         record = [];
@@ -310,32 +333,45 @@
     return /^'[=+\-@\t\r]/.test(t) ? t.slice(1) : t;
   }
 
-  // The decisions of a decisions.csv, or of the rows of a match.csv whose
-  // status is same or different; throws an Error saying what is wrong.
+  function trimmed(t) {
+    return t.replace(/^[ \t]+|[ \t]+$/g, '');
+  }
+
+  // The decisions of a decisions.csv, read as match and merge read it: the
+  // header names the columns in any order and case, decision (or status,
+  // as in match.csv), file1, xref1, file2, xref2 and perhaps note; other
+  // columns are passed over, and so are blank lines and, under status, the
+  // rows still matched or probable. An xref without its @ signs gets them.
+  // Throws an Error saying what is wrong.
   function readDecisions(text) {
     if (text.charCodeAt(0) === 0xFEFF) text = text.slice(1);
-    const records = parseCsv(text);
-    if (records.length === 0) throw new Error('the file is empty');
-    const header = records[0].fields.join(',');
-    let columns;
-    if (header === DECISIONS_HEADER) columns = { decision: 0, file1: 1, xref1: 2, file2: 3, xref2: 4, note: 5, count: 6 };
-    else if (header === MATCH_CSV_HEADER) columns = { decision: 1, file1: 4, xref1: 5, file2: 6, xref2: 7, note: -1, count: 12 };
-    else throw new Error('the first line is neither the header of a decisions.csv (' + DECISIONS_HEADER + ') nor that of a match.csv');
+    const records = parseCsv(text).filter(function (r) { return !(r.fields.length === 1 && r.fields[0] === ''); });
+    if (records.length === 0) return [];
+    const header = records[0].fields.map(function (f) { return trimmed(f).toLowerCase(); });
+    const column = function (name) { return header.indexOf(name); };
+    let decision = column('decision');
+    const status = decision < 0;
+    if (status) decision = column('status');
+    const at = { decision: decision, file1: column('file1'), xref1: column('xref1'), file2: column('file2'), xref2: column('xref2') };
+    for (const name in at)
+      if (at[name] < 0)
+        throw new Error('line ' + records[0].line + ': the header has no column ' + name + ' (' + DECISIONS_HEADER + ')');
+    const note = column('note');
+    const withAtSigns = function (x) { return /^@.*@$/.test(x) && x.length >= 2 ? x : '@' + x + '@'; };
     const out = [];
     for (let k = 1; k < records.length; ++k) {
       const r = records[k], f = r.fields.map(unneutralise);
-      if (f.length === 1 && f[0] === '') continue;
-      if (f.length !== columns.count)
-        throw new Error('line ' + r.line + ': ' + plural(f.length, 'field', 'fields') + ' where there should be ' + columns.count);
-      const decision = f[columns.decision];
-      if (columns.note < 0 && (decision === 'matched' || decision === 'probable')) continue;
-      if (decision !== 'same' && decision !== 'different')
-        throw new Error('line ' + r.line + ': the decision "' + decision + '" is neither same nor different');
-      if (f[columns.xref1] === '' || f[columns.xref2] === '')
-        throw new Error('line ' + r.line + ': a person without an xref');
+      if (f.length !== header.length)
+        throw new Error('line ' + r.line + ': ' + plural(f.length, 'field', 'fields') + ' where the header has ' + header.length);
+      const value = trimmed(f[decision]).toLowerCase();
+      if (status && (value === 'matched' || value === 'probable')) continue;
+      if (value !== 'same' && value !== 'different')
+        throw new Error('line ' + r.line + ': the decision "' + trimmed(f[decision]) + '" is neither same nor different');
+      for (const name of ['file1', 'xref1', 'file2', 'xref2'])
+        if (trimmed(f[at[name]]) === '') throw new Error('line ' + r.line + ': column ' + name + ' is empty');
       out.push({
-        decision: decision, file1: f[columns.file1], xref1: f[columns.xref1], file2: f[columns.file2],
-        xref2: f[columns.xref2], note: columns.note < 0 ? '' : f[columns.note]
+        decision: value, file1: f[at.file1], xref1: withAtSigns(trimmed(f[at.xref1])), file2: f[at.file2],
+        xref2: withAtSigns(trimmed(f[at.xref2])), note: note < 0 ? '' : f[note]
       });
     }
     return out;
@@ -664,6 +700,10 @@
     tags.appendChild(el('span', 'tag ' + (r[R_MATCHED] ? 'matched' : 'probable'), r[R_MATCHED] ? 'matched' : 'probable'));
     tags.appendChild(document.createTextNode(' '));
     tags.appendChild(el('span', 'tag decision ' + (d ? d.decision : 'undecided'), d ? 'decided: ' + d.decision : 'undecided'));
+    if (r[R_FILE_LINE]) {
+      tags.appendChild(document.createTextNode(' '));
+      tags.appendChild(el('span', 'tag same', 'decisions.csv line ' + r[R_FILE_LINE] + ': same'));
+    }
     head.appendChild(tags);
     article.appendChild(head);
 
@@ -770,7 +810,9 @@
     cardList.textContent = '';
     cardList.appendChild(items);
     cardList.start = first + 1;
-    document.getElementById('shown').textContent = view.length === 0
+    document.getElementById('shown').textContent = pairs.length === 0
+      ? 'match found no pair of persons to show.'
+      : view.length === 0
       ? 'No pair fits the filters (' + plural(pairs.length, 'pair', 'pairs') + ' in all).'
       : 'Pairs ' + (first + 1) + '\u2013' + last + ' of ' + view.length + ' shown (' + plural(pairs.length, 'pair', 'pairs') + ' in all).';
     renderPager(document.getElementById('pager-top'));
@@ -911,6 +953,7 @@
   });
 
   loadDecisions();
+  startFromFile();
   renderHeader();
   renderSummary();
   updateDecidedCount();
