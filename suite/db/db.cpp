@@ -613,12 +613,13 @@ namespace {
 bool check_other(const DbInfo& info, std::string_view line, int32_t* id, int* other,
                  std::string* what)
 {
-    std::size_t at = line.find(' ');
+    // (a level-0 line of the file without a tag is kept too, of the last kind)
+    std::size_t at = std::min(line.find(' '), line.size());
     int kind = -1;
-    int32_t n = at == std::string_view::npos ? -1 : db_parse_other_id(line.substr(0, at), &kind);
-    std::string_view tag = n < 1 ? std::string_view() : line.substr(at + 1);
+    int32_t n = line.find('@', 1) + 1 == at ? db_parse_other_id(line.substr(0, at), &kind) : -1;
+    std::string_view tag = at < line.size() ? line.substr(at + 1) : std::string_view();
     tag = tag.substr(0, tag.find(' '));
-    if (n < 1 || tag.empty() || tag == "INDI" || tag == "FAM" || db_other_kind(tag) != kind) {
+    if (n < 1 || tag == "INDI" || tag == "FAM" || db_other_kind(tag) != kind) {
         *what = "not an other record of the database";
         return false;
     }
