@@ -435,4 +435,36 @@ TEST(GedgenPair, RealExportFormsAppearWithNoise) {
     }
 }
 
+// The residences and the harder deviations of phenomena.h: at noise 0 the
+// paired persons carry the same residence on both sides and nothing else
+// differs; with noise some residences are left out or moved, and some call
+// names differ beyond a variant.
+TEST(GedgenPair, ResidencesAndHarderDeviations) {
+    for (double noise : {0.0, 1.0}) {
+        SCOPED_TRACE(noise);
+        PairText p = pair_trees(1000, 4, noise);
+        Tree a = parse(p.a), b = parse(p.b);
+        auto residence = [](const Record& r) {
+            for (size_t k = 0; k + 1 < r.lines.size(); ++k)
+                if (r.lines[k].level == 1 && r.lines[k].tag == "RESI" && r.lines[k + 1].tag == "PLAC")
+                    return r.lines[k + 1].value;
+            return std::string();
+        };
+        size_t both = 0, differ = 0, oneSide = 0, pairs = 0;
+        for (const auto& [x1, x2] : truth_rows(p.truth)) {
+            std::string ra = residence(a.records.at(x1)), rb = residence(b.records.at(x2));
+            ++pairs;
+            if (!ra.empty() && !rb.empty()) (ra == rb ? both : differ)++;
+            else if (!ra.empty() || !rb.empty()) ++oneSide;
+        }
+        EXPECT_GT(both, pairs / (noise == 0.0 ? 3 : 8));
+        if (noise == 0.0) {
+            EXPECT_EQ(differ + oneSide, 0u);
+        } else {
+            EXPECT_GT(differ, 10u);
+            EXPECT_GT(oneSide, 50u);
+        }
+    }
+}
+
 }  // namespace

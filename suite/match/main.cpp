@@ -121,7 +121,7 @@ int main()
     std::thread rows([&] { csvWritten = match_csv_end(&csv, d1, d2, pairs, settings, &error); });
     std::thread page([&] {
         pageWritten = match_write_html("match.html", d1, d2, pairs, settings, "match.csv",
-                                       &pageError);
+                                       &pageError, &decisions);
     });
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

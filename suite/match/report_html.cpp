@@ -236,7 +236,7 @@ void append_database(std::string* out, const Database& db)
 
 std::string match_html_data(const Database& d1, const Database& d2,
                             const std::vector<MatchPair>& pairs, const MatchSettings& settings,
-                            const char* csvName)
+                            const char* csvName, const MatchDecisions* decisions)
 {
     // The report's order: matched pairs by database 1's id, then the
     // probable ones best first.
@@ -494,8 +494,33 @@ std::string match_html_data(const Database& d1, const Database& d2,
     persons("persons1", t1, pairPersons1, rel1, placeNumbers1);
     persons("persons2", t2, pairPersons2, rel2, placeNumbers2);
 
+    // The rows of decisions.csv to start from: those used and those whose
+    // persons are gone (not those that contradict others, which the report
+    // lists for the user to settle), with their lines.
+    out.append(",\"decided\":[");
+    bool firstRow = true;
+    if (decisions) {
+        for (const DecisionOutcome& o : decisions->rows) {
+            if (o.fate == DecisionFate::contradicts)
+                continue;
+            out.append(firstRow ? "[" : ",[");
+            firstRow = false;
+            append_string(&out, o.row.decision == Decision::same ? "same" : "different");
+            for (const std::string* field : {&o.row.file1, &o.row.xref1, &o.row.file2, &o.row.xref2,
+                                             &o.row.note}) {
+                out.push_back(',');
+                append_string(&out, *field);
+            }
+            out.push_back(',');
+            append_number(&out, o.row.line);
+            out.push_back(']');
+        }
+    }
+    out.append("]");
+
     // Each pair: row in persons1, row in persons2, score, matched (1) or
-    // probable (0), agreeing fields, conflicts (fields and parents).
+    // probable (0), agreeing fields, conflicts (fields and parents), the
+    // line of decisions.csv that decided it the same (0: none).
     out.append(",\"pairs\":[");
     for (size_t k = 0; k < ordered.size(); ++k) {
         const MatchPair& p = ordered[k];
@@ -509,6 +534,8 @@ std::string match_html_data(const Database& d1, const Database& d2,
         append_number(&out, p.agrees);
         out.push_back(',');
         append_number(&out, static_cast<long>(conflicts[k]));
+        out.push_back(',');
+        append_number(&out, p.decided && decisions ? decisions->same_line(p.a, p.b) : 0);
         out.push_back(']');
     }
     out.append("]}");
@@ -517,9 +544,10 @@ std::string match_html_data(const Database& d1, const Database& d2,
 
 bool match_write_html(const char* path, const Database& d1, const Database& d2,
                       const std::vector<MatchPair>& pairs, const MatchSettings& settings,
-                      const char* csvName, std::string* error)
+                      const char* csvName, std::string* error,
+                      const MatchDecisions* decisions)
 {
-    std::string data = match_html_data(d1, d2, pairs, settings, csvName);
+    std::string data = match_html_data(d1, d2, pairs, settings, csvName, decisions);
     std::string temp = std::string(path) + ".tmp";
     PlatformAtomicFile file;
     if (platform_atomic_open(path, temp.c_str(), &file) != 0) {

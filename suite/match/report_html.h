@@ -17,20 +17,26 @@
 #include <string>
 #include <vector>
 
+#include "decisions.h"
 #include "match.h"
 
 // The page's data as JSON text: what match_write_html embeds, for tests.
 // Every '<' is written as \u003c and U+2028 and U+2029 escaped, so the text
 // can stand inside a script element as it is.
+// With decisions, the rows of decisions.csv that match used or whose
+// persons are gone are in the data too (the page starts from them where the
+// browser has decided nothing of its own, so that an export loses none of
+// them), and each pair decided the same there says so.
 std::string match_html_data(const Database& d1, const Database& d2,
                             const std::vector<MatchPair>& pairs, const MatchSettings& settings,
-                            const char* csvName);
+                            const char* csvName, const MatchDecisions* decisions = nullptr);
 
 // match.html: written to a temporary name beside path and renamed over it.
 // Returns false with error set when it cannot be written.
 bool match_write_html(const char* path, const Database& d1, const Database& d2,
                       const std::vector<MatchPair>& pairs, const MatchSettings& settings,
-                      const char* csvName, std::string* error);
+                      const char* csvName, std::string* error,
+                      const MatchDecisions* decisions = nullptr);
 
 // The parts of the page the build embeds (page_assets.cpp, generated from
 // suite/match/page): the page up to the place of the data, and after it.

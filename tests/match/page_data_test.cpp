@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "decisions.h"
 #include "fixture.h"
 #include "report_html.h"
 
@@ -62,6 +63,34 @@ TEST(PageData, SmallPairGivesTheGoldenData)
     EXPECT_EQ(data.find("\xE2\x80\xA8"), std::string::npos);
     for (char c : data)
         EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "a control character";
+}
+
+TEST(PageData, CarriesTheDecisionsMatchFollowed)
+{
+    // Robert Lee and Bob Lee decided the same (probable only by score); a
+    // row whose person is gone; two rows deciding one pair both ways.
+    Pair p;
+    std::vector<DecisionRow> rows;
+    std::string error;
+    ASSERT_TRUE(match_parse_decisions(
+        "decision,file1,xref1,file2,xref2,note\r\n"
+        "same,\"one \"\"a\"\", b.ged\",\"'@P4@\",two.ged,\"'@X4@\",\"'=sure\"\r\n"
+        "different,gone.ged,@Q1@,two.ged,@X1@,\r\n"
+        "same,\"one \"\"a\"\", b.ged\",@P2@,two.ged,@X1@,\r\n"
+        "different,\"one \"\"a\"\", b.ged\",@P2@,two.ged,@X1@,\r\n",
+        &rows, &error))
+        << error;
+    MatchDecisions decisions = match_resolve_decisions(p.d1, p.d2, rows);
+    std::vector<MatchPair> pairs = match_databases(p.d1, p.d2, p.settings, &decisions);
+    std::string data = match_html_data(p.d1, p.d2, pairs, p.settings, "match.csv", &decisions);
+    size_t at = data.find(",\"decided\":");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(data.substr(at, data.find("]]", at) + 2 - at),
+              ",\"decided\":[[\"same\",\"one \\\"a\\\", b.ged\",\"@P4@\",\"two.ged\",\"@X4@\",\"=sure\",2],"
+              "[\"different\",\"gone.ged\",\"@Q1@\",\"two.ged\",\"@X1@\",\"\",3]]");
+    // The pair of the Lees is matched by the decision on line 2.
+    EXPECT_NE(data.find(",1,3,8,2]"), std::string::npos) << data.substr(data.find("\"pairs\""));
+    EXPECT_NE(data.find("\"summary\":{\"matched\":3,"), std::string::npos);
 }
 
 TEST(PageFile, IsThePageAroundTheDataRenamedIntoPlace)

@@ -455,6 +455,23 @@ def demo_decisions(args):
         b.press('u')
         equal(decided_text(b), 'Decided: 2 of %d pairs (same 1, different 1).' % n, 'opening undone')
 
+    # The exported file in the workspace: match follows it (the pair decided
+    # different is gone), and a new browser starts from it.
+    ws = os.path.dirname(page)
+    shutil.copy(saved, os.path.join(ws, 'decisions.csv'))
+    subprocess.run(['match', 'load '], executable=os.path.join(args.workspace, 'match'), cwd=ws,
+                   check=True, stdout=subprocess.DEVNULL)
+    with Browser(args.scratch) as b:
+        b.open(page)
+        equal(b.text('#message'), 'Started from 2 decisions of decisions.csv.', 'the message')
+        equal(decided_text(b), 'Decided: 1 of %d pairs (same 1, different 0); 1 more about pairs '
+              'not in this report.' % (n - 1), 'the decisions of decisions.csv')
+        equal([e.text for e in b.all('article.card')[0].find_elements(By.CSS_SELECTOR, '.tag')],
+              ['matched', 'decided: same', 'decisions.csv line 2: same'], 'the tags of card 1')
+        check('John George Bruckner = Johann Georg Br\u00fcckner' not in b.card_titles(),
+              'the pair decided different is no card')
+        equal(b.export(), DEMO_DECISIONS, 'the export of what decisions.csv held')
+
 
 HOSTILE_NAME = '<img src=x onerror=alert(1)>'
 HOSTILE_PLACE = '</script><script>alert(2)</script>'

@@ -21,8 +21,12 @@
 //                row, the row on the other side it is joined to as a matched
 //                pair (-1: none), the id its matched counterpart has on the
 //                other side where it is not linked (0: none)
+//   decided      rows of the decisions.csv match read [decision, file1, xref1,
+//                file2, xref2, note, line]: the page starts from them where
+//                the browser holds no decision of its own on the pair
 //   pairs        rows [row in persons1, row in persons2, score, matched 1 or
-//                probable 0, agrees, conflicts], in the report's order
+//                probable 0, agrees, conflicts, the line of decisions.csv
+//                that decided it the same or 0], in the report's order
 //
 // Everything from a database is put on the page with textContent or as an
 // attribute value, never as markup.
@@ -33,7 +37,8 @@
   const SVG_NS = 'http://www.w3.org/2000/svg';
   const P_ID = 0, P_XREF = 1, P_SOURCE = 2, P_NAME = 3, P_FOLD = 4, P_SEX = 5, P_BIRTH = 6,
     P_BIRTH_PLACE = 7, P_DEATH = 8, P_DEATH_PLACE = 9, P_LIFE = 10, P_RELATIVES = 11;
-  const R_ONE = 0, R_TWO = 1, R_SCORE = 2, R_MATCHED = 3, R_AGREES = 4, R_CONFLICTS = 5;
+  const R_ONE = 0, R_TWO = 1, R_SCORE = 2, R_MATCHED = 3, R_AGREES = 4, R_CONFLICTS = 5,
+    R_FILE_LINE = 6;
   const tables = [data.persons1, data.persons2];
   const pairs = data.pairs;
   const PAGE_SIZES = [25, 50, 100, 250];
@@ -143,6 +148,27 @@
       decisions.set(pairKey(r[1], r[2], r[3], r[4]),
         { decision: r[0], file1: r[1], xref1: r[2], file2: r[3], xref2: r[4], note: String(r[5]) });
     }
+  }
+
+  // The rows of decisions.csv that match read, for the pairs the browser
+  // has not decided; says how many it took and on how many the browser's
+  // own decision differs (and is kept).
+  function startFromFile() {
+    let taken = 0, differ = 0;
+    for (const r of data.decided) {
+      const key = pairKey(r[1], r[2], r[3], r[4]);
+      const own = decisions.get(key);
+      if (own) {
+        if (own.decision !== r[0]) ++differ;
+        continue;
+      }
+      decisions.set(key, { decision: r[0], file1: r[1], xref1: r[2], file2: r[3], xref2: r[4], note: r[5] });
+      ++taken;
+    }
+    if (taken) saveDecisions();
+    if (taken || differ)
+      showMessage((taken ? 'Started from ' + plural(taken, 'decision', 'decisions') + ' of decisions.csv.' : '')
+        + (differ ? (taken ? ' ' : '') + 'On ' + plural(differ, 'pair', 'pairs') + ' this browser decided otherwise than decisions.csv; its own decision is shown.' : ''), false);
   }
 
   function saveDecisions() {
@@ -674,6 +700,10 @@
     tags.appendChild(el('span', 'tag ' + (r[R_MATCHED] ? 'matched' : 'probable'), r[R_MATCHED] ? 'matched' : 'probable'));
     tags.appendChild(document.createTextNode(' '));
     tags.appendChild(el('span', 'tag decision ' + (d ? d.decision : 'undecided'), d ? 'decided: ' + d.decision : 'undecided'));
+    if (r[R_FILE_LINE]) {
+      tags.appendChild(document.createTextNode(' '));
+      tags.appendChild(el('span', 'tag same', 'decisions.csv line ' + r[R_FILE_LINE] + ': same'));
+    }
     head.appendChild(tags);
     article.appendChild(head);
 
@@ -780,7 +810,9 @@
     cardList.textContent = '';
     cardList.appendChild(items);
     cardList.start = first + 1;
-    document.getElementById('shown').textContent = view.length === 0
+    document.getElementById('shown').textContent = pairs.length === 0
+      ? 'match found no pair of persons to show.'
+      : view.length === 0
       ? 'No pair fits the filters (' + plural(pairs.length, 'pair', 'pairs') + ' in all).'
       : 'Pairs ' + (first + 1) + '\u2013' + last + ' of ' + view.length + ' shown (' + plural(pairs.length, 'pair', 'pairs') + ' in all).';
     renderPager(document.getElementById('pager-top'));
@@ -921,6 +953,7 @@
   });
 
   loadDecisions();
+  startFromFile();
   renderHeader();
   renderSummary();
   updateDecidedCount();
