@@ -5,6 +5,7 @@
 #include "workers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,13 @@ static constexpr double REL_CHILD_CONFLICT = -3.0;
 // Rounds of relational evidence: the assignment is normally stable after two
 // or three; the bound only stops an oscillation.
 static constexpr int REL_MAX_ROUNDS = 10;
+// The chance that the same person's father, mother or spouse, present in
+// both trees, is matched too (children: at this share each, since the
+// children of one couple come into a tree together).
+static constexpr double REL_M = 0.5;
+static constexpr double REL_CHILD_SHARE = 0.5;
+// Sets of relatives longer than this are searched sorted.
+static constexpr ptrdiff_t SHORT_SET = 16;
 
 namespace {
 
@@ -94,22 +102,55 @@ Matching matching_of(const std::vector<MatchPair>& chosen, size_t n1, size_t n2,
     return m;
 }
 
-double parent_evidence(int32_t pa, int32_t pb, const Matching& m)
+// What a matched relative weighs: in the model's terms (model.h) log2(m / u)
+// with m the chance that the same person's relative is matched too and u
+// the chance that two persons taken at random have relatives matched to each
+// other, about one in the number of persons; never less than the weights
+// these had before the model, which small databases keep.
+struct RelativeWeights {
+    double parent, spouse, child;
+};
+
+RelativeWeights relative_weights(size_t n1, size_t n2)
+{
+    double size = static_cast<double>(std::min(n1, n2));
+    double agree = size > 0 ? std::log2(REL_M * size) : 0.0;
+    return {std::max(REL_PARENT_AGREE, agree), std::max(REL_SPOUSE_AGREE, agree),
+            std::max(REL_CHILD_AGREE, agree * REL_CHILD_SHARE)};
+}
+
+double parent_evidence(int32_t pa, int32_t pb, const Matching& m, double agree)
 {
     if (pa < 0 || pb < 0)
         return 0.0;
     int32_t to = m.of1[static_cast<size_t>(pa)];
     if (to == pb)
-        return REL_PARENT_AGREE;
+        return agree;
     if (to >= 0 && m.of2[static_cast<size_t>(pb)] >= 0)
         return REL_PARENT_CONFLICT;
     return 0.0;
 }
 
-bool contains(Span v, int32_t x)
-{
-    return std::find(v.begin, v.end, x) != v.end;
-}
+// Whether x is in v: v as it is when short, a sorted copy (made once per
+// call of set_agreement) when long, so that two families of many children
+// cost their sizes, not their product.
+struct Members {
+    Span v;
+    std::vector<int32_t> sorted;
+    explicit Members(Span s) : v(s)
+    {
+        if (s.end - s.begin > SHORT_SET) {
+            sorted.assign(s.begin, s.end);
+            std::sort(sorted.begin(), sorted.end());
+        }
+    }
+    bool contains(int32_t x) const
+    {
+        if (sorted.empty())
+            return std::find(v.begin, v.end, x) != v.end;
+        return std::binary_search(sorted.begin(), sorted.end(), x);
+    }
+};
 
 // How many of as are matched into bs, and whether, both being known, one of
 // them is matched to somebody outside the other set: then none agreeing is a
@@ -118,16 +159,17 @@ int set_agreement(Span as, Span bs, const Matching& m, bool* elsewhere)
 {
     int agree = 0;
     bool outside = false;
+    Members inA(as), inB(bs);
     for (const int32_t* x = as.begin; x != as.end; ++x) {
         int32_t to = m.of1[static_cast<size_t>(*x)];
-        if (to >= 0 && contains(bs, to))
+        if (to >= 0 && inB.contains(to))
             ++agree;
         else if (to >= 0)
             outside = true;
     }
     for (const int32_t* y = bs.begin; y != bs.end; ++y) {
         int32_t to = m.of2[static_cast<size_t>(*y)];
-        if (to >= 0 && !contains(as, to))
+        if (to >= 0 && !inA.contains(to))
             outside = true;
     }
     *elsewhere = outside && !as.empty() && !bs.empty();
@@ -135,20 +177,20 @@ int set_agreement(Span as, Span bs, const Matching& m, bool* elsewhere)
 }
 
 double relational_evidence(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
-                           const Matching& m)
+                           const Matching& m, const RelativeWeights& weights)
 {
     size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
-    double w = parent_evidence(r1.father[a], r2.father[b], m)
-               + parent_evidence(r1.mother[a], r2.mother[b], m);
+    double w = parent_evidence(r1.father[a], r2.father[b], m, weights.parent)
+               + parent_evidence(r1.mother[a], r2.mother[b], m, weights.parent);
     bool all = false;
     int spouses = set_agreement(spouses_of(r1, p.a), spouses_of(r2, p.b), m, &all);
     if (spouses > 0)
-        w += REL_SPOUSE_AGREE;
+        w += weights.spouse;
     else if (all)
         w += REL_SPOUSE_CONFLICT;
     int children = set_agreement(children_of(r1, p.a), children_of(r2, p.b), m, &all);
     if (children > 0)
-        w += REL_CHILD_AGREE * std::min(children, REL_CHILD_CAP);
+        w += weights.child * std::min(children, REL_CHILD_CAP);
     else if (all)
         w += REL_CHILD_CONFLICT;
     return w;
@@ -223,6 +265,7 @@ void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
 {
     std::vector<MatchPair>& pairs = *pairList;
     size_t n1 = r1.lists.father.size(), n2 = r2.lists.father.size();
+    const RelativeWeights weights = relative_weights(n1, n2);
     std::vector<char> dirty1(n1), dirty2(n2);
     // Before the first round nobody is matched: every pair's relational
     // evidence is 0, what relational_evidence gives for no matches.
@@ -241,7 +284,7 @@ void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
                 MatchPair& p = pairs[i];
                 if (!dirty1[static_cast<size_t>(p.a)] && !dirty2[static_cast<size_t>(p.b)])
                     continue;
-                p.relational = static_cast<float>(relational_evidence(r1.lists, r2.lists, p, m));
+                p.relational = static_cast<float>(relational_evidence(r1.lists, r2.lists, p, m, weights));
                 p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
             }
         });
