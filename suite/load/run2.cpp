@@ -4,8 +4,8 @@
 // with the record reader every record but the persons (scanner.h:
 // next_not_person) and appends each as it goes, the families to the fam
 // file and the others to the misc file.
-// Once they are on disk it commits the whole load, persons and families, by
-// replacing the master (db_commit): the one point at which the load becomes
+// Once they are on disk it commits the whole load, persons, families and
+// other records, by replacing the master (db_commit): the one point at which the load becomes
 // visible. It goes on only from maps that belong to the database as it is
 // now and to the very file run 1 read.
 
@@ -22,7 +22,7 @@ namespace loader {
 
 namespace {
 
-// "other records 5 read = 5 stored: HEAD 1 (@H3@), SOUR 4 (@S1@..@S4@)":
+// "other records 5 read = 5 stored: HEAD 1 (@H3@..@H3@), SOUR 4 (@S1@..@S4@)":
 // every kind with a record, its ids (first..next-1: a load's ids of a kind
 // are one run of numbers).
 std::string other_summary(const std::array<int32_t, DB_OTHER_KINDS>& first,

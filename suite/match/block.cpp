@@ -54,8 +54,10 @@ enum KeyKind : uint64_t {
     KEY_YEAR = 8,         ///< surname Soundex, birth year: given names that differ in initial
     KEY_BIRTH_DATE = 9,   ///< the full birth date, day and month in either order
     KEY_NAMES = 10,       ///< Soundex of surname and of given name, in either field
-    KEY_GIVEN_YEAR = 11,  ///< Soundex of the given name, birth year: surname replaced or missing
+    KEY_GIVEN_YEAR = 11,  ///< Soundex of the given name, sex, birth year: surname replaced or missing
     KEY_PLACE_YEAR = 12,  ///< town and year of birth, for persons without a name
+    KEY_DEATH_DATE = 14,  ///< the full death date, day and month in either order
+    KEY_GIVEN_DEATH = 15, ///< Soundex of the given name, sex, death year
     KEY_ID = 13,          ///< the stable identifier (_UID, FamilySearch id)
 };
 constexpr int NO_DATE = -32768;
@@ -101,7 +103,9 @@ struct KeyParts {
     uint64_t givenSoundex;  ///< Soundex of the first given name (0: none)
     uint64_t names;         ///< the two Soundex codes in either order (0: a name missing)
     uint64_t birthDate;     ///< the full birth date (0: none)
+    uint64_t deathDate;     ///< the full death date (0: none)
     uint64_t town;          ///< town of birth of a person without a name (0: none or named)
+    char sex;               ///< 'M', 'F' or 'U'
 };
 
 KeyParts parts_of(const Person& p)
@@ -126,6 +130,7 @@ KeyParts parts_of(const Person& p)
         k.initials[k.initialCount++] = 0;
     }
     k.surnameInitial = k.hasSurname ? static_cast<unsigned char>(p.surname[0]) : 0;
+    k.sex = p.sex;
     const MatchDate& birth =
         p.birth.date().kind != DateKind::none ? p.birth.date() : p.christening.date();
     const MatchDate& death =
@@ -138,10 +143,14 @@ KeyParts parts_of(const Person& p)
     k.givenSoundex = code.empty() ? 0 : match_hash_text(code);
     if (k.givenSoundex && k.hasSurname)
         k.names = std::min(k.givenSoundex, k.soundex) * 31 + std::max(k.givenSoundex, k.soundex);
-    if (birth.kind == DateKind::exact && birth.month && birth.day && birth.yearLo == birth.yearHi) {
-        int lo = std::min<int>(birth.month, birth.day), hi = std::max<int>(birth.month, birth.day);
-        k.birthDate = static_cast<uint64_t>(birth.yearLo) * 10000 + static_cast<uint64_t>(lo * 100 + hi);
-    }
+    auto full_date = [](const MatchDate& d) -> uint64_t {
+        if (d.kind != DateKind::exact || !d.month || !d.day || d.yearLo != d.yearHi)
+            return 0;
+        int lo = std::min<int>(d.month, d.day), hi = std::max<int>(d.month, d.day);
+        return static_cast<uint64_t>(d.yearLo) * 10000 + static_cast<uint64_t>(lo * 100 + hi);
+    };
+    k.birthDate = full_date(birth);
+    k.deathDate = full_date(death);
     if (!k.hasSurname && !k.hasGiven && k.born) {
         std::string_view town = p.birth.placeKey().substr(0, p.birth.placeKey().find(','));
         k.town = town.empty() ? 0 : match_hash_text(town);
@@ -182,38 +191,76 @@ void year_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
 }
 
 // The keys of the passes that are filed and looked up alike: the full birth
-// date, the names in either field, the given name's code with the birth
-// year, town and year for persons without a name.
+// and death dates, the names in either field, the given name's code with
+// the birth or the death year, town and year for persons without a name.
 void pass_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
 {
     if (k.birthDate)
         out->push_back(make_key(KEY_BIRTH_DATE, k.birthDate, 0, 0));
+    if (k.deathDate)
+        out->push_back(make_key(KEY_DEATH_DATE, k.deathDate, 0, 0));
+    if (k.died && k.givenSoundex)
+        for (int y = k.diedLo; y <= k.diedHi; ++y)
+            for (char sex : {'M', 'F'})
+                if (k.sex == sex || k.sex == 'U')
+                    out->push_back(make_key(KEY_GIVEN_DEATH, k.givenSoundex,
+                                            static_cast<unsigned char>(sex), y));
     if (k.names)
         out->push_back(make_key(KEY_NAMES, k.names, 0, 0));
-    if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN)
-        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y) {
-            if (k.givenSoundex)
-                out->push_back(make_key(KEY_GIVEN_YEAR, k.givenSoundex, 0, y));
+    if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN) {
+        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y)
             if (k.town)
                 out->push_back(make_key(KEY_PLACE_YEAR, k.town, 0, y));
-        }
+        // The given name's code is common: the block is split by the sex
+        // (a person of unknown sex under both) and takes the years the date
+        // states, no more.
+        if (k.givenSoundex)
+            for (int y = k.bornLo; y <= k.bornHi; ++y)
+                for (char sex : {'M', 'F'})
+                    if (k.sex == sex || k.sex == 'U')
+                        out->push_back(make_key(KEY_GIVEN_YEAR, k.givenSoundex,
+                                                static_cast<unsigned char>(sex), y));
+    }
 }
 
 // The Soundex of each of a person's other surnames (married and maiden
 // names), with the birth years lo..hi: under these a person written with
 // the other surname in the other tree is met.
-void other_surname_keys(const Person& p, const KeyParts& k, int slack, std::vector<uint64_t>* out)
+// Also their Soundex blocks as the person's own surname's (filed: at the
+// birth decades, or in the pass without dates; probing: as probe_keys does).
+void other_surname_keys(const Person& p, const KeyParts& k, int slack, bool filed,
+                        std::vector<uint64_t>* out)
 {
-    if (p.otherSurnames.empty() || !k.born || k.bornHi - k.bornLo > BLOCK_YEAR_SPAN)
-        return;
     std::string_view list = p.otherSurnames;
+    bool narrow = k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN;
     for (size_t i = 0; i < list.size();) {
         size_t j = std::min(list.find('|', i), list.size());
         std::string code = match_soundex(match_surname_core(list.substr(i, j - i)));
-        if (!code.empty() && code != p.soundex)
+        i = j + 1;
+        if (code.empty() || code == p.soundex)
+            continue;
+        if (narrow)
             for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y)
                 out->push_back(make_key(KEY_YEAR, match_hash_text(code), 0, y));
-        i = j + 1;
+        KeyParts other = k;
+        other.hasSurname = true;
+        other.soundex = match_hash_text(code);
+        other.dm0 = other.dm1 = 0;
+        if (filed) {
+            phonetic_keys(other, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
+            if (!k.born)
+                phonetic_keys(other, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
+            else
+                for (int d = floor_div10(k.bornLo); d <= floor_div10(k.bornHi); ++d)
+                    phonetic_keys(other, KEY_SOUNDEX, KEY_DM, d, out);
+        } else if (!k.born) {
+            phonetic_keys(other, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
+        } else {
+            phonetic_keys(other, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
+            for (int d = floor_div10(k.bornLo - BLOCK_YEAR_SLACK);
+                 d <= floor_div10(k.bornHi + BLOCK_YEAR_SLACK); ++d)
+                phonetic_keys(other, KEY_SOUNDEX, KEY_DM, d, out);
+        }
     }
 }
 
@@ -232,7 +279,7 @@ void filed_keys(const Person& p, std::vector<uint64_t>* out)
             phonetic_keys(k, KEY_SOUNDEX, KEY_DM, d, out);
     year_keys(k, 0, out);
     pass_keys(k, 0, out);
-    other_surname_keys(p, k, 0, out);
+    other_surname_keys(p, k, 0, true, out);
 }
 
 // Keys a person of database 2 looks up.
@@ -255,7 +302,18 @@ void probe_keys(const Person& p, std::vector<uint64_t>* out)
     // given name's Soundex as a surname's); a surname missing on one side.
     if (!p.stableId.empty())
         out->push_back(make_key(KEY_ID, match_hash_text(p.stableId), 0, 0));
-    other_surname_keys(p, k, BLOCK_GIVEN_YEAR_SLACK, out);
+    other_surname_keys(p, k, BLOCK_GIVEN_YEAR_SLACK, false, out);
+    // A surname on one side only, by the death year where the birth is
+    // not known: the initials with no surname initial, or with every one.
+    if (k.died && !(k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN))
+        for (int y = k.diedLo - BLOCK_GIVEN_YEAR_SLACK; y <= k.diedHi + BLOCK_GIVEN_YEAR_SLACK; ++y)
+            for (int i = 0; i < k.initialCount; ++i) {
+                if (k.hasSurname)
+                    out->push_back(make_key(KEY_DEATH, k.initials[i], 0, y));
+                else
+                    for (uint64_t letter = 'a'; letter <= 'z'; ++letter)
+                        out->push_back(make_key(KEY_DEATH, k.initials[i], letter, y));
+            }
     if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN && k.hasGiven) {
         std::string swapped = match_soundex(p.given.substr(0, p.given.find(' ')));
         uint64_t surnameAsGiven = match_hash_text(match_given_canonical(p.surname));

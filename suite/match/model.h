@@ -38,6 +38,16 @@ inline constexpr int MATCH_FIELD_COUNT = 13;
 inline constexpr uint32_t MATCH_IMPOSSIBLE = 1u << 15;
 const char* match_field_name(int bit);  ///< "given name", "birth date", ...
 
+// m of names for the per-value agreement weight (match_agree_weight): the
+// generator and real trees alike show about one name in ten changed by a
+// variant, a typo or a nickname our table misses. The model's m of the
+// level "same" replaces it (MatchModel::sameShift).
+inline constexpr double MATCH_NAME_M = 0.9;
+// The odds against a pair being the same person that the score reads a
+// weight against (match_score_percent); a model's own prior odds are added
+// to each pair's weight relative to them (MatchModel::priorBits).
+inline constexpr double MATCH_PRIOR_BITS = 5.3;
+
 // ---- The model ----
 //
 // The fields the model weighs, each with its outcome levels (compare.h):
@@ -93,6 +103,7 @@ struct MatchModel {
     double m[MODEL_FIELDS][MODEL_LEVELS];
     double u[MODEL_FIELDS][MODEL_LEVELS];
     double weight[MODEL_FIELDS][MODEL_LEVELS];  ///< log2(m / u); 0 for missing
+    int8_t sense[MODEL_FIELDS][MODEL_LEVELS];   ///< the level agrees (1), conflicts (-1) or neither
     /// added to the per-value agreement weight of a name (match_agree_weight,
     /// m of 0.9) for the estimated m of the level "same"
     double sameShift[2];  ///< given, surname

@@ -76,6 +76,7 @@ struct Person {
     int32_t id;                 ///< n of the database id @I<n>@
     uint16_t source;            ///< index into Database::info.sources
     char sex;                   ///< 'M', 'F' or 'U'
+    bool territorial;           ///< the surname is a territorial designation (of Aragon)
     std::string_view xref;      ///< the xref in the loaded GEDCOM file
     std::string_view name;      ///< display name: the NAME value without slashes
     std::string_view given;     ///< folded given names
@@ -88,7 +89,6 @@ struct Person {
     std::string_view givenSkeleton;    ///< consonant skeleton of a given name in Hebrew or Arabic script
     std::string_view surnameSkeleton;  ///< the same of the surname
     std::string_view stableId;  ///< the primary stable identifier key (match_stable_id): _UID before FamilySearch
-    bool territorial;           ///< the surname is a territorial designation (of Aragon)
     MatchEvent birth, christening, death, burial;
     MatchEvent residence;       ///< the first residence with a place (its place only)
     int32_t parentFamily;       ///< index of the first family the person is a child of, or -1

@@ -23,6 +23,8 @@ static constexpr double REL_CHILD_CONFLICT = -3.0;
 // Rounds of relational evidence: the assignment is normally stable after two
 // or three; the bound only stops an oscillation.
 static constexpr int REL_MAX_ROUNDS = 10;
+// Sets of relatives longer than this are searched sorted.
+static constexpr ptrdiff_t SHORT_SET = 16;
 
 namespace {
 
@@ -106,10 +108,26 @@ double parent_evidence(int32_t pa, int32_t pb, const Matching& m)
     return 0.0;
 }
 
-bool contains(Span v, int32_t x)
-{
-    return std::find(v.begin, v.end, x) != v.end;
-}
+// Whether x is in v: v as it is when short, a sorted copy (made once per
+// call of set_agreement) when long, so that two families of many children
+// cost their sizes, not their product.
+struct Members {
+    Span v;
+    std::vector<int32_t> sorted;
+    explicit Members(Span s) : v(s)
+    {
+        if (s.end - s.begin > SHORT_SET) {
+            sorted.assign(s.begin, s.end);
+            std::sort(sorted.begin(), sorted.end());
+        }
+    }
+    bool contains(int32_t x) const
+    {
+        if (sorted.empty())
+            return std::find(v.begin, v.end, x) != v.end;
+        return std::binary_search(sorted.begin(), sorted.end(), x);
+    }
+};
 
 // How many of as are matched into bs, and whether, both being known, one of
 // them is matched to somebody outside the other set: then none agreeing is a
@@ -118,16 +136,17 @@ int set_agreement(Span as, Span bs, const Matching& m, bool* elsewhere)
 {
     int agree = 0;
     bool outside = false;
+    Members inA(as), inB(bs);
     for (const int32_t* x = as.begin; x != as.end; ++x) {
         int32_t to = m.of1[static_cast<size_t>(*x)];
-        if (to >= 0 && contains(bs, to))
+        if (to >= 0 && inB.contains(to))
             ++agree;
         else if (to >= 0)
             outside = true;
     }
     for (const int32_t* y = bs.begin; y != bs.end; ++y) {
         int32_t to = m.of2[static_cast<size_t>(*y)];
-        if (to >= 0 && !contains(as, to))
+        if (to >= 0 && !inA.contains(to))
             outside = true;
     }
     *elsewhere = outside && !as.empty() && !bs.empty();

@@ -17,7 +17,8 @@ struct StoredKind {
     uint64_t DbInfo::*length;
 };
 constexpr StoredKind STORED_KINDS[] = {{DbKind::indi, &DbInfo::indiLength},
-                                       {DbKind::fam, &DbInfo::famLength}};
+                                       {DbKind::fam, &DbInfo::famLength},
+                                       {DbKind::misc, &DbInfo::miscLength}};
 
 void append_level(std::string* out, int level)
 {

@@ -31,6 +31,13 @@ char prefix_of(std::string_view tag)
     return 'X';
 }
 
+// A tag as GEDCOM 5.5.1 has it: a shared note of GEDCOM 7 (a SNOTE record,
+// and a pointer to one) is a NOTE record (a pointer to one).
+std::string_view tag_in_551(std::string_view tag)
+{
+    return tag == "SNOTE" ? std::string_view("NOTE") : tag;
+}
+
 // The one SUBM of the output.
 constexpr std::string_view THE_SUBM = "@U1@";
 
@@ -165,8 +172,8 @@ struct Writer {
                     continue;
                 }
             }
-            merge_put_line(out, l.level, l.level == 0 ? xref0 : std::string_view(), l.tag, value,
-                           l.delimited);
+            merge_put_line(out, l.level, l.level == 0 ? xref0 : std::string_view(),
+                           tag_in_551(l.tag), value, l.delimited);
             ++i;
         }
     }

@@ -216,6 +216,10 @@ TEST(NameForms, ReadsTitlesEpithetsDesignationsAndAlternates)
         {"Mary /Smith (Smyth)/", "mary", "smith", "", "", "", false},
         {"Mary_Ann /Lee/ Jr", "mary ann", "lee", "", "", "", false},
         {"NN /Smith/", "", "smith", "", "", "", false},
+        {"Regina /BAUER/", "regina", "bauer", "", "", "", false},
+        {"Earl Roman /Lee/", "earl roman", "lee", "", "", "", false},
+        {"William, Earl of Pembroke //", "william", "pembroke", "", "", "", true},
+        {"Roger Earl of Pembroke //", "roger", "pembroke", "", "", "", true},
     };
     for (const Case& c : cases) {
         NameParts r = match_split_name(c.name);

@@ -79,58 +79,62 @@ std::string tag_of(const Lines& r)
     return s.substr(0, s.find(' '));
 }
 
-// "" when every INDI and FAM record of source is in written, in order, line
-// for line, with its xrefs renumbered one to one; else the first difference.
-// (The databases keep the INDI and FAM records; a pointer to a record of
-// another kind is left out with the lines below it.)
+// "" when every record of source (HEAD and TRLR aside) is in written, the
+// records of each tag in their order, line for line, with their xrefs
+// renumbered one to one; else the first difference. (A pointer to no record
+// of the file is left out with the lines below it.)
 std::string round_trip_difference(const std::string& source, const std::string& written)
 {
-    auto kept = [](const std::vector<Lines>& all) {
-        std::vector<Lines> out;
+    auto by_tag = [](const std::vector<Lines>& all) {
+        std::map<std::string, std::vector<Lines>> out;
         for (const Lines& r : all)
-            if (tag_of(r) == "INDI" || tag_of(r) == "FAM")
-                out.push_back(r);
+            if (tag_of(r) != "HEAD" && tag_of(r) != "TRLR")
+                out[tag_of(r)].push_back(r);
         return out;
     };
-    std::vector<Lines> a = kept(records_of(source)), b = kept(records_of(written));
-    if (a.size() != b.size())
-        return std::to_string(a.size()) + " records, " + std::to_string(b.size()) + " written";
+    auto a = by_tag(records_of(source)), b = by_tag(records_of(written));
     std::map<std::string, std::string> renamed, back;
-    for (size_t i = 0; i < a.size(); ++i) {
-        std::string x = xref_of(a[i]), y = xref_of(b[i]);
-        if (!renamed.emplace(x, y).second || !back.emplace(y, x).second)
-            return "xref " + x + " not renumbered one to one";
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        Lines want;
-        int skipBelow = -1;
-        for (const auto& [level, text] : a[i]) {
-            if (skipBelow >= 0 && level > skipBelow)
-                continue;
-            skipBelow = -1;
-            std::string t = text;
-            if (level == 0) {
-                t = renamed[xref_of(a[i])] + t.substr(t.find(' '));
-            } else {
-                size_t blank = t.find(' ');
-                std::string value = blank == std::string::npos ? "" : t.substr(blank + 1);
-                if (merge_is_pointer(value)) {
-                    auto it = renamed.find(value);
-                    if (it == renamed.end()) {
-                        skipBelow = level;
-                        continue;
-                    }
-                    t = t.substr(0, blank + 1) + it->second;
-                }
-            }
-            want.emplace_back(level, t);
+    for (const auto& [tag, records] : a) {
+        if (b[tag].size() != records.size())
+            return std::to_string(records.size()) + " " + tag + " records, "
+                   + std::to_string(b[tag].size()) + " written";
+        for (size_t i = 0; i < records.size(); ++i) {
+            std::string x = xref_of(records[i]), y = xref_of(b[tag][i]);
+            if (!renamed.emplace(x, y).second || !back.emplace(y, x).second)
+                return "xref " + x + " not renumbered one to one";
         }
-        if (want != b[i]) {
-            for (size_t k = 0; k < std::max(want.size(), b[i].size()); ++k) {
+    }
+    for (const auto& [tag, records] : a) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            Lines want;
+            int skipBelow = -1;
+            for (const auto& [level, text] : records[i]) {
+                if (skipBelow >= 0 && level > skipBelow)
+                    continue;
+                skipBelow = -1;
+                std::string t = text;
+                if (level == 0) {
+                    t = renamed[xref_of(records[i])] + t.substr(t.find(' '));
+                } else {
+                    size_t blank = t.find(' ');
+                    std::string value = blank == std::string::npos ? "" : t.substr(blank + 1);
+                    if (merge_is_pointer(value)) {
+                        auto it = renamed.find(value);
+                        if (it == renamed.end()) {
+                            skipBelow = level;
+                            continue;
+                        }
+                        t = t.substr(0, blank + 1) + it->second;
+                    }
+                }
+                want.emplace_back(level, t);
+            }
+            const Lines& got = b[tag][i];
+            for (size_t k = 0; k < std::max(want.size(), got.size()); ++k) {
                 std::string w = k < want.size() ? want[k].second : "(nothing)";
-                std::string g = k < b[i].size() ? b[i][k].second : "(nothing)";
-                if (w != g)
-                    return "record " + xref_of(a[i]) + ": \"" + w + "\" written as \"" + g + "\"";
+                std::string g = k < got.size() ? got[k].second : "(nothing)";
+                if (w != g || (k < want.size() && k < got.size() && want[k].first != got[k].first))
+                    return "record " + xref_of(records[i]) + ": \"" + w + "\" written as \"" + g + "\"";
             }
         }
     }

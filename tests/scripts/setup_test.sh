@@ -50,7 +50,8 @@ ln -s "$(command -v dirname)" "$work/bare/dirname"
 
 # check NAME STATUS STDOUT STDERR LOG -- ARGS...
 # State for the case: $uid, $installed (one per line), $flags (files to create),
-# $path, and $env (extra VAR=VALUE words).
+# $path, $env (extra VAR=VALUE words) and $tty (yes: run on a terminal, with
+# stderr into stdout).
 check() {
   local name=$1 want_status=$2 want_out=$3 want_err=$4 want_log=$5
   shift 6
@@ -61,8 +62,15 @@ check() {
   local f
   for f in $flags; do : >"$work/$f"; done
   local out err status
-  out=$(env -i PATH="$path" $env "$BASH" "$work/scripts/setup" "$@" </dev/null 2>"$work/stderr")
-  status=$?
+  if [ "$tty" = yes ]; then
+    script -qec "$(printf '%q ' env -i PATH="$path" $env "$BASH" "$work/scripts/setup" "$@")" \
+      /dev/null </dev/null >"$work/stdout" 2>"$work/stderr"
+    status=$?
+    out=$(tr -d '\r' <"$work/stdout")
+  else
+    out=$(env -i PATH="$path" $env "$BASH" "$work/scripts/setup" "$@" </dev/null 2>"$work/stderr")
+    status=$?
+  fi
   err=$(cat "$work/stderr")
   local log
   log=$(cat "$work/log")
@@ -85,7 +93,7 @@ missing_err() { # TARGET PACKAGES
 sudo_prefix='sudo env DEBIAN_FRONTEND=noninteractive '
 apt='-q -o DPkg::Lock::Timeout=300'
 
-uid=0 installed=$all flags= path=$stubs env=
+uid=0 installed=$all flags= path=$stubs env= tty=no
 check "nothing missing" 0 "setup: the 3 Debian packages for check are installed" "" "" -- check
 
 installed=$'a-dev\n'
@@ -111,6 +119,16 @@ apt-get $apt install -y --no-install-recommends a-dev b" -- check
 
 flags=
 check "sudo that asks a password with no terminal to ask on" 2 "" "$(missing_err check "a-dev b")" "sudo -n true" --
+
+tty=yes
+check "sudo that asks a password on the terminal" 0 \
+  $'setup: installing the missing Debian packages for check: a-dev b\nsetup: the 3 Debian packages for check are installed' \
+  "" "sudo -n true
+${sudo_prefix}apt-get $apt update
+apt-get $apt update
+${sudo_prefix}apt-get $apt install -y --no-install-recommends a-dev b
+apt-get $apt install -y --no-install-recommends a-dev b" -- check
+tty=no
 
 flags=sudo-ok env=TIVMOR_SETUP_SUDO=no
 check "sudo not to be used" 2 "" "$(missing_err demo "a-dev")" "" -- demo

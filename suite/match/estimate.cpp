@@ -1,0 +1,191 @@
+// The estimation of the model from the two databases (model.h): u from
+// random pairs, m and the number of true pairs by expectation-maximisation
+// over a sample of the candidates, one person at most one other's.
+#include "model.h"
+#include "workers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// How many pairs' worth the priors count for against what a sample shows:
+// a small database keeps close to them, a large one learns its own.
+constexpr double PRIOR_PAIRS_MATCH = 50.0;
+// u comes from random pairs: the prior counts for this many of them, so
+// that a database too small to give many pairs keeps near it (among the
+// random pairs of small databases the true ones weigh too).
+constexpr double PRIOR_PAIRS_RANDOM = 1000.0;
+// Rounds of expectation-maximisation: the estimates settle within a few
+// dozen.
+constexpr int EM_ROUNDS = 40;
+// The rounds end early once no m moves by more than this (and the number of
+// true pairs by no more than this share of it).
+constexpr double EM_SETTLED = 1e-5;
+// No level's m or u below this: a level never seen in a sample still
+// happens.
+constexpr double MIN_PROBABILITY = 1e-5;
+// The estimated share of true pairs is kept below this.
+constexpr double MAX_TRUE_SHARE = 0.9;
+
+}  // namespace
+
+// ---- Estimation ----
+
+MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
+                                const std::vector<PairOutcomes>& random, size_t persons1,
+                                size_t persons2, double sampleScale,
+                                const MatchModel& prior)
+{
+    MatchModel model = prior;
+    model.sampled = pairs.size();
+    double allPairs = static_cast<double>(persons1) * static_cast<double>(persons2);
+    if (pairs.empty() || allPairs <= 0.0)
+        return model;
+    // u: how often each level shows for two persons taken at random, drawn
+    // towards the prior a little.
+    double uCount[MODEL_FIELDS][MODEL_LEVELS] = {}, uTotal[MODEL_FIELDS] = {};
+    for (const PairOutcomes& o : random)
+        for (int f = 0; f < MODEL_FIELDS; ++f)
+            if (o.level[f]) {
+                ++uCount[f][o.level[f]];
+                ++uTotal[f];
+            }
+    for (int f = 0; f < MODEL_FIELDS; ++f) {
+        double uPrior = 0.0;
+        for (int l = 1; l < MODEL_LEVELS; ++l)
+            uPrior += prior.u[f][l];
+        for (int l = 1; l < MODEL_LEVELS; ++l) {
+            if (prior.m[f][l] <= 0.0 && prior.u[f][l] <= 0.0)
+                continue;  // not a level of this field
+            double pu = uPrior > 0 ? prior.u[f][l] / uPrior : 0.0;
+            model.u[f][l] = std::max(MIN_PROBABILITY, (uCount[f][l] + PRIOR_PAIRS_RANDOM * pu)
+                                                          / (uTotal[f] + PRIOR_PAIRS_RANDOM));
+        }
+    }
+    match_model_weights(&model);
+    // m and the number of true pairs by expectation-maximisation over the
+    // candidates (every true pair is taken to be among them); agreement on a
+    // name is weighed per value, log2(m / u) with u the value's frequency
+    // (match_agree_weight, whose m the level's m replaces).
+    const int givenSame = static_cast<int>(GivenOutcome::same);
+    const int surnameSame = static_cast<int>(SurnameOutcome::same);
+    const double prior0 = 0.5 * static_cast<double>(std::min(persons1, persons2));
+    double trueCount = prior0;
+    std::vector<double> g(pairs.size());
+    std::vector<double> total1(persons1), total2(persons2);
+    // Counts of one chunk of pairs, added up in chunk order so that the sums
+    // are the same whatever the threads.
+    struct Counts {
+        double m[MODEL_FIELDS][MODEL_LEVELS];
+        double total[MODEL_FIELDS];
+        double trueSum;
+    };
+    constexpr size_t EM_CHUNK = 16384;
+    for (int round = 0; round < EM_ROUNDS; ++round) {
+        double lambda = std::clamp(trueCount / allPairs, 1e-12, MAX_TRUE_SHARE);
+        double priorLogit = std::log2(lambda / (1.0 - lambda));
+        double shift[2] = {std::log2(model.m[MODEL_GIVEN][givenSame] / MATCH_NAME_M),
+                           std::log2(model.m[MODEL_SURNAME][surnameSame] / MATCH_NAME_M)};
+        // E: the chance that each pair is one person under the current model.
+        run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
+            for (size_t i = begin; i < end; ++i) {
+                const SampledPair& p = pairs[i];
+                double w = priorLogit;
+                for (int f = 0; f < MODEL_FIELDS; ++f) {
+                    int l = p.outcomes.level[f];
+                    if (f == MODEL_GIVEN && l == givenSame)
+                        w += p.givenAgree + shift[0];
+                    else if (f == MODEL_SURNAME && l == surnameSame)
+                        w += p.surnameAgree + shift[1];
+                    else
+                        w += model.weight[f][l];
+                }
+                if (p.outcomes.lifeSpan || p.outcomes.level[MODEL_SEX] == 2)
+                    w = std::min(w, -10.0);  // the hard rules: never one person here
+                double odds = std::exp2(std::clamp(w, -60.0, 60.0));
+                g[i] = odds / (1.0 + odds);
+            }
+        }, EM_CHUNK);
+        // A person is one person of the other database at most: where the
+        // chances of its pairs add up to more than one, they are scaled down
+        // to one, on either side. Without this, a father and a son of one
+        // name and place look like one person to the estimate as much as
+        // each of them does with himself, and the conflicts of their dates
+        // would be learned as what the same person shows.
+        for (int side = 0; side < 2; ++side) {
+            std::vector<double>& total = side ? total2 : total1;
+            std::fill(total.begin(), total.end(), 0.0);
+            for (size_t i = 0; i < pairs.size(); ++i)
+                total[static_cast<size_t>(side ? pairs[i].b : pairs[i].a)] += g[i];
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                double t = total[static_cast<size_t>(side ? pairs[i].b : pairs[i].a)];
+                if (t > 1.0)
+                    g[i] /= t;
+            }
+        }
+        // M: m of every level, and the number of true pairs, from the
+        // chances, each drawn towards its prior.
+        auto parts = run_in_chunks<Counts>(pairs.size(), [&](size_t begin, size_t end,
+                                                             std::vector<Counts>* out) {
+            Counts c{};
+            for (size_t i = begin; i < end; ++i) {
+                c.trueSum += g[i];
+                for (int f = 0; f < MODEL_FIELDS; ++f) {
+                    int l = pairs[i].outcomes.level[f];
+                    if (l == 0)
+                        continue;
+                    c.m[f][l] += g[i];
+                    c.total[f] += g[i];
+                }
+            }
+            out->push_back(c);
+        }, EM_CHUNK);
+        double mCount[MODEL_FIELDS][MODEL_LEVELS] = {}, mTotal[MODEL_FIELDS] = {};
+        double trueSum = 0.0;
+        for (const auto& part : parts)
+            for (const Counts& c : part) {
+                trueSum += c.trueSum;
+                for (int f = 0; f < MODEL_FIELDS; ++f) {
+                    mTotal[f] += c.total[f];
+                    for (int l = 0; l < MODEL_LEVELS; ++l)
+                        mCount[f][l] += c.m[f][l];
+                }
+            }
+        double change = 0.0;
+        for (int f = 0; f < MODEL_FIELDS; ++f) {
+            double mPrior = 0.0;
+            for (int l = 1; l < MODEL_LEVELS; ++l)
+                mPrior += prior.m[f][l];
+            for (int l = 1; l < MODEL_LEVELS; ++l) {
+                if (prior.m[f][l] <= 0.0 && prior.u[f][l] <= 0.0)
+                    continue;
+                double pm = mPrior > 0 ? prior.m[f][l] / mPrior : 0.0;
+                double was = model.m[f][l];
+                model.m[f][l] = std::max(MIN_PROBABILITY, (mCount[f][l] + PRIOR_PAIRS_MATCH * pm)
+                                                              / (mTotal[f] + PRIOR_PAIRS_MATCH));
+                change = std::max(change, std::abs(model.m[f][l] - was));
+            }
+        }
+        // The sample stands for all of database 2; the count is drawn
+        // towards half the smaller database as if PRIOR_PAIRS_MATCH pairs
+        // had shown it.
+        double sampledPairs = static_cast<double>(pairs.size());
+        double was = trueCount;
+        trueCount = std::max(1.0, (trueSum * sampleScale * sampledPairs + prior0 * PRIOR_PAIRS_MATCH)
+                                      / (sampledPairs + PRIOR_PAIRS_MATCH));
+        match_model_weights(&model);
+        if (change < EM_SETTLED && std::abs(trueCount - was) < EM_SETTLED * was)
+            break;
+    }
+    double lambda = std::clamp(trueCount / allPairs, 1e-12, MAX_TRUE_SHARE);
+    model.trueShare = lambda;
+    model.sameShift[0] = std::log2(model.m[MODEL_GIVEN][givenSame] / MATCH_NAME_M);
+    model.sameShift[1] = std::log2(model.m[MODEL_SURNAME][surnameSame] / MATCH_NAME_M);
+    // The score reads a weight against the fixed odds of MATCH_PRIOR_BITS: the
+    // model's own prior odds go into every pair's weight instead.
+    model.priorBits = MATCH_PRIOR_BITS + std::log2(lambda / (1.0 - lambda));
+    return model;
+}
+
