@@ -95,8 +95,9 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
 
 struct MatchDecisions;
 
-// The whole matching: candidates, relational evidence iterated until the
-// assignment is stable, the final one-to-one assignment of every pair of
+// The whole matching: candidates, the pairs matched relatives bring
+// together besides, relational evidence iterated until the assignment is
+// stable, the final one-to-one assignment of every pair of
 // probable score or more. Sorted by (a, b). With decisions (decisions.h),
 // the pairs decided different are never candidates and those decided the
 // same are candidates (with their own evidence, even when blocking did not
@@ -105,6 +106,9 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
                                        const MatchSettings& settings,
                                        const MatchDecisions* decisions = nullptr);
 
-// match_databases' candidates with the decisions applied, sorted by (a, b).
+// match_databases' candidates with the decisions applied, sorted by (a, b);
+// a pair decided the same that is no candidate gets its own evidence under
+// model.
 void match_apply_decisions(const Database& d1, const Database& d2,
-                           const MatchDecisions& decisions, std::vector<MatchPair>* pairs);
+                           const MatchDecisions& decisions, std::vector<MatchPair>* pairs,
+                           const MatchModel& model = match_prior_model());

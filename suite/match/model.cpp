@@ -274,10 +274,12 @@ MatchModel make_prior_model()
 void match_model_weights(MatchModel* model)
 {
     for (int f = 0; f < MODEL_FIELDS; ++f)
-        for (int l = 0; l < MODEL_LEVELS; ++l)
+        for (int l = 0; l < MODEL_LEVELS; ++l) {
             model->weight[f][l] = l == 0 || model->u[f][l] <= 0.0 || model->m[f][l] <= 0.0
                                       ? 0.0
                                       : std::log2(model->m[f][l] / model->u[f][l]);
+            model->sense[f][l] = static_cast<int8_t>(level_sense(f, l));
+        }
 }
 
 const MatchModel& match_prior_model()
@@ -411,8 +413,8 @@ PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double 
                          double surnameAgree)
 {
     PairEvidence e{model.priorBits, 0, 0};
-    auto mark = [&e](int field, int level, uint32_t bit) {
-        int sense = level_sense(field, level);
+    auto mark = [&e, &model](int field, int level, uint32_t bit) {
+        int sense = model.sense[field][level];
         e.agrees |= sense > 0 ? bit : 0;
         e.conflicts |= sense < 0 ? bit : 0;
     };

@@ -103,6 +103,7 @@ struct MatchModel {
     double m[MODEL_FIELDS][MODEL_LEVELS];
     double u[MODEL_FIELDS][MODEL_LEVELS];
     double weight[MODEL_FIELDS][MODEL_LEVELS];  ///< log2(m / u); 0 for missing
+    int8_t sense[MODEL_FIELDS][MODEL_LEVELS];   ///< the level agrees (1), conflicts (-1) or neither
     /// added to the per-value agreement weight of a name (match_agree_weight,
     /// m of 0.9) for the estimated m of the level "same"
     double sameShift[2];  ///< given, surname

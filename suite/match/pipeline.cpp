@@ -4,12 +4,114 @@
 #include "match.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <thread>
 #include <utility>
 #include <vector>
 
+namespace {
+
+bool by_persons(const MatchPair& x, const MatchPair& y)
+{
+    return x.a != y.a ? x.a < y.a : x.b < y.b;
+}
+
+// A pair's own evidence as the candidates have it, for pairs blocking did
+// not bring together.
+MatchPair scored_pair(const Database& d1, const Database& d2, int32_t a, int32_t b,
+                      const MatchModel& model, const NameWeights& weights)
+{
+    PairEvidence e = match_score_persons(d1.persons[static_cast<size_t>(a)],
+                                         d2.persons[static_cast<size_t>(b)],
+                                         weights.given[static_cast<size_t>(b)],
+                                         weights.surname[static_cast<size_t>(b)], model);
+    MatchPair p{a, b, static_cast<float>(e.weight), 0.0f, static_cast<uint16_t>(e.agrees),
+                static_cast<uint16_t>(e.conflicts), 0, 0};
+    p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
+    return p;
+}
+
+// Relatives of two lists paired: each with each when the lists are short,
+// else those of one canonical given name (a family of many children).
+constexpr size_t RELATIVES_EACH_WITH_EACH = 64;
+
+template <typename Add>
+void pair_lists(const Database& d1, const Database& d2, const int32_t* x, size_t nx,
+                const int32_t* y, size_t ny, const Add& add)
+{
+    if (nx * ny <= RELATIVES_EACH_WITH_EACH) {
+        for (size_t i = 0; i < nx; ++i)
+            for (size_t j = 0; j < ny; ++j)
+                add(x[i], y[j]);
+        return;
+    }
+    std::unordered_multimap<std::string_view, int32_t> byName;
+    byName.reserve(ny);
+    for (size_t j = 0; j < ny; ++j) {
+        std::string_view key = d2.persons[static_cast<size_t>(y[j])].givenKey;
+        if (!key.empty())
+            byName.emplace(key, y[j]);
+    }
+    for (size_t i = 0; i < nx; ++i) {
+        std::string_view key = d1.persons[static_cast<size_t>(x[i])].givenKey;
+        if (key.empty())
+            continue;
+        auto range = byName.equal_range(key);
+        size_t taken = 0;
+        for (auto it = range.first; it != range.second && taken < RELATIVES_EACH_WITH_EACH; ++it, ++taken)
+            add(x[i], it->second);
+    }
+}
+
+// The pairs that the matched relatives of matched pairs bring together and
+// blocking did not (a wife with no surname and no dates, whose husband is
+// matched): the fathers, the mothers, the spouses and the children of each
+// matched pair, paired, added with their own evidence, except pairs decided
+// different. The cost follows the relatives, never their product beyond a
+// few.
+void add_relative_candidates(const Database& d1, const Database& d2, const RelativeLists& r1,
+                             const RelativeLists& r2, const std::vector<MatchPair>& chosen,
+                             int threshold, const MatchModel& model, const NameWeights& weights,
+                             const MatchDecisions* decisions, std::vector<MatchPair>* pairs)
+{
+    std::vector<std::pair<int32_t, int32_t>> proposed;
+    auto add = [&](int32_t a, int32_t b) {
+        if (a >= 0 && b >= 0)
+            proposed.emplace_back(a, b);
+    };
+    for (const MatchPair& p : chosen) {
+        if (p.score < threshold)
+            continue;
+        size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
+        add(r1.father[a], r2.father[b]);
+        add(r1.mother[a], r2.mother[b]);
+        pair_lists(d1, d2, r1.spouses.data() + r1.spouseBegin[a], r1.spouseBegin[a + 1] - r1.spouseBegin[a],
+                   r2.spouses.data() + r2.spouseBegin[b], r2.spouseBegin[b + 1] - r2.spouseBegin[b], add);
+        pair_lists(d1, d2, r1.children.data() + r1.childBegin[a], r1.childBegin[a + 1] - r1.childBegin[a],
+                   r2.children.data() + r2.childBegin[b], r2.childBegin[b + 1] - r2.childBegin[b], add);
+    }
+    std::sort(proposed.begin(), proposed.end());
+    proposed.erase(std::unique(proposed.begin(), proposed.end()), proposed.end());
+    std::vector<MatchPair> added;
+    for (auto [a, b] : proposed) {
+        MatchPair key{a, b, 0, 0, 0, 0, 0, 0};
+        if (std::binary_search(pairs->begin(), pairs->end(), key, by_persons)
+            || (decisions && decisions->is_different(a, b)))
+            continue;
+        added.push_back(scored_pair(d1, d2, a, b, model, weights));
+    }
+    if (added.empty())
+        return;
+    pairs->insert(pairs->end(), added.begin(), added.end());
+    std::sort(pairs->begin(), pairs->end(), by_persons);
+}
+
+}  // namespace
+
 void match_apply_decisions(const Database& d1, const Database& d2,
-                           const MatchDecisions& decisions, std::vector<MatchPair>* pairs)
+                           const MatchDecisions& decisions, std::vector<MatchPair>* pairs,
+                           const MatchModel& model)
 {
     if (decisions.same.empty() && decisions.different.empty())
         return;
@@ -29,22 +131,15 @@ void match_apply_decisions(const Database& d1, const Database& d2,
         // A pair blocking did not bring together: its own evidence, as the
         // candidates have it.
         if (weights.given.empty())
-            weights = match_name_weights(d2);
-        const Person& a = d1.persons[static_cast<size_t>(d.a)];
-        const Person& b = d2.persons[static_cast<size_t>(d.b)];
-        PairEvidence e = match_score_persons(a, b, weights.given[static_cast<size_t>(d.b)],
-                                             weights.surname[static_cast<size_t>(d.b)]);
-        MatchPair p{d.a, d.b, static_cast<float>(e.weight), 0.0f,
-                    static_cast<uint16_t>(e.agrees), static_cast<uint16_t>(e.conflicts), 0, 1};
-        p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
+            weights = match_name_weights(d2, d1);
+        MatchPair p = scored_pair(d1, d2, d.a, d.b, model, weights);
+        p.decided = 1;
         added.push_back(p);
     }
     if (added.empty())
         return;
     pairs->insert(pairs->end(), added.begin(), added.end());
-    std::sort(pairs->begin(), pairs->end(), [](const MatchPair& x, const MatchPair& y) {
-        return x.a != y.a ? x.a < y.a : x.b < y.b;
-    });
+    std::sort(pairs->begin(), pairs->end(), by_persons);
 }
 
 std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
@@ -61,14 +156,18 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
         lists1 = std::thread([&] { rel1 = match_relatives(d1); });
         lists2 = std::thread([&] { rel2 = match_relatives(d2); });
     }
-    std::vector<MatchPair> pairs = match_candidates(d1, d2, settings);
+    MatchModel model;
+    std::vector<MatchPair> pairs = match_candidates(d1, d2, settings, &model);
     if (decisions)
-        match_apply_decisions(d1, d2, *decisions, &pairs);
+        match_apply_decisions(d1, d2, *decisions, &pairs, model);
     if (settings.relational) {
         std::vector<MatchPair> chosen = match_assign(pairs, settings.threshold);
         match_trace("first assignment");
         lists1.join();
         lists2.join();
+        add_relative_candidates(d1, d2, rel1.lists, rel2.lists, chosen, settings.threshold, model,
+                                match_name_weights(d2, d1), decisions, &pairs);
+        match_trace("candidates of matched relatives");
         match_relational_rounds(rel1, rel2, &pairs, std::move(chosen), settings.threshold);
     }
     std::vector<MatchPair> chosen = match_assign(pairs, settings.probable);

@@ -5,7 +5,6 @@
 #include "workers.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -24,11 +23,6 @@ static constexpr double REL_CHILD_CONFLICT = -3.0;
 // Rounds of relational evidence: the assignment is normally stable after two
 // or three; the bound only stops an oscillation.
 static constexpr int REL_MAX_ROUNDS = 10;
-// The chance that the same person's father, mother or spouse, present in
-// both trees, is matched too (children: at this share each, since the
-// children of one couple come into a tree together).
-static constexpr double REL_M = 0.5;
-static constexpr double REL_CHILD_SHARE = 0.5;
 // Sets of relatives longer than this are searched sorted.
 static constexpr ptrdiff_t SHORT_SET = 16;
 
@@ -102,30 +96,13 @@ Matching matching_of(const std::vector<MatchPair>& chosen, size_t n1, size_t n2,
     return m;
 }
 
-// What a matched relative weighs: in the model's terms (model.h) log2(m / u)
-// with m the chance that the same person's relative is matched too and u
-// the chance that two persons taken at random have relatives matched to each
-// other, about one in the number of persons; never less than the weights
-// these had before the model, which small databases keep.
-struct RelativeWeights {
-    double parent, spouse, child;
-};
-
-RelativeWeights relative_weights(size_t n1, size_t n2)
-{
-    double size = static_cast<double>(std::min(n1, n2));
-    double agree = size > 0 ? std::log2(REL_M * size) : 0.0;
-    return {std::max(REL_PARENT_AGREE, agree), std::max(REL_SPOUSE_AGREE, agree),
-            std::max(REL_CHILD_AGREE, agree * REL_CHILD_SHARE)};
-}
-
-double parent_evidence(int32_t pa, int32_t pb, const Matching& m, double agree)
+double parent_evidence(int32_t pa, int32_t pb, const Matching& m)
 {
     if (pa < 0 || pb < 0)
         return 0.0;
     int32_t to = m.of1[static_cast<size_t>(pa)];
     if (to == pb)
-        return agree;
+        return REL_PARENT_AGREE;
     if (to >= 0 && m.of2[static_cast<size_t>(pb)] >= 0)
         return REL_PARENT_CONFLICT;
     return 0.0;
@@ -177,20 +154,20 @@ int set_agreement(Span as, Span bs, const Matching& m, bool* elsewhere)
 }
 
 double relational_evidence(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
-                           const Matching& m, const RelativeWeights& weights)
+                           const Matching& m)
 {
     size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
-    double w = parent_evidence(r1.father[a], r2.father[b], m, weights.parent)
-               + parent_evidence(r1.mother[a], r2.mother[b], m, weights.parent);
+    double w = parent_evidence(r1.father[a], r2.father[b], m)
+               + parent_evidence(r1.mother[a], r2.mother[b], m);
     bool all = false;
     int spouses = set_agreement(spouses_of(r1, p.a), spouses_of(r2, p.b), m, &all);
     if (spouses > 0)
-        w += weights.spouse;
+        w += REL_SPOUSE_AGREE;
     else if (all)
         w += REL_SPOUSE_CONFLICT;
     int children = set_agreement(children_of(r1, p.a), children_of(r2, p.b), m, &all);
     if (children > 0)
-        w += weights.child * std::min(children, REL_CHILD_CAP);
+        w += REL_CHILD_AGREE * std::min(children, REL_CHILD_CAP);
     else if (all)
         w += REL_CHILD_CONFLICT;
     return w;
@@ -265,7 +242,6 @@ void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
 {
     std::vector<MatchPair>& pairs = *pairList;
     size_t n1 = r1.lists.father.size(), n2 = r2.lists.father.size();
-    const RelativeWeights weights = relative_weights(n1, n2);
     std::vector<char> dirty1(n1), dirty2(n2);
     // Before the first round nobody is matched: every pair's relational
     // evidence is 0, what relational_evidence gives for no matches.
@@ -284,7 +260,7 @@ void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
                 MatchPair& p = pairs[i];
                 if (!dirty1[static_cast<size_t>(p.a)] && !dirty2[static_cast<size_t>(p.b)])
                     continue;
-                p.relational = static_cast<float>(relational_evidence(r1.lists, r2.lists, p, m, weights));
+                p.relational = static_cast<float>(relational_evidence(r1.lists, r2.lists, p, m));
                 p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
             }
         });

@@ -175,6 +175,29 @@ TEST(RelationalEvidence, ConflictingParentsLowerAPair)
     EXPECT_GE(with[0].score, s.probable);
 }
 
+// A wife with no surname and no dates, and their only child likewise. The
+// wife meets her counterpart through her husband's surname, taken as her
+// married one; no block brings the children together, but the matched
+// parents do, and with the family's evidence all three are matched.
+TEST(RelationalEvidence, MatchedRelativesBringInWhomBlockingMisses)
+{
+    const std::string tree =
+        indi(1, "1 NAME John /Miller/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1850\n1 FAMS @F1@\n")
+        + indi(2, "1 NAME Mary Ann Jane\n1 SEX F\n1 FAMS @F1@\n")
+        + indi(3, "1 NAME Rose\n1 SEX F\n1 FAMC @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n";
+    Database d1, d2;
+    make_database(1, tree, &d1);
+    make_database(2, tree, &d2);
+    MatchSettings s = match_default_settings();
+    ASSERT_EQ(pairs_of(match_candidates(d1, d2, s)),
+              (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
+    std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+    ASSERT_EQ(pairs_of(pairs), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
+    for (const MatchPair& p : pairs)
+        EXPECT_GE(p.score, s.threshold) << p.a;
+}
+
 // A husband and a wife each matched on their own, but married to other
 // persons in database 2: each pair, matched, puts the other below the
 // threshold with a spouse conflict, and unmatched lets it back. The rounds
