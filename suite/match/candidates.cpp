@@ -203,9 +203,9 @@ Cards score_cards(const Database& d1, const Database& d2)
             uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
                              number(p.death.placeKey()), number(p.burial.placeKey()),
                              number(p.residence.placeKey())};
-            uint32_t id = p.stableId.empty()
+            uint32_t id = p.stableId().empty()
                               ? 0
-                              : stableIds.emplace(p.stableId, static_cast<uint32_t>(stableIds.size() + 1))
+                              : stableIds.emplace(p.stableId(), static_cast<uint32_t>(stableIds.size() + 1))
                                     .first->second;
             out->push_back(match_score_card(p, n, id));
         }
