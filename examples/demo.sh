@@ -3,7 +3,7 @@
 # two example trees copied in, both databases loaded from them, and then the
 # match report when match has been built, with where its page (match.html) is,
 # and then the merged tree when merge has been built.
-#   usage: sh examples/demo.sh WORKSPACE     (make demo passes build/release/workspace)
+#   usage: sh examples/demo.sh WORKSPACE     (make demo passes build/demo/workspace)
 set -eu
 ws=${1:?usage: demo.sh WORKSPACE}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -4,9 +4,9 @@
 # workspace loads them (tivmor -nb A.ged B.ged), then match and merge run in
 # turn, REPEAT times each, timed as whole processes with their peak memory
 # (GNU time; the median of the runs). Prints a Markdown table: persons per
-# tree, match and merge seconds, their ratio (target: at most 2), merge's
-# peak memory and its ratio to the size of the database files (target:
-# under 3).
+# tree, match and merge seconds, their ratio (target: at most 2), the peak
+# memory of each, and merge's against the size of the database files
+# (target: under 3).
 #
 #   bench/merge/run.sh [-w WORKSPACE] [-g GEDGEN] [-s SEED] [-x NOISE] [-r REPEAT] [SIZES...]
 #
@@ -46,8 +46,8 @@ measure() {
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-echo "| persons per tree | match (s) | merge (s) | merge / match | merge peak (MB) | database files (MB) | peak / files |"
-echo "|---|---|---|---|---|---|---|"
+echo "| persons per tree | match (s) | merge (s) | merge / match | match peak (MB) | merge peak (MB) | database files (MB) | merge peak / files |"
+echo "|---|---|---|---|---|---|---|---|"
 for n in $sizes; do
     dir=$scratch/$n
     mkdir -p "$dir"
@@ -63,10 +63,12 @@ for n in $sizes; do
     done
     matchS=$(cut -d' ' -f1 "$scratch/match" | median)
     mergeS=$(cut -d' ' -f1 "$scratch/merge" | median)
+    matchKB=$(cut -d' ' -f2 "$scratch/match" | median)
     mergeKB=$(cut -d' ' -f2 "$scratch/merge" | median)
-    files=$(cat "$dir"/data/indi "$dir"/data/fam "$dir"/data/2indi "$dir"/data/2fam | wc -c)
-    awk -v n="$n" -v a="$matchS" -v m="$mergeS" -v kb="$mergeKB" -v f="$files" 'BEGIN {
-        printf "| %s | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f |\n",
-               n, a, m, m / a, kb / 1024, f / 1048576, kb * 1024 / f }'
+    files=$(cat "$dir"/data/indi "$dir"/data/fam "$dir"/data/misc "$dir"/data/2indi "$dir"/data/2fam \
+        "$dir"/data/2misc 2>/dev/null | wc -c)
+    awk -v n="$n" -v a="$matchS" -v m="$mergeS" -v akb="$matchKB" -v kb="$mergeKB" -v f="$files" 'BEGIN {
+        printf "| %s | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.2f |\n",
+               n, a, m, m / a, akb / 1024, kb / 1024, f / 1048576, kb * 1024 / f }'
     rm -rf "$dir"
 done

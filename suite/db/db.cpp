@@ -32,10 +32,11 @@
 #include <new>
 #include <vector>
 
-#include <zlib.h>
+#include <xxhash.h>
 
 #include "../../src/ged/pool.h"
 #include "../../src/ged/reader.h"
+#include "../../src/ged/text.h"
 #include "../../src/platform/platform.h"
 
 // ---- Paths ----
@@ -102,7 +103,7 @@ uint64_t source_bytes(const DbSource& s, DbKind kind)
     return kind == DbKind::indi ? s.indiBytes : kind == DbKind::fam ? s.famBytes : s.miscBytes;
 }
 
-uint32_t source_sum(const DbSource& s, DbKind kind)
+uint64_t source_sum(const DbSource& s, DbKind kind)
 {
     return kind == DbKind::indi ? s.indiSum : kind == DbKind::fam ? s.famSum : s.miscSum;
 }
@@ -180,17 +181,17 @@ bool parse_count(std::string_view word, uint64_t max, uint64_t* value)
     return true;
 }
 
-// Eight hexadecimal digits.
-bool parse_sum(std::string_view word, uint32_t* value)
+// Sixteen hexadecimal digits.
+bool parse_sum(std::string_view word, uint64_t* value)
 {
-    if (word.size() != 8)
+    if (word.size() != 16)
         return false;
-    uint32_t v = 0;
+    uint64_t v = 0;
     for (char c : word) {
         int d = c >= 'a' && c <= 'f' ? c - 'a' + 10 : hex_digit(c);
         if (d < 0)
             return false;
-        v = v * 16 + static_cast<uint32_t>(d);
+        v = v * 16 + static_cast<uint64_t>(d);
     }
     *value = v;
     return true;
@@ -226,8 +227,8 @@ std::string master_text(const DbInfo& info)
     for (const DbSource& s : info.sources) {
         char more[160];
         std::snprintf(more, sizeof more,
-                      "1 SOURCE %" PRId32 " %" PRId32 " %" PRIu64 " %" PRIu64 " %08" PRIx32
-                      " %08" PRIx32 " %" PRId32 " %" PRIu64 " %08" PRIx32 " ",
+                      "1 SOURCE %" PRId32 " %" PRId32 " %" PRIu64 " %" PRIu64 " %016" PRIx64
+                      " %016" PRIx64 " %" PRId32 " %" PRIu64 " %016" PRIx64 " ",
                       s.persons, s.families, s.indiBytes, s.famBytes, s.indiSum, s.famSum,
                       s.others, s.miscBytes, s.miscSum);
         text += more;
@@ -297,7 +298,7 @@ bool parse_master(std::string_view text, int number, DbInfo* info, std::string* 
         }
         if (tag == "SOURCE") {
             uint64_t p = 0, f = 0, ib = 0, fb = 0, o = 0, mb = 0;
-            uint32_t is = 0, fs = 0, ms = 0;
+            uint64_t is = 0, fs = 0, ms = 0;
             DbSource source;
             if (!parse_count(next_word(&rest), maxCount, &p) ||
                 !parse_count(next_word(&rest), maxCount, &f) ||
@@ -454,16 +455,31 @@ DbState db_read_info(int number, DbInfo* info, std::string* error)
 
 // ---- Verifying the committed bytes ----
 
-uint32_t db_checksum(uint32_t sum, const char* data, std::size_t size)
+DbChecksum::DbChecksum() : state_(XXH3_createState())
 {
-    // zlib takes at most UINT_MAX bytes a call
-    while (size > 0) {
-        uInt piece = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
-        sum = static_cast<uint32_t>(crc32(sum, reinterpret_cast<const Bytef*>(data), piece));
-        data += piece;
-        size -= piece;
-    }
-    return sum;
+    if (state_ == nullptr)
+        throw std::bad_alloc();
+    XXH3_64bits_reset(static_cast<XXH3_state_t*>(state_));
+}
+
+DbChecksum::~DbChecksum()
+{
+    XXH3_freeState(static_cast<XXH3_state_t*>(state_));
+}
+
+void DbChecksum::add(const char* data, std::size_t size)
+{
+    XXH3_64bits_update(static_cast<XXH3_state_t*>(state_), data, size);
+}
+
+uint64_t DbChecksum::value() const
+{
+    return XXH3_64bits_digest(static_cast<const XXH3_state_t*>(state_));
+}
+
+uint64_t db_checksum(const char* data, std::size_t size)
+{
+    return XXH3_64bits(data, size);
 }
 
 bool db_verify(const DbInfo& info, std::string* error)
@@ -486,7 +502,7 @@ bool db_verify(const DbInfo& info, std::string* error)
         }
         for (const DbSource& s : info.sources) {
             uint64_t left = source_bytes(s, kind);
-            uint32_t sum = 0;
+            DbChecksum sum;
             while (left > 0) {
                 std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(left, 1 << 20));
                 std::size_t got = std::fread(buffer.get(), 1, want, f.get());
@@ -495,10 +511,10 @@ bool db_verify(const DbInfo& info, std::string* error)
                              (std::ferror(f.get()) ? std::strerror(errno) : "cut short");
                     return false;
                 }
-                sum = db_checksum(sum, buffer.get(), got);
+                sum.add(buffer.get(), got);
                 left -= got;
             }
-            if (sum != source_sum(s, kind)) {
+            if (sum.value() != source_sum(s, kind)) {
                 *error = path + ": damaged: the records of " + db_escape_name(s.file) +
                          " are not the bytes committed in " + db_master_path(info.number);
                 return false;
@@ -610,15 +626,24 @@ namespace {
 
 // The misc file's side of db_check_record: an id of an other kind and a tag
 // of that kind (for the last kind, a tag none of the others has).
-bool check_other(const DbInfo& info, std::string_view line, int32_t* id, int* other,
-                 std::string* what)
+// A word of a node's text as the record library ends it (at white space).
+std::string_view word_of(const char* p)
 {
-    std::size_t at = line.find(' ');
+    std::size_t n = 0;
+    while (p != nullptr && p[n] != '\0' && !ged_is_space(p[n]))
+        ++n;
+    return p == nullptr ? std::string_view() : std::string_view(p, n);
+}
+
+bool check_other(const DbInfo& info, GedNode* record, int32_t* id, int* other, std::string* what)
+{
+    // the xref and tag as the record library reads them
     int kind = -1;
-    int32_t n = at == std::string_view::npos ? -1 : db_parse_other_id(line.substr(0, at), &kind);
-    std::string_view tag = n < 1 ? std::string_view() : line.substr(at + 1);
-    tag = tag.substr(0, tag.find(' '));
-    if (n < 1 || tag.empty() || tag == "INDI" || tag == "FAM" || db_other_kind(tag) != kind) {
+    std::string_view xref = word_of(ged_xref(record));
+    int32_t n = xref.empty() ? -1 : db_parse_other_id(xref, &kind);
+    std::string_view tag = n < 1 ? std::string_view() : word_of(ged_tag(record));
+    // (a record with no tag at all is an other record too: load.exe keeps it)
+    if (n < 1 || tag == "INDI" || tag == "FAM" || db_other_kind(tag) != kind) {
         *what = "not an other record of the database";
         return false;
     }
@@ -637,15 +662,14 @@ bool check_other(const DbInfo& info, std::string_view line, int32_t* id, int* ot
 bool db_check_record(const DbInfo& info, DbKind kind, GedNode* record, int32_t* id,
                      std::string* what, int* other)
 {
-    const char* text = record->text != nullptr ? record->text : "";
-    std::string_view line(text);
     if (kind == DbKind::misc)
-        return check_other(info, line, id, other, what);
-    const char* tag = kind == DbKind::indi ? " INDI" : " FAM";
-    std::size_t at = line.find(' ');
-    int32_t n = db_parse_id(line.substr(0, at), kind);
+        return check_other(info, record, id, other, what);
+    // As the record library reads the first line: its xref and its tag as
+    // words (whatever followed the tag in the file stays on the line).
+    const char* xref = ged_xref(record);
+    int32_t n = xref != nullptr ? db_parse_id(xref, kind) : -1;
     int32_t next = kind == DbKind::indi ? info.nextPerson : info.nextFamily;
-    if (n < 1 || at == std::string_view::npos || line.substr(at) != tag) {
+    if (n < 1 || tag_compare(ged_tag(record), kind == DbKind::indi ? "INDI" : "FAM") != 0) {
         *what = std::string("not a ") + (kind == DbKind::indi ? "person" : "family") +
                 " record of the database";
         return false;

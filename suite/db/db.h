@@ -70,11 +70,11 @@ struct DbSource {
     int32_t families = 0;   ///< FAM records stored from it
     uint64_t indiBytes = 0; ///< bytes it appended to the indi file
     uint64_t famBytes = 0;  ///< bytes it appended to the fam file
-    uint32_t indiSum = 0;   ///< db_checksum of those bytes
-    uint32_t famSum = 0;
+    uint64_t indiSum = 0;   ///< DbChecksum of those bytes
+    uint64_t famSum = 0;
     int32_t others = 0;     ///< other records (misc file) stored from it, of every kind
     uint64_t miscBytes = 0; ///< bytes it appended to the misc file
-    uint32_t miscSum = 0;
+    uint64_t miscSum = 0;
 };
 
 // What the master file of a database says.
@@ -109,9 +109,24 @@ DbState db_read_info(int number, DbInfo* info, std::string* error);
 // the load whose bytes differ. A reader calls it before it trusts a record.
 bool db_verify(const DbInfo& info, std::string* error);
 
-// The checksum of the master's ranges (CRC-32, zlib's): start with 0, feed
-// the bytes in order.
-uint32_t db_checksum(uint32_t sum, const char* data, std::size_t size);
+// The checksum of the master's ranges: XXH3, 64 bits (xxHash's), of the
+// bytes in order, fed in pieces of any size. (XXH3 rather than zlib's
+// CRC-32, which was a tenth of each run of load.exe: perf, 100 000 persons.)
+class DbChecksum {
+public:
+    DbChecksum();
+    ~DbChecksum();
+    DbChecksum(const DbChecksum&) = delete;
+    DbChecksum& operator=(const DbChecksum&) = delete;
+    void add(const char* data, std::size_t size);
+    uint64_t value() const;
+
+private:
+    void* state_;  ///< xxHash's state, owned
+};
+
+// The checksum of data in one piece.
+uint64_t db_checksum(const char* data, std::size_t size);
 
 // Calls visit for every committed record of one file of the database, in file
 // order, each read with the record library into a pool made for the call. The
@@ -189,9 +204,10 @@ inline constexpr const char* DB_TAG_XREF = "_TIV_XREF";
 
 // The version of the format the master's VERS line gives: 2 since each load
 // is committed once with a checksum of its bytes, 3 since every record is
-// kept (the misc file). A master of an earlier version is refused with a
-// message that says to load the database again.
-inline constexpr uint64_t DB_VERSION = 3;
+// kept (the misc file), 4 since the checksums are XXH3. A master of an
+// earlier version is refused with a message that says to load the database
+// again.
+inline constexpr uint64_t DB_VERSION = 4;
 
 // The value of a pointer to nothing (GEDCOM 7): stored as it is, never taken
 // for a record of the file.

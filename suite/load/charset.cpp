@@ -2,13 +2,16 @@
 // LF line ends before the record reader sees it, so everything after this
 // file deals with one kind of text.
 //
-// glibc iconv converts UTF-16 and the 8-bit code pages, ICU checks UTF-8 and
-// produces NFC; ANSEL has a table of our own below, since no library on the
-// machine knows it.
+// glibc iconv converts UTF-16 and gives the table of each 8-bit code page,
+// ICU checks UTF-8 and produces NFC; ANSEL has a table of our own below,
+// since no library on the machine knows it.
 
 #include "load.h"
 
+#include "platform/platform.h"
+
 #include <iconv.h>
+#include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -220,6 +224,78 @@ bool valid_utf8(std::string_view s)
     return true;
 }
 
+// A code page of one byte per character (CP1252, ISO-8859-1, IBM437...)
+// through a table of the UTF-8 of its bytes from 0x80 up, which glibc iconv
+// fills once; ASCII is copied in spans found eight bytes at a time. Bytes
+// iconv has no character for become U+FFFD, as they would through iconv.
+// (tivmor -n1 against one reader pass, 100 000 persons in CP1252, best of
+// five: 7.4 times with the whole text through iconv, about 4.6 times this
+// way.)
+bool single_byte_to_utf8(std::string_view in, const char* from, int64_t* replaced, std::string* out,
+                         bool* trusted)
+{
+    iconv_t cd = iconv_open("UTF-8", from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string table[128];
+    bool known[128] = {};
+    for (int c = 0x80; c < 0x100; ++c) {
+        char byte = static_cast<char>(c), utf8[8];
+        char* src = &byte;
+        char* dst = utf8;
+        std::size_t left = 1, room = sizeof utf8;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &src, &left, &dst, &room) != static_cast<std::size_t>(-1) && left == 0) {
+            table[c - 0x80].assign(utf8, static_cast<std::size_t>(dst - utf8));
+            known[c - 0x80] = true;
+        }
+    }
+    iconv_close(cd);
+    // The text is final as it stands when every character of the table is
+    // in NFC and composes with nothing before it.
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
+    *trusted = U_SUCCESS(err);
+    for (int c = 0; c < 128 && *trusted; ++c) {
+        const uint8_t* s = reinterpret_cast<const uint8_t*>(table[c].data());
+        int32_t i = 0, n = static_cast<int32_t>(table[c].size());
+        while (i < n && *trusted) {
+            UChar32 cp;
+            U8_NEXT(s, i, n, cp);
+            *trusted = cp >= 0 && nfc->hasBoundaryBefore(cp);  // its class 0, NFC on its own
+        }
+    }
+    out->clear();
+    out->reserve(in.size() + in.size() / 16);
+    platform_advise_large_pages(out->data(), out->capacity());  // filled once, start to end
+    const char* p = in.data();
+    const char* end = p + in.size();
+    while (p < end) {
+        const char* q = p;
+        while (end - q >= 8) {
+            uint64_t w;
+            std::memcpy(&w, q, 8);
+            if ((w & 0x8080808080808080ull) != 0)
+                break;
+            q += 8;
+        }
+        while (q < end && static_cast<unsigned char>(*q) < 0x80)
+            ++q;
+        out->append(p, static_cast<std::size_t>(q - p));
+        if (q == end)
+            break;
+        unsigned char c = static_cast<unsigned char>(*q);
+        if (known[c - 0x80]) {
+            out->append(table[c - 0x80]);
+        } else {
+            put_utf8(out, kReplacement);
+            ++*replaced;
+        }
+        p = q + 1;
+    }
+    return true;
+}
+
 // glibc iconv over the whole text; bytes it cannot convert become U+FFFD
 // (one unit of the source charset skipped for each).
 std::string iconv_to_utf8(std::string_view in, const char* from, int64_t* replaced)
@@ -335,6 +411,23 @@ const char* next_special(const char* p, const char* end)
     return p;
 }
 
+// The first CR or NUL from p on (end if none), eight bytes at a time.
+const char* next_cr_nul(const char* p, const char* end)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto has_zero = [&](uint64_t w) { return ((w - ones) & ~w & highs) != 0; };
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (has_zero(w) || has_zero(w ^ (ones * '\r')))
+            break;
+        p += 8;
+    }
+    while (p < end && *p != '\r' && *p != '\0')
+        ++p;
+    return p;
+}
+
 // True when one line (without its break) is already in final form: valid
 // UTF-8 and NFC. Characters below U+0300 (lead bytes below 0xCC) are all NFC
 // on their own; only a line with one from U+0300 up goes to ICU, which checks
@@ -389,7 +482,7 @@ std::size_t clean_prefix(std::string_view text)
 // clean_prefix) copied as they are. Clean ASCII (and LF) is copied in spans;
 // a line with a byte from 0x80 up goes through finish_line whole; CR and CR LF
 // become LF; NUL is dropped.
-void finish(std::string_view text, std::size_t clean, Decoded* out)
+void finish(std::string_view text, std::size_t clean, Decoded* out, bool trusted)
 {
     std::string& done = out->converted;
     done.clear();
@@ -397,8 +490,10 @@ void finish(std::string_view text, std::size_t clean, Decoded* out)
     done.append(text.data(), clean);
     std::size_t pos = clean, n = text.size();
     while (pos < n) {
-        std::size_t j = static_cast<std::size_t>(next_special(text.data() + pos, text.data() + n) -
-                                                 text.data());
+        const char* from = text.data() + pos;
+        std::size_t j = static_cast<std::size_t>(
+            (trusted ? next_cr_nul(from, text.data() + n) : next_special(from, text.data() + n)) -
+            text.data());
         done.append(text.data() + pos, j - pos);
         pos = j;
         if (pos == n)
@@ -442,17 +537,22 @@ void finish(std::string_view text, std::size_t clean, Decoded* out)
 
 // The final form of a text that is in UTF-8 or has been converted to it:
 // text itself when it is clean throughout (no copy), else out->converted.
+// A trusted text (what our own converters made: valid UTF-8 in NFC that
+// nothing before it can compose with) needs only its line ends and NULs
+// looked at.
 // A converted text that is clean is moved into out->converted as it is.
-void finish_text(std::string_view text, std::string* converted, Decoded* out)
+void finish_text(std::string_view text, std::string* converted, Decoded* out, bool trusted = false)
 {
-    std::size_t clean = clean_prefix(text);
+    std::size_t clean = trusted ? static_cast<std::size_t>(
+                                      next_cr_nul(text.data(), text.data() + text.size()) - text.data())
+                                : clean_prefix(text);
     // Replacements made before this step (iconv, ANSEL) show as U+FFFD; the
     // clean part is not looked at line by line, so find the first here.
     std::size_t bad = out->replaced > 0 ? text.substr(0, clean).find("\xEF\xBF\xBD") : std::string_view::npos;
     if (bad != std::string_view::npos)
         out->firstBadLine = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bad), '\n');
     if (clean < text.size()) {
-        finish(text, clean, out);
+        finish(text, clean, out, trusted);
         return;
     }
     if (converted != nullptr) {
@@ -465,43 +565,130 @@ void finish_text(std::string_view text, std::string* converted, Decoded* out)
 
 }  // namespace
 
-std::string ansel_to_utf8(std::string_view ansel, int64_t* replaced)
+namespace {
+
+// The NFC form of one short piece of UTF-8 (a letter and its marks).
+std::string nfc_of(const std::string& piece)
 {
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
+    if (U_FAILURE(err))
+        return piece;
+    std::string out;
+    icu::StringByteSink<std::string> sink(&out);
+    nfc->normalizeUTF8(0, icu::StringPiece(piece.data(), static_cast<int32_t>(piece.size())), sink,
+                       nullptr, err);
+    return U_SUCCESS(err) ? out : piece;
+}
+
+// The UTF-8 of each ANSEL byte from 0x80 up that stands for a character of
+// its own (empty: none, or a combining mark), made once.
+struct AnselTable {
+    std::string utf8[128];
+    bool combining[128] = {};
+    AnselTable()
+    {
+        for (int c = 0x80; c < 0x100; ++c) {
+            std::string& s = utf8[c - 0x80];
+            if (c >= 0xE0 && c <= 0xFE && kAnselCombining[c - 0xE0] != 0) {
+                put_utf8(&s, kAnselCombining[c - 0xE0]);
+                combining[c - 0x80] = true;
+            } else if (c >= 0xA1 && c <= 0xCF && kAnselSpacing[c - 0xA1] != 0) {
+                put_utf8(&s, kAnselSpacing[c - 0xA1]);
+            } else if (c == 0x8D) {
+                put_utf8(&s, 0x200D);  // zero width joiner
+            } else if (c == 0x8E) {
+                put_utf8(&s, 0x200C);  // zero width non-joiner
+            }
+        }
+    }
+};
+
+}  // namespace
+
+// ASCII, nearly all of a real file, is copied in spans found eight bytes at
+// a time; a letter with marks is written composed (NFC), each distinct one
+// normalised once, so the text needs no NFC pass after. (tivmor -n1 against
+// one reader pass, 100 000 persons in ANSEL, best of five: 8.6 times before,
+// about 4.3 times now; byte by byte, with ICU over every line with a mark,
+// the conversion was a third of each run, perf.)
+namespace {
+
+std::string ansel_convert(std::string_view ansel, int64_t* replaced, bool* stray)
+{
+    static const AnselTable table;
+    std::unordered_map<std::string, std::string> composed;
     std::string out;
     out.reserve(ansel.size() + ansel.size() / 8);
+    platform_advise_large_pages(out.data(), out.capacity());  // filled once, start to end
     std::string marks;  // combining marks waiting for their base letter
-    for (unsigned char c : ansel) {
-        uint32_t cp;
-        if (c >= 0xE0 && c <= 0xFE && kAnselCombining[c - 0xE0] != 0) {
-            put_utf8(&marks, kAnselCombining[c - 0xE0]);
+    const char* p = ansel.data();
+    const char* end = p + ansel.size();
+    while (p < end) {
+        if (marks.empty()) {
+            const char* q = p;
+            while (end - q >= 8) {
+                uint64_t w;
+                std::memcpy(&w, q, 8);
+                if ((w & 0x8080808080808080ull) != 0)
+                    break;
+                q += 8;
+            }
+            while (q < end && static_cast<unsigned char>(*q) < 0x80)
+                ++q;
+            out.append(p, static_cast<std::size_t>(q - p));
+            p = q;
+            if (p == end)
+                break;
+        }
+        unsigned char c = static_cast<unsigned char>(*p++);
+        if (c >= 0x80 && table.combining[c - 0x80]) {
+            marks += table.utf8[c - 0x80];
             continue;
         }
-        if (c < 0x80)
-            cp = c;
-        else if (c >= 0xA1 && c <= 0xCF && kAnselSpacing[c - 0xA1] != 0)
-            cp = kAnselSpacing[c - 0xA1];
-        else if (c == 0x8D)
-            cp = 0x200D;  // zero width joiner
-        else if (c == 0x8E)
-            cp = 0x200C;  // zero width non-joiner
-        else if (c == 0x88 || c == 0x89)
-            continue;  // non-sorting markers: no text of their own
-        else {
-            cp = kReplacement;
-            ++*replaced;
-        }
         if (c == '\r' || c == '\n') {
+            *stray = *stray || !marks.empty();
             out += marks;  // marks with no base before the line end stay in the line
             marks.clear();
             out += static_cast<char>(c);
             continue;
         }
-        put_utf8(&out, cp);
-        out += marks;
+        std::string_view letter;
+        char ascii = static_cast<char>(c);
+        if (c < 0x80) {
+            letter = std::string_view(&ascii, 1);
+        } else if (c == 0x88 || c == 0x89) {
+            continue;  // non-sorting markers: no text of their own
+        } else if (!table.utf8[c - 0x80].empty()) {
+            letter = table.utf8[c - 0x80];
+        } else {
+            letter = "\xEF\xBF\xBD";  // U+FFFD
+            ++*replaced;
+        }
+        if (marks.empty()) {
+            out.append(letter);
+            continue;
+        }
+        // ANSEL writes the marks before their letter, Unicode after it.
+        std::string cluster(letter);
+        cluster += marks;
         marks.clear();
+        auto it = composed.find(cluster);
+        if (it == composed.end())
+            it = composed.emplace(cluster, nfc_of(cluster)).first;
+        out += it->second;
     }
+    *stray = *stray || !marks.empty();
     out += marks;
     return out;
+}
+
+}  // namespace
+
+std::string ansel_to_utf8(std::string_view ansel, int64_t* replaced)
+{
+    bool stray = false;
+    return ansel_convert(ansel, replaced, &stray);
 }
 
 void decode_gedcom(std::string_view raw, Decoded* out)
@@ -534,13 +721,18 @@ void decode_gedcom(std::string_view raw, Decoded* out)
         finish_text(body, nullptr, out);
         break;
     case Source::ansel: {
-        std::string text = ansel_to_utf8(body, &out->replaced);
-        finish_text(text, &text, out);
+        bool stray = false;  // marks before a line end: not in NFC as they stand
+        std::string text = ansel_convert(body, &out->replaced, &stray);
+        finish_text(text, &text, out, !stray);
         break;
     }
     case Source::iconv: {
-        std::string text = iconv_to_utf8(body, choice.iconvName, &out->replaced);
-        finish_text(text, &text, out);
+        std::string text;
+        bool trusted = false;  // set when every character of the table stands on its own in NFC
+        if (std::strncmp(choice.iconvName, "UTF-16", 6) == 0 ||
+            !single_byte_to_utf8(body, choice.iconvName, &out->replaced, &text, &trusted))
+            text = iconv_to_utf8(body, choice.iconvName, &out->replaced);
+        finish_text(text, &text, out, trusted);
         break;
     }
     }

@@ -46,8 +46,10 @@ bool read_gedzip(const std::string& file, std::string_view archive, std::string*
         zip_error_fini(&error);
         return damaged(why);
     }
+    // Without ZIP_CHECKCONS: an archive with the small inconsistencies some
+    // programs write still opens; what is read of it is checked by its CRC.
     std::unique_ptr<zip_t, ArchiveCloser> zip(
-        zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+        zip_open_from_source(source, ZIP_RDONLY, &error));
     if (!zip) {
         std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);

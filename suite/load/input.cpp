@@ -67,8 +67,8 @@ std::string not_gedcom(const std::string& file, std::string_view first, bool who
         line += text[i] == '\n';
     std::size_t p = at;
     bool zero = true;
-    while (p < text.size() && is_digit(text[p]))
-        zero = zero && text[p++] == '0';
+    for (; p < text.size() && is_digit(text[p]); ++p)
+        zero = zero && text[p] == '0';
     std::size_t blanks = p;
     while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
         ++p;
@@ -123,6 +123,9 @@ bool read_input(const std::string& path, InputBytes* input, Failure* failure)
         std::size_t size = static_cast<std::size_t>(std::max<int64_t>(in.size, got));
         try {
             bytes.reserve(size + 1);
+            // Large pages for the file's bytes: one fault per 2 MiB rather
+            // than per 4 KiB as they are filled.
+            platform_advise_large_pages(bytes.data(), bytes.capacity());
             for (;;) {
                 std::size_t have = bytes.size();
                 std::size_t room = std::max(bytes.capacity() - have, INPUT_FIRST_LOOK);
@@ -144,7 +147,7 @@ bool read_input(const std::string& path, InputBytes* input, Failure* failure)
     input->stamp.device = in.id.device;
     input->stamp.inode = in.id.inode;
     input->stamp.size = bytes.size();
-    input->stamp.sum = db_checksum(0, bytes.data(), bytes.size());
+    input->stamp.sum = db_checksum(bytes.data(), bytes.size());
     input->gedzip = archive;
     input->archive.clear();
     if (!archive)

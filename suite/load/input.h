@@ -27,7 +27,7 @@ struct InputStamp {
     uint64_t device = 0;
     uint64_t inode = 0;
     uint64_t size = 0;
-    uint32_t sum = 0;  ///< db_checksum of all its bytes
+    uint64_t sum = 0;  ///< db_checksum of all its bytes
     bool operator==(const InputStamp& o) const
     {
         return device == o.device && inode == o.inode && size == o.size && sum == o.sum;

@@ -43,9 +43,9 @@ std::string pending_line(const PendingLoad& p)
     std::string line = "LOAD";
     for (uint64_t v : {p.baseIndi, p.baseFam, uint64_t(p.basePersons), uint64_t(p.baseFamilies),
                        uint64_t(p.baseNextPerson), uint64_t(p.baseNextFamily), p.baseLoads,
-                       p.indiBytes, uint64_t(p.indiSum), uint64_t(p.persons),
+                       p.indiBytes, p.indiSum, uint64_t(p.persons),
                        uint64_t(p.nextPerson), uint64_t(p.nextFamily), p.input.device,
-                       p.input.inode, p.input.size, uint64_t(p.input.sum)})
+                       p.input.inode, p.input.size, p.input.sum})
         line += " " + std::to_string(v);
     return line;
 }
@@ -67,10 +67,9 @@ bool parse_pending(std::string_view line, PendingLoad* p)
         line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
     }
     auto i32 = [](uint64_t x) { return x <= INT32_MAX ? static_cast<int32_t>(x) : -1; };
-    *p = PendingLoad{v[0], v[1], i32(v[2]), i32(v[3]), i32(v[4]), i32(v[5]), v[6], v[7],
-                     static_cast<uint32_t>(v[8]), i32(v[9]), i32(v[10]), i32(v[11]),
-                     InputStamp{v[12], v[13], v[14], static_cast<uint32_t>(v[15])}};
-    return v[8] <= UINT32_MAX && v[15] <= UINT32_MAX;
+    *p = PendingLoad{v[0], v[1], i32(v[2]), i32(v[3]), i32(v[4]), i32(v[5]), v[6], v[7], v[8],
+                     i32(v[9]), i32(v[10]), i32(v[11]), InputStamp{v[12], v[13], v[14], v[15]}};
+    return true;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct PendingLoad {
     int32_t baseNextPerson = 1, baseNextFamily = 1;
     uint64_t baseLoads = 0;                 ///< loads committed then
     uint64_t indiBytes = 0;                 ///< what run 1 appended to the indi file
-    uint32_t indiSum = 0;                   ///< db_checksum of it
+    uint64_t indiSum = 0;                   ///< DbChecksum of it
     int32_t persons = 0;                    ///< persons in it
     int32_t nextPerson = 1, nextFamily = 1; ///< the ids after run 1 (families reserved)
     InputStamp input;

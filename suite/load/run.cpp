@@ -137,7 +137,7 @@ bool Appender::write(const char* data, std::size_t size, Failure* failure)
 {
     if (size == 0 || std::fwrite(data, 1, size, file) == size) {
         bytes += size;
-        sum = db_checksum(sum, data, size);
+        sum.add(data, size);
         // Have the disk start on what is written every 8 MiB, so that
         // finish's sync waits for the last part only: the sync of the
         // 63 MB of persons of the 300 000-person file went from 84 ms

@@ -53,7 +53,7 @@ struct Appender {
     FILE* file = nullptr;
     uint64_t bytes = 0;
     uint64_t started = 0;  ///< bytes the disk has been asked to start writing
-    uint32_t sum = 0;      ///< db_checksum of the bytes written
+    DbChecksum sum;        ///< of the bytes written
     std::unique_ptr<char[]> buffer;  ///< the stream's; freed only after it is closed
 
     Appender() = default;

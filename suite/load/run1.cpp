@@ -258,7 +258,7 @@ bool run_individuals(Run* run, Failure* failure)
     pending.baseNextFamily = run->info.nextFamily;
     pending.baseLoads = run->info.sources.size();
     pending.indiBytes = out.bytes;
-    pending.indiSum = out.sum;
+    pending.indiSum = out.sum.value();
     pending.persons = storedCount;
     pending.nextPerson = nextPerson;
     pending.nextFamily = nextFamily;

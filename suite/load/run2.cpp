@@ -220,7 +220,8 @@ bool run_families(Run* run, Failure* failure)
         othersStored += otherStored[k];
     }
     next.sources.push_back({file, pending.persons, storedCount, pending.indiBytes, out.bytes,
-                            pending.indiSum, out.sum, othersStored, misc.bytes, misc.sum});
+                            pending.indiSum, out.sum.value(), othersStored, misc.bytes,
+                            misc.sum.value()});
     if (!db_commit(next, &error)) {
         *failure = {LOAD_EXIT_DATABASE, error};
         return false;

@@ -117,7 +117,7 @@ KeyParts parts_of(const Person& p)
     k.dm0 = p.dmCodes[0];
     k.dm1 = p.dmCodes[1];
     k.given = match_hash_text(p.givenKey);
-    if (k.hasGiven && !p.givenSkeleton.empty()) {
+    if (k.hasGiven && !p.givenSkeleton().empty()) {
         // A name in a script without written vowels: its romanisation may
         // begin with any letter (יצחק: Yitzchak, Itzhak).
         for (char c = 'a'; c <= 'z'; ++c)
@@ -226,18 +226,41 @@ void pass_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
 // The Soundex of each of a person's other surnames (married and maiden
 // names), with the birth years lo..hi: under these a person written with
 // the other surname in the other tree is met.
-void other_surname_keys(const Person& p, const KeyParts& k, int slack, std::vector<uint64_t>* out)
+// Also their Soundex blocks as the person's own surname's (filed: at the
+// birth decades, or in the pass without dates; probing: as probe_keys does).
+void other_surname_keys(const Person& p, const KeyParts& k, int slack, bool filed,
+                        std::vector<uint64_t>* out)
 {
-    if (p.otherSurnames.empty() || !k.born || k.bornHi - k.bornLo > BLOCK_YEAR_SPAN)
-        return;
-    std::string_view list = p.otherSurnames;
+    std::string_view list = p.otherSurnames();
+    bool narrow = k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN;
     for (size_t i = 0; i < list.size();) {
         size_t j = std::min(list.find('|', i), list.size());
         std::string code = match_soundex(match_surname_core(list.substr(i, j - i)));
-        if (!code.empty() && code != p.soundex)
+        i = j + 1;
+        if (code.empty() || code == p.soundex)
+            continue;
+        if (narrow)
             for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y)
                 out->push_back(make_key(KEY_YEAR, match_hash_text(code), 0, y));
-        i = j + 1;
+        KeyParts other = k;
+        other.hasSurname = true;
+        other.soundex = match_hash_text(code);
+        other.dm0 = other.dm1 = 0;
+        if (filed) {
+            phonetic_keys(other, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
+            if (!k.born)
+                phonetic_keys(other, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
+            else
+                for (int d = floor_div10(k.bornLo); d <= floor_div10(k.bornHi); ++d)
+                    phonetic_keys(other, KEY_SOUNDEX, KEY_DM, d, out);
+        } else if (!k.born) {
+            phonetic_keys(other, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
+        } else {
+            phonetic_keys(other, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
+            for (int d = floor_div10(k.bornLo - BLOCK_YEAR_SLACK);
+                 d <= floor_div10(k.bornHi + BLOCK_YEAR_SLACK); ++d)
+                phonetic_keys(other, KEY_SOUNDEX, KEY_DM, d, out);
+        }
     }
 }
 
@@ -245,8 +268,8 @@ void other_surname_keys(const Person& p, const KeyParts& k, int slack, std::vect
 void filed_keys(const Person& p, std::vector<uint64_t>* out)
 {
     out->clear();
-    if (!p.stableId.empty())
-        out->push_back(make_key(KEY_ID, match_hash_text(p.stableId), 0, 0));
+    if (!p.stableId().empty())
+        out->push_back(make_key(KEY_ID, match_hash_text(p.stableId()), 0, 0));
     KeyParts k = parts_of(p);
     phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
     if (!k.born)
@@ -256,7 +279,7 @@ void filed_keys(const Person& p, std::vector<uint64_t>* out)
             phonetic_keys(k, KEY_SOUNDEX, KEY_DM, d, out);
     year_keys(k, 0, out);
     pass_keys(k, 0, out);
-    other_surname_keys(p, k, 0, out);
+    other_surname_keys(p, k, 0, true, out);
 }
 
 // Keys a person of database 2 looks up.
@@ -277,9 +300,20 @@ void probe_keys(const Person& p, std::vector<uint64_t>* out)
     // Names as real trees write them, looked up without filing anything
     // more: the same stable identifier; given name and surname swapped (the
     // given name's Soundex as a surname's); a surname missing on one side.
-    if (!p.stableId.empty())
-        out->push_back(make_key(KEY_ID, match_hash_text(p.stableId), 0, 0));
-    other_surname_keys(p, k, BLOCK_GIVEN_YEAR_SLACK, out);
+    if (!p.stableId().empty())
+        out->push_back(make_key(KEY_ID, match_hash_text(p.stableId()), 0, 0));
+    other_surname_keys(p, k, BLOCK_GIVEN_YEAR_SLACK, false, out);
+    // A surname on one side only, by the death year where the birth is
+    // not known: the initials with no surname initial, or with every one.
+    if (k.died && !(k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN))
+        for (int y = k.diedLo - BLOCK_GIVEN_YEAR_SLACK; y <= k.diedHi + BLOCK_GIVEN_YEAR_SLACK; ++y)
+            for (int i = 0; i < k.initialCount; ++i) {
+                if (k.hasSurname)
+                    out->push_back(make_key(KEY_DEATH, k.initials[i], 0, y));
+                else
+                    for (uint64_t letter = 'a'; letter <= 'z'; ++letter)
+                        out->push_back(make_key(KEY_DEATH, k.initials[i], letter, y));
+            }
     if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN && k.hasGiven) {
         std::string swapped = match_soundex(p.given.substr(0, p.given.find(' ')));
         uint64_t surnameAsGiven = match_hash_text(match_given_canonical(p.surname));

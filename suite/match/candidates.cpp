@@ -38,6 +38,7 @@ struct NameIdsOf {
     /// The given name and its canonical form, numbered as words, for persons
     /// with exactly one given name (0 for the others): most persons.
     uint32_t first, key;
+    MatchFurtherInputs further;  ///< for match_names_further_may_apply
 };
 // The words of a given name by number (numbered as the single given names
 // are), each with the number of its canonical form: persons with several
@@ -105,6 +106,9 @@ NameIds name_ids(const Database& d1, const Database& d2)
             visit(d2.persons[i], &ids.of2[i]);
     };
     size_t persons = d1.persons.size() + d2.persons.size();
+    for (auto [db, out] : {std::pair{&d1, &ids.of1}, std::pair{&d2, &ids.of2}})
+        for (size_t i = 0; i < db->persons.size(); ++i)
+            (*out)[i].further = match_names_further_inputs(db->persons[i]);
     std::vector<std::string_view> givenText{std::string_view()};  // by number
     std::thread givenNames([&] {
         std::unordered_map<GivenText, uint32_t, NameTextHash> given;
@@ -199,9 +203,9 @@ Cards score_cards(const Database& d1, const Database& d2)
             uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
                              number(p.death.placeKey()), number(p.burial.placeKey()),
                              number(p.residence.placeKey())};
-            uint32_t id = p.stableId.empty()
+            uint32_t id = p.stableId().empty()
                               ? 0
-                              : stableIds.emplace(p.stableId, static_cast<uint32_t>(stableIds.size() + 1))
+                              : stableIds.emplace(p.stableId(), static_cast<uint32_t>(stableIds.size() + 1))
                                     .first->second;
             out->push_back(match_score_card(p, n, id));
         }
@@ -339,7 +343,10 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                 GivenOutcome given = compare_given(x, y, a, b);
                 SurnameOutcome surname = surnameCache.get(
                     x.surname, y.surname, [&] { return match_compare_surnames(a, b); });
-                match_names_further(a, b, &given, &surname);
+                // The persons themselves only where a rule beyond the names
+                // can apply (most pairs: none).
+                if (match_names_further_may_apply(x.further, y.further, given, surname))
+                    match_names_further(a, b, &given, &surname);
                 visit(i, j, match_card_outcomes(cards.of1[static_cast<size_t>(i)], cards.of2[j],
                                                 given, surname, &places),
                       out);

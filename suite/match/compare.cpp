@@ -4,8 +4,6 @@
 #include "compare.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,8 +29,26 @@ static constexpr int EVENT_PAIR_SLACK = 1;
 
 // Two names alike once written in one romanisation (match_romanisation_key):
 // equal, or a long name one slip apart (Alexander, Aleksandr).
-static bool romanised_alike(std::string_view a, std::string_view b)
+// Whether a folded name holds letters that romanisations write differently.
+static bool romanisable(std::string_view s)
 {
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == 'x' || c == 'j' || c == 'w' || (c == 'h' && i > 0 && (s[i - 1] == 'k' || s[i - 1] == 'c'))
+            || (c == 'f' && i + 1 == s.size() && i > 0 && s[i - 1] == 'f'))
+            return true;
+    }
+    return false;
+}
+
+// Names this unlike are not one name in two romanisations (Tschaikowsky and
+// Chaikovsky are 0.83 apart); the keys are made only above it.
+static constexpr double ROMANISED_JW_MIN = 0.7;
+
+static bool romanised_alike(std::string_view a, std::string_view b, double jw)
+{
+    if (jw < ROMANISED_JW_MIN || (!romanisable(a) && !romanisable(b)))
+        return false;  // unlike, or both their own keys: nothing beyond the spellings
     std::string ka = match_romanisation_key(a), kb = match_romanisation_key(b);
     if (ka == kb)
         return ka != a || kb != b;
@@ -53,7 +69,7 @@ bool match_names_close(std::string_view a, std::string_view b)
         return true;
     // Alike names that begin alike are caught above; the codes are for names
     // that sound alike but begin with another letter (Konrad, Conrad).
-    if (romanised_alike(a, b))
+    if (romanised_alike(a, b, jw))
         return true;
     if (jw < PHONETIC_JW_MIN || a.empty() || b.empty() || a[0] == b[0])
         return false;
@@ -127,7 +143,7 @@ SurnameOutcome match_compare_surnames(const Person& a, const Person& b)
     double jw = match_jaro_winkler(a.surname, b.surname);
     if ((phonetic && jw >= PHONETIC_JW_MIN) || jw >= NAME_JW_CLOSE
         || (a.surname.size() >= TYPO_MIN_LENGTH && match_edit_distance(a.surname, b.surname, 1) <= 1)
-        || romanised_alike(a.surname, b.surname))
+        || romanised_alike(a.surname, b.surname, jw))
         return SurnameOutcome::close;
     return SurnameOutcome::differ;
 }
@@ -150,9 +166,21 @@ bool any_part(std::string_view list, const Visit& visit)
     return false;
 }
 
+// Whether name is one of the '|'-separated parts of list. Runs for most
+// candidate pairs of a married woman, so it scans without searching.
 bool listed(std::string_view list, std::string_view name)
 {
-    return !name.empty() && any_part(list, [&](std::string_view part) { return part == name; });
+    if (name.empty() || list.size() < name.size())
+        return false;
+    size_t start = 0;
+    for (size_t i = 0; i <= list.size(); ++i) {
+        if (i == list.size() || list[i] == '|') {
+            if (i - start == name.size() && list.compare(start, name.size(), name) == 0)
+                return true;
+            start = i + 1;
+        }
+    }
+    return false;
 }
 
 std::string_view first_word(std::string_view s)
@@ -172,7 +200,9 @@ bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
     // given names: Davila-Sanhdars).
     auto alike = [](std::string_view first, std::string_view all, std::string_view surname) {
         for (std::string_view x : {first, all})
-            if (x == surname || (x.size() >= 4 && match_edit_distance(x, surname, 1) <= 1))
+            if (x == surname
+                || (x.size() >= 4 && x.size() + 1 >= surname.size() && surname.size() + 1 >= x.size()
+                    && match_edit_distance(x, surname, 1) <= 1))
                 return true;
         return false;
     };
@@ -210,33 +240,122 @@ bool match_alternate_agrees(std::string_view alternates, std::string_view given)
     });
 }
 
+namespace {
+
+enum FurtherInput : uint8_t {
+    FURTHER_GIVEN_SKELETON = 1,
+    FURTHER_SURNAME_SKELETON = 2,
+    FURTHER_ALTERNATES = 4,
+    FURTHER_OTHER_SURNAMES = 8,
+    FURTHER_TERRITORIAL = 16,
+};
+
+bool given_open(GivenOutcome g)
+{
+    return g == GivenOutcome::differ || g == GivenOutcome::other;
+}
+
+}  // namespace
+
+// A name as one of 16 bits: equal names, equal bits; 16 for none.
+static uint8_t name_bit(std::string_view s)
+{
+    if (s.empty())
+        return 16;
+    uint32_t h = 2166136261u;
+    for (char c : s)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return static_cast<uint8_t>(h >> 28);
+}
+
+static bool has_bit(uint16_t bits, uint8_t bit)
+{
+    return bit < 16 && (bits >> bit) & 1;
+}
+
+MatchFurtherInputs match_names_further_inputs(const Person& p)
+{
+    MatchFurtherInputs in{};
+    in.bits = static_cast<uint8_t>((p.givenSkeleton().empty() ? 0 : FURTHER_GIVEN_SKELETON)
+                                   | (p.surnameSkeleton().empty() ? 0 : FURTHER_SURNAME_SKELETON)
+                                   | (p.alternates().empty() ? 0 : FURTHER_ALTERNATES)
+                                   | (p.otherSurnames().empty() ? 0 : FURTHER_OTHER_SURNAMES)
+                                   | (p.territorial ? FURTHER_TERRITORIAL : 0));
+    for (size_t k = 0; k < 2; ++k) {
+        in.given[k] = k < p.given.size() && p.given[k] != ' ' ? p.given[k] : 0;
+        in.surname[k] = k < p.surname.size() ? p.surname[k] : 0;
+    }
+    in.surnameBit = name_bit(p.surname);
+    any_part(p.otherSurnames(), [&](std::string_view s) {
+        in.otherBits = static_cast<uint16_t>(in.otherBits | (1u << name_bit(s)));
+        return false;
+    });
+    return in;
+}
+
+// Whether a name can be the other within one slip (match_names_swapped's
+// test) by its first two letters: one slip keeps the first letter, the
+// second, or moves one of them by one place.
+static bool may_be_alike(const char* x, const char* y)
+{
+    return x[0] && y[0]
+           && (x[0] == y[0] || (x[1] && x[1] == y[1]) || (x[1] && x[1] == y[0]) || (y[1] && x[0] == y[1]));
+}
+
+// Whether any rule of match_names_further can apply: never false where one
+// would (it may be true where none does; match_names_further then decides).
+bool match_names_further_may_apply(const MatchFurtherInputs& x, const MatchFurtherInputs& y,
+                                   GivenOutcome given, SurnameOutcome surname)
+{
+    uint8_t a = x.bits, b = y.bits;
+    bool surnameDiffers = surname == SurnameOutcome::differ;
+    bool givenMayChange = (((a ^ b) & FURTHER_GIVEN_SKELETON) || ((a | b) & FURTHER_ALTERNATES))
+                          && given_open(given);
+    return (given == GivenOutcome::differ && surnameDiffers && may_be_alike(x.given, y.surname)
+            && may_be_alike(y.given, x.surname))
+           || givenMayChange
+           || (((a ^ b) & FURTHER_SURNAME_SKELETON) && surnameDiffers)
+           || ((has_bit(x.otherBits, y.surnameBit) || has_bit(y.otherBits, x.surnameBit))
+               && (surnameDiffers || surname == SurnameOutcome::missing)
+               && (given != GivenOutcome::differ || givenMayChange))
+           || (((a | b) & FURTHER_TERRITORIAL) && surnameDiffers);
+}
+
 void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
                          SurnameOutcome* surname)
 {
+    if (!match_names_further_may_apply(match_names_further_inputs(a), match_names_further_inputs(b),
+                                       *given, *surname))
+        return;
     // A name in Hebrew or Arabic script against a romanisation: the folded
     // letters differ, the consonants may agree.
-    if (!a.givenSkeleton.empty() != !b.givenSkeleton.empty()) {
-        const Person& script = a.givenSkeleton.empty() ? b : a;
-        const Person& latin = a.givenSkeleton.empty() ? a : b;
+    if (!a.givenSkeleton().empty() != !b.givenSkeleton().empty()) {
+        const Person& script = a.givenSkeleton().empty() ? b : a;
+        const Person& latin = a.givenSkeleton().empty() ? a : b;
         if ((*given == GivenOutcome::differ || *given == GivenOutcome::other)
-            && match_skeletons_agree(script.givenSkeleton, latin.given))
+            && match_skeletons_agree(script.givenSkeleton(), latin.given))
             *given = GivenOutcome::skeleton;
     }
-    if (!a.surnameSkeleton.empty() != !b.surnameSkeleton.empty()) {
-        const Person& script = a.surnameSkeleton.empty() ? b : a;
-        const Person& latin = a.surnameSkeleton.empty() ? a : b;
+    if (!a.surnameSkeleton().empty() != !b.surnameSkeleton().empty()) {
+        const Person& script = a.surnameSkeleton().empty() ? b : a;
+        const Person& latin = a.surnameSkeleton().empty() ? a : b;
         if (*surname == SurnameOutcome::differ
-            && match_skeletons_agree(script.surnameSkeleton, latin.surname))
+            && match_skeletons_agree(script.surnameSkeleton(), latin.surname))
             *surname = SurnameOutcome::skeleton;
     }
     if ((*given == GivenOutcome::differ || *given == GivenOutcome::other)
-        && (match_alternate_agrees(a.alternates, b.given) || match_alternate_agrees(b.alternates, a.given)))
+        && (!a.alternates().empty() || !b.alternates().empty())
+        && (match_alternate_agrees(a.alternates(), b.given) || match_alternate_agrees(b.alternates(), a.given)))
         *given = GivenOutcome::alternate;
     // Married and maiden names: either's surname among the other's other
-    // surnames. (Two wives of one husband share his surname among their
-    // other surnames: that is no agreement of their own surnames.)
+    // surnames, the given names not differing (a wife's other surname is
+    // her husband's, and so that of all his family). Two wives of one
+    // husband share his surname among their other surnames: that is no
+    // agreement of their own surnames.
     if ((*surname == SurnameOutcome::differ || *surname == SurnameOutcome::missing)
-        && (listed(a.otherSurnames, b.surname) || listed(b.otherSurnames, a.surname)))
+        && *given != GivenOutcome::differ
+        && (!a.otherSurnames().empty() || !b.otherSurnames().empty())
+        && (listed(a.otherSurnames(), b.surname) || listed(b.otherSurnames(), a.surname)))
         *surname = SurnameOutcome::married;
     if (*surname == SurnameOutcome::differ && (a.territorial || b.territorial))
         *surname = SurnameOutcome::missing;  // Duke of Normandy, King of England: one man
@@ -359,11 +478,19 @@ DateNear match_date_near(const MatchDate& a, const MatchDate& b)
         return DateNear::none;
     if (a.yearLo == b.yearLo && a.month != b.month && a.day == b.month && a.month == b.day)
         return DateNear::day_month_swapped;
-    char x[16], y[16];
-    std::snprintf(x, sizeof x, "%04d%02d%02d", a.yearLo, a.month, a.day);
-    std::snprintf(y, sizeof y, "%04d%02d%02d", b.yearLo, b.month, b.day);
-    if (std::strlen(x) != 8 || std::strlen(y) != 8)
+    // The digits of YYYYMMDD (runs for most pairs whose dates conflict).
+    if (a.yearLo < 1 || a.yearLo > 9999 || b.yearLo < 1 || b.yearLo > 9999)
         return DateNear::none;
+    auto digits = [](const MatchDate& d, char* out) {
+        int v[3] = {d.yearLo, d.month, d.day};
+        int width[3] = {4, 2, 2};
+        for (int part = 0, at = 0; part < 3; at += width[part], ++part)
+            for (int k = width[part] - 1, n = v[part]; k >= 0; --k, n /= 10)
+                out[at + k] = static_cast<char>('0' + n % 10);
+    };
+    char x[8], y[8];
+    digits(a, x);
+    digits(b, y);
     int first = -1, differ = 0;
     for (int i = 0; i < 8; ++i)
         if (x[i] != y[i]) {

@@ -67,14 +67,14 @@ bool match_given_one_side(const Words& a, const Words& b)
 {
     const Words& fewer = a.count() < b.count() ? a : b;
     const Words& more = a.count() < b.count() ? b : a;
-    if (fewer.count() == more.count() || fewer.text(0).size() < 2)
+    if (fewer.count() == more.count())
         return false;
     size_t k = 0;
     for (size_t i = 0; i < more.count() && k < fewer.count(); ++i)
         if (fewer.canon(k) == more.canon(i)
             || (k > 0 && match_is_initial_of(fewer.text(k), more.text(i))))
             ++k;
-    return k == fewer.count();
+    return k == fewer.count() && fewer.text(0).size() >= 2;
 }
 
 // One name written in two words on one side (a blank typed into it): the
@@ -84,13 +84,25 @@ bool match_given_split(const Words& a, const Words& b)
 {
     if (a.count() == b.count())
         return false;
-    auto joined = [](const Words& w) {
-        std::string s;
-        for (size_t i = 0; i < w.count(); ++i)
-            s += w.text(i);
-        return s;
-    };
-    return joined(a) == joined(b);
+    size_t length = 0;
+    for (size_t i = 0; i < a.count(); ++i)
+        length += a.text(i).size();
+    for (size_t i = 0; i < b.count(); ++i)
+        length -= b.text(i).size();
+    if (length != 0)
+        return false;
+    // The letters of both, word after word, without joining them.
+    size_t wa = 0, ca = 0, wb = 0, cb = 0;
+    while (wa < a.count() && wb < b.count()) {
+        std::string_view x = a.text(wa), y = b.text(wb);
+        if (x[ca] != y[cb])
+            return false;
+        if (++ca == x.size())
+            ++wa, ca = 0;
+        if (++cb == y.size())
+            ++wb, cb = 0;
+    }
+    return wa == a.count() && wb == b.count();
 }
 
 // The rule for given names, over any form of them: Words has count() (the
@@ -161,6 +173,22 @@ SurnameOutcome match_compare_surnames(const Person& a, const Person& b);
 //   each one's first given name the other's surname (swapped, both parts).
 void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
                          SurnameOutcome* surname);
+
+// What of a person match_names_further looks at beyond its names, as bits,
+// and whether for two persons with these bits and these outcomes any of its
+// rules can apply: the candidate pass asks this of bits it keeps beside
+// the names, and reads the persons only when the answer is yes.
+// Eight bytes, kept beside the numbers of a person's names.
+struct MatchFurtherInputs {
+    uint8_t bits;        ///< which of skeletons, alternates, designation the person has
+    char given[2];       ///< the first two letters of the given names (0 past the first word)
+    char surname[2];     ///< the first two letters of the surname
+    uint8_t surnameBit;  ///< the surname as one of 16 bits (a hash), 16 for none
+    uint16_t otherBits;  ///< the other surnames so, one bit each
+};
+MatchFurtherInputs match_names_further_inputs(const Person& p);
+bool match_names_further_may_apply(const MatchFurtherInputs& a, const MatchFurtherInputs& b,
+                                   GivenOutcome given, SurnameOutcome surname);
 
 // Given name and surname swapped between the two sides: the first given name
 // of each is the other's surname (folded, exactly or within one slip).

@@ -489,7 +489,7 @@ PairOutcomes match_outcomes_compared(const Person& a, const Person& b, GivenOutc
         return match_place_outcome(ea[event]->placeKey(), eb[event]->placeKey());
     };
     return outcomes_of(a.sex, b.sex, da, db, given, surname,
-                       match_compare_ids(a.stableId, b.stableId), places);
+                       match_compare_ids(a.stableId(), b.stableId()), places);
 }
 
 PairEvidence match_score_persons(const Person& a, const Person& b, double givenAgree,

@@ -61,15 +61,21 @@ bool is_title(std::string_view w)
 {
     return one_of(w, {"mr", "mrs", "miss", "ms", "dr", "rev", "sir", "lady", "capt", "col", "lt",
                       "sgt", "hon", "king", "queen", "prince", "princess", "duke", "duchess",
-                      "count", "countess", "earl", "baron", "baroness", "lord", "emperor",
-                      "empress", "infante", "infanta", "archduke", "archduchess", "margrave",
-                      "elector", "saint", "pope", "bishop", "archbishop", "dame", "marquis",
-                      "marquess", "marchioness", "viscount", "tsar", "czar", "tsarina",
-                      "sultan", "rabbi", "sheikh", "shaykh", "graf", "grafin", "herzog",
-                      "herzogin", "furst", "furstin", "konig", "konigin", "comte", "comtesse",
-                      "duc", "duchesse", "roi", "reine", "rey", "reina", "conde", "condesa",
-                      "re", "regina", "jarl", "kung", "drottning", "jr", "sr", "esq", "knight",
-                      "regent", "grand", "high", "holy", "roman"});
+                      "count", "countess", "emperor", "empress", "infante", "infanta", "archduke",
+                      "archduchess", "margrave", "elector", "saint", "pope", "bishop",
+                      "archbishop", "marquis", "marquess", "marchioness", "viscount", "viscountess",
+                      "baroness", "tsar", "czar", "tsarina", "rabbi", "sheikh", "shaykh", "graf",
+                      "grafin", "herzog", "herzogin", "furst", "furstin", "konig", "konigin",
+                      "comte", "comtesse", "duchesse", "roi", "reine", "condesa", "kung",
+                      "drottning", "jr", "sr", "esq"});
+}
+
+// Titles that are given names too (Earl, Regina, Roman, Jarl): titles only
+// before a designation ("Earl of Pembroke").
+bool is_title_before_of(std::string_view w)
+{
+    return one_of(w, {"earl", "baron", "lord", "dame", "knight", "regent", "sultan", "jarl", "duc",
+                      "conde", "rey", "reina", "re", "regina", "grand", "high", "holy", "roman"});
 }
 
 bool is_placeholder(std::string_view folded)
@@ -167,6 +173,8 @@ NameParts match_split_name(std::string_view name)
         std::string word = match_fold(raw);
         if (word.empty())
             continue;
+        if (word == "of" && state == names && !given.empty() && is_title_before_of(given.back()))
+            given.pop_back();  // Earl of Pembroke: the title, not a name
         if (word == "of") {
             state = territory;
             r.territory.clear();
@@ -254,14 +262,23 @@ std::string match_romanisation_key(std::string_view folded)
 
 bool match_is_abjad(std::string_view utf8)
 {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    for (int32_t i = 0; i < text.length();) {
-        UChar32 c = text.char32At(i);
-        if ((c >= 0x0590 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F)
-            || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
-            return true;
-        i += U16_LENGTH(c);
+    // Read byte by byte (it runs for every distinct NAME): Hebrew and Arabic
+    // lie in U+0590..U+06FF and U+0750..U+077F (two bytes) and in the
+    // presentation forms U+FB1D..U+FDFF and U+FE70..U+FEFF (three bytes).
+    for (size_t i = 0; i + 1 < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0xC0)
+            continue;
+        unsigned char d = static_cast<unsigned char>(utf8[i + 1]);
+        if (c < 0xE0) {
+            uint32_t cp = ((c & 0x1Fu) << 6) | (d & 0x3Fu);
+            if ((cp >= 0x0590 && cp <= 0x06FF) || (cp >= 0x0750 && cp <= 0x077F))
+                return true;
+        } else if (c == 0xEF && i + 2 < utf8.size()) {
+            uint32_t cp = 0xF000u | ((d & 0x3Fu) << 6) | (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            if ((cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF))
+                return true;
+        }
     }
     return false;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <map>
 
 #include "facts.h"
@@ -186,6 +187,89 @@ struct Writer {
     }
 };
 
+// A matched record as it will be written: database 1's lines and what
+// database 2's records add, pointers already as written, our own lines
+// (citations, notes) marked.
+struct Combined {
+    struct Line {
+        int level;
+        std::string_view tag;
+        std::string_view value;
+        bool delimited;
+        bool ours;
+    };
+    std::vector<Line> lines;
+    std::deque<std::string> texts;  // the values of our own lines
+
+    // Puts lines [begin, end) of side's record at pos, filtered as
+    // Writer::put_range filters; returns the position after them.
+    size_t take(Writer* w, const Side& side, const std::vector<StoredLine>& from, size_t begin,
+                size_t end, size_t pos)
+    {
+        std::vector<Line> add;
+        for (size_t i = begin; i < end;) {
+            const StoredLine& l = from[i];
+            if (l.level == 1 && (l.tag == DB_TAG_SOURCE || l.tag == DB_TAG_XREF)) {
+                i = merge_subtree_end(from, i);
+                continue;
+            }
+            std::string_view value = l.value;
+            if (l.level > 0 && merge_is_pointer(value)) {
+                value = side.resolve(value);
+                if (value.empty()) {
+                    ++*w->dropped;
+                    i = merge_subtree_end(from, i);
+                    continue;
+                }
+            }
+            add.push_back({l.level, l.tag, value, l.delimited, false});
+            ++i;
+        }
+        lines.insert(lines.begin() + static_cast<ptrdiff_t>(pos), add.begin(), add.end());
+        return pos + add.size();
+    }
+    // Puts a line of our own at pos (value must outlive this).
+    void ours(size_t pos, int level, std::string_view tag, std::string_view value)
+    {
+        lines.insert(lines.begin() + static_cast<ptrdiff_t>(pos), Line{level, tag, value, true, true});
+    }
+    std::string_view keep(std::string text)
+    {
+        texts.push_back(std::move(text));
+        return texts.back();
+    }
+    size_t subtree_end(size_t i) const
+    {
+        size_t j = i + 1;
+        while (j < lines.size() && lines[j].level > lines[i].level)
+            ++j;
+        return j;
+    }
+    // Whether the subtree of line i has our citation of source directly below it.
+    bool cites(size_t i, std::string_view source) const
+    {
+        for (size_t j = i + 1; j < subtree_end(i); ++j)
+            if (lines[j].ours && lines[j].level == lines[i].level + 1 && lines[j].tag == "SOUR"
+                && lines[j].value == source)
+                return true;
+        return false;
+    }
+    // The lines that are not ours, as merge_facts compares them; at gives
+    // each one's position in lines.
+    std::vector<StoredLine> view(std::vector<size_t>* at) const
+    {
+        std::vector<StoredLine> out;
+        at->clear();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].ours)
+                continue;
+            out.push_back({lines[i].level, {}, lines[i].tag, lines[i].value, lines[i].delimited});
+            at->push_back(i);
+        }
+        return out;
+    }
+};
+
 }  // namespace
 
 std::vector<std::pair<int32_t, int32_t>> merge_matched_pairs(const std::vector<MatchPair>& pairs,
@@ -340,7 +424,7 @@ bool merge_write(const MergeInput& in, FILE* file, MergeCounts* counts)
     // The records are formatted on the workers, a window at a time, and
     // written in their order (100 000 persons per side: 1.0 s on one
     // thread, timed around the step).
-    auto resolve1 = [&](std::string_view p) { return s1.resolve(p); };
+    auto same = [](std::string_view p) { return p; };
     auto resolve2 = [&](std::string_view p) { return s2.resolve(p); };
     std::vector<uint32_t> order;
     for (size_t r = 0; r < in.r1->records.size(); ++r) {
@@ -361,45 +445,50 @@ bool merge_write(const MergeInput& in, FILE* file, MergeCounts* counts)
             return true;
         }
         // A matched person or a family that database 2's families are:
-        // database 1's lines with what database 2 adds below them, then
-        // what it adds beside them, each cited.
-        std::vector<std::vector<StoredLine>> theirs;
-        std::vector<FactAdditions> adds;
-        for (uint32_t rb : partners1[r]) {
-            theirs.emplace_back();
-            merge_record_lines(*in.r2, rb, &theirs.back());
-            adds.push_back(merge_facts(la, resolve1, theirs.back(), resolve2,
-                                       own_line(theirs.back(), DB_TAG_SOURCE)));
-        }
-        merge_put_line(out, 0, s1.out[r], la[0].tag, la[0].value, la[0].delimited);
-        for (size_t i = 1; i < la.size();) {
-            size_t end = merge_subtree_end(la, i);
-            w.put_range(s1, la, i, end);
-            for (size_t k = 0; k < adds.size(); ++k) {
-                for (const FactAdditions::Extension& x : adds[k].extend) {
-                    if (x.at != i)
-                        continue;
-                    for (auto [b, e] : x.add)
-                        w.put_range(s2, theirs[k], b, e);
-                    if (merge_citable(la[i].tag))
-                        w.put_citation(2, source_of(theirs[k]), {});
-                }
+        // database 1's lines with what database 2 adds below them and beside
+        // them, each cited. With several records of database 2 (families
+        // that are one), each is compared with what the ones before it left,
+        // so that what two of them add is added once.
+        thread_local std::vector<std::vector<StoredLine>> theirs;
+        theirs.resize(std::max(theirs.size(), partners1[r].size()));
+        Combined rec;
+        rec.take(&w, s1, la, 0, la.size(), 0);
+        for (size_t k = 0; k < partners1[r].size(); ++k) {
+            std::vector<StoredLine>& lb = theirs[k];
+            merge_record_lines(*in.r2, partners1[r][k], &lb);
+            std::vector<size_t> at;
+            std::vector<StoredLine> view = rec.view(&at);
+            FactAdditions add = merge_facts(view, same, lb, resolve2, own_line(lb, DB_TAG_SOURCE));
+            std::string_view cite = source_of(lb);
+            // Below lines already there: from the last, so that the
+            // positions of the earlier ones hold.
+            for (size_t x = add.extend.size(); x-- > 0;) {
+                const FactAdditions::Extension& e = add.extend[x];
+                size_t line = at[e.at];
+                size_t pos = rec.subtree_end(line);
+                for (auto [b, be] : e.add)
+                    pos = rec.take(&w, s2, lb, b, be, pos);
+                if (merge_citable(view[e.at].tag) && !rec.cites(line, cite))
+                    rec.ours(pos, 2, "SOUR", cite);
             }
-            i = end;
-        }
-        for (size_t k = 0; k < adds.size(); ++k) {
-            std::string_view cite = source_of(theirs[k]);
-            for (const FactAdditions::Whole& x : adds[k].whole) {
-                w.put_range(s2, theirs[k], x.begin, x.end);
+            for (const FactAdditions::Whole& x : add.whole) {
+                rec.take(&w, s2, lb, x.begin, x.end, rec.lines.size());
                 if (!x.note.empty())
-                    merge_put_line(out, 2, {}, "NOTE", merge_escape_text(x.note));
-                if (merge_citable(theirs[k][x.begin].tag))
-                    w.put_citation(2, cite, {});
+                    rec.ours(rec.lines.size(), 2, "NOTE", rec.keep(merge_escape_text(x.note)));
+                if (merge_citable(lb[x.begin].tag))
+                    rec.ours(rec.lines.size(), 2, "SOUR", cite);
             }
-            for (const std::string& note : adds[k].notes)
-                merge_put_line(out, 1, {}, "NOTE", merge_escape_text(note));
-            w.put_citation(1, cite, strip_at_signs(own_line(theirs[k], DB_TAG_XREF)));
+            for (const std::string& note : add.notes)
+                rec.ours(rec.lines.size(), 1, "NOTE", rec.keep(merge_escape_text(note)));
+            rec.ours(rec.lines.size(), 1, "SOUR", cite);
+            std::string page = strip_at_signs(own_line(lb, DB_TAG_XREF));
+            if (!page.empty())
+                rec.ours(rec.lines.size(), 2, "PAGE", rec.keep(std::move(page)));
         }
+        const std::string_view xref0 = s1.out[r];
+        for (const Combined::Line& l : rec.lines)
+            merge_put_line(out, l.level, l.level == 0 ? xref0 : std::string_view(),
+                           l.level == 0 ? l.tag : tag_in_551(l.tag), l.value, l.delimited);
         return true;
     });
     std::string tail;

@@ -144,11 +144,13 @@ TEST_F(DbTest, CommitWritesTheMasterAndReadsBackTheSame)
     ASSERT_TRUE(db_commit(info, &error)) << error;
 
     EXPECT_EQ(read_file("data/2master"),
-              "0 HEAD TIVMOR DATABASE\n1 VERS 3\n1 DB 2\n1 INDI_LENGTH 162\n1 FAM_LENGTH 0\n"
+              "0 HEAD TIVMOR DATABASE\n1 VERS 4\n1 DB 2\n1 INDI_LENGTH 162\n1 FAM_LENGTH 0\n"
               "1 MISC_LENGTH 0\n1 PERSONS 2\n1 FAMILIES 0\n1 NEXT_PERSON 3\n1 NEXT_FAMILY 7\n" +
                   std::string(kNoRecords) +
-                  "1 SOURCE 1 0 100 0 0000abcd 00000000 0 0 00000000 my tree.ged\n"
-                  "1 SOURCE 1 0 62 0 ffffffff 00000000 0 0 00000000 -a;$x \"q\" 100%25%0Az.ged\n"
+                  "1 SOURCE 1 0 100 0 000000000000abcd 0000000000000000 0 0 0000000000000000 "
+                  "my tree.ged\n"
+                  "1 SOURCE 1 0 62 0 00000000ffffffff 0000000000000000 0 0 0000000000000000 "
+                  "-a;$x \"q\" 100%25%0Az.ged\n"
                   "0 TRLR\n");
     EXPECT_FALSE(fs::exists("data/2master.new"));
 
@@ -170,7 +172,7 @@ TEST_F(DbTest, CommitWritesTheMasterAndReadsBackTheSame)
 
 TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
 {
-    const std::string top = "0 HEAD TIVMOR DATABASE\n1 VERS 3\n1 DB 1\n";
+    const std::string top = "0 HEAD TIVMOR DATABASE\n1 VERS 4\n1 DB 1\n";
     const std::string records = kNoRecords;
     const std::string good = top + "1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n1 MISC_LENGTH 0\n"
                                    "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n" +
@@ -179,7 +181,9 @@ TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
     const std::string oneSource =
         top + "1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n1 MISC_LENGTH 10\n1 PERSONS 0\n1 FAMILIES 0\n"
               "1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n1 RECORDS H 0 1\n1 RECORDS S 1 2\n" +
-        records.substr(32) + "1 SOURCE 0 0 0 0 00000000 00000000 1 10 00000000 a.ged\n0 TRLR\n";
+        records.substr(32) +
+        "1 SOURCE 0 0 0 0 0000000000000000 0000000000000000 1 10 0000000000000000 a.ged\n"
+        "0 TRLR\n";
     struct Case {
         std::string master;
         std::string error;
@@ -189,7 +193,7 @@ TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
         {good.substr(0, good.size() - 7), "data/master: incomplete (no TRLR)"},
         {good.substr(0, good.size() - 1), "data/master: unfinished last line"},
         {good + "1 PERSONS 0\n", "data/master: line 20: text after TRLR"},
-        {"0 HEAD TIVMOR DATABASE\n1 VERS 4\n", "data/master: line 2: unknown version"},
+        {"0 HEAD TIVMOR DATABASE\n1 VERS 5\n", "data/master: line 2: unknown version"},
         // A database of the formats before checksums and before every record
         // was kept: loaded again, not guessed at.
         {"0 HEAD TIVMOR DATABASE\n1 VERS 1\n1 DB 1\n",
@@ -198,6 +202,9 @@ TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
         {"0 HEAD TIVMOR DATABASE\n1 VERS 2\n1 DB 1\n1 INDI_LENGTH 0\n1 FAM_LENGTH 0\n"
          "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n0 TRLR\n",
          "data/master: made by an earlier version of Tivmor (format 2); start the database anew "
+         "and load its files again"},
+        {"0 HEAD TIVMOR DATABASE\n1 VERS 3\n1 DB 1\n",
+         "data/master: made by an earlier version of Tivmor (format 3); start the database anew "
          "and load its files again"},
         // The other records: every kind once, in order; their counts add up.
         {top + "1 RECORDS S 0 1\n", "data/master: line 4: bad RECORDS"},
@@ -215,13 +222,13 @@ TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
         {"0 HEAD TIVMOR DATABASE\n1 DB 1\n1 DB 1\n", "data/master: line 3: key given twice"},
         {"0 HEAD TIVMOR DATABASE\n1 PERSONS -1\n", "data/master: line 2: bad number"},
         {"0 HEAD TIVMOR DATABASE\n1 PERSONS 2147483648\n", "data/master: line 2: bad number"},
-        {"0 HEAD TIVMOR DATABASE\n1 SOURCE 1 0 0 0 00000000 00000000 a%4\n",
+        {"0 HEAD TIVMOR DATABASE\n1 SOURCE 1 0 0 0 0000000000000000 0000000000000000 a%4\n",
          "data/master: line 2: bad SOURCE"},
         {"0 HEAD TIVMOR DATABASE\n1 SOURCE 1 0 a.ged\n", "data/master: line 2: bad SOURCE"},
         // A length lowered, or a count, no longer what the loads add up to.
         {top + "1 INDI_LENGTH 5\n1 FAM_LENGTH 0\n1 MISC_LENGTH 0\n"
                "1 PERSONS 1\n1 FAMILIES 0\n1 NEXT_PERSON 2\n1 NEXT_FAMILY 1\n" + records +
-             "1 SOURCE 1 0 6 0 00000000 00000000 0 0 00000000 a.ged\n0 TRLR\n",
+             "1 SOURCE 1 0 6 0 0000000000000000 0000000000000000 0 0 0000000000000000 a.ged\n0 TRLR\n",
          "data/master: the loads do not add up to the totals"},
         {"0 HEAD TIVMOR DATABASE\n1 COLOUR red\n", "data/master: line 2: unknown key"},
         {"0 HEAD TIVMOR DATABASE\n2 VERS 1\n", "data/master: line 2: unexpected line"},
@@ -231,7 +238,7 @@ TEST_F(DbTest, DamagedMastersAreReportedNotGuessedAt)
         // The master promises more than the file holds: a file was lost or cut.
         {top + "1 INDI_LENGTH 10\n1 FAM_LENGTH 0\n1 MISC_LENGTH 0\n"
                "1 PERSONS 0\n1 FAMILIES 0\n1 NEXT_PERSON 1\n1 NEXT_FAMILY 1\n" + records +
-             "1 SOURCE 0 0 10 0 00000000 00000000 0 0 00000000 a.ged\n0 TRLR\n",
+             "1 SOURCE 0 0 10 0 0000000000000000 0000000000000000 0 0 0000000000000000 a.ged\n0 TRLR\n",
          "data/indi: shorter than the 10 bytes committed in data/master"},
     };
     for (const Case& c : cases) {
@@ -449,7 +456,7 @@ TEST_F(DbTest, ReadersTrustNothingTheFilesSay)
     info.nextPerson = 3;
     info.nextFamily = 2;
     info.sources = {{"ruth.ged", 2, 1, indi.size(), fam.size(),
-                     db_checksum(0, indi.data(), indi.size()), db_checksum(0, fam.data(), fam.size())}};
+                     db_checksum(indi.data(), indi.size()), db_checksum(fam.data(), fam.size())}};
     write_file("data/indi", indi);
     write_file("data/fam", fam);
     std::string error;

@@ -92,7 +92,7 @@ std::string master(int db, uint64_t indi, uint64_t fam, int persons, int familie
                    int nextPerson, int nextFamily, const std::string& sources, uint64_t misc,
                    const std::string& recordLines)
 {
-    return "0 HEAD TIVMOR DATABASE\n1 VERS 3\n1 DB " + std::to_string(db) + "\n1 INDI_LENGTH " +
+    return "0 HEAD TIVMOR DATABASE\n1 VERS 4\n1 DB " + std::to_string(db) + "\n1 INDI_LENGTH " +
            std::to_string(indi) + "\n1 FAM_LENGTH " + std::to_string(fam) + "\n1 MISC_LENGTH " +
            std::to_string(misc) + "\n1 PERSONS " + std::to_string(persons) + "\n1 FAMILIES " +
            std::to_string(families) + "\n1 NEXT_PERSON " + std::to_string(nextPerson) +
@@ -104,10 +104,12 @@ std::string master(int db, uint64_t indi, uint64_t fam, int persons, int familie
 std::string source(int persons, int families, const std::string& indi, const std::string& fam,
                    const std::string& file, int others, const std::string& misc)
 {
-    char sums[24], miscSum[12];
-    std::snprintf(sums, sizeof sums, "%08x %08x", db_checksum(0, indi.data(), indi.size()),
-                  db_checksum(0, fam.data(), fam.size()));
-    std::snprintf(miscSum, sizeof miscSum, "%08x", db_checksum(0, misc.data(), misc.size()));
+    char sums[40], miscSum[20];
+    std::snprintf(sums, sizeof sums, "%016llx %016llx",
+                  static_cast<unsigned long long>(db_checksum(indi.data(), indi.size())),
+                  static_cast<unsigned long long>(db_checksum(fam.data(), fam.size())));
+    std::snprintf(miscSum, sizeof miscSum, "%016llx",
+                  static_cast<unsigned long long>(db_checksum(misc.data(), misc.size())));
     return "1 SOURCE " + std::to_string(persons) + " " + std::to_string(families) + " " +
            std::to_string(indi.size()) + " " + std::to_string(fam.size()) + " " + sums + " " +
            std::to_string(others) + " " + std::to_string(misc.size()) + " " + miscSum + " " +

@@ -226,6 +226,15 @@ TEST(Records, TheOtherRecordsAreCheckedAsThePersonsAre)
         EXPECT_EQ(error, c.error);
     }
     ws.write("data/misc", misc);
+    // Level-0 lines without a tag are records too, of the last kind.
+    Workspace bare;
+    bare.write("bare.ged", "0 HEAD\n0 @Z@\n1 NOTE x\n0\n1 NOTE y\n0 @I1@ INDI\n1 NOTE @Z@\n0 TRLR\n");
+    expect_clean(bare.load("loaddata", "bare.ged", ""));
+    expect_clean(bare.load("loadfam", "bare.ged", ""));
+    EXPECT_EQ(bare.read("data/indi"), "0 @I1@ INDI\n1 NOTE @X1@\n" + tail("bare.ged", "@I1@"));
+    std::string bareError;
+    EXPECT_EQ(others_read(bare, &bareError), "H1 HEAD\nX1 @X1@\nX2 @X2@\n");
+    EXPECT_EQ(bareError, "");
     // What a reader refuses even where the checksum would agree: a kind
     // that does not fit its tag, an id beyond the master's, a person.
     inside(ws, [&] {
@@ -242,6 +251,9 @@ TEST(Records, TheOtherRecordsAreCheckedAsThePersonsAre)
             {"@S3@ SOUR", "id 3 beyond the ids the master has given"},
             {"@T1@ SNOTE A note", ""},
             {"@X2@ _LOC", ""},
+            {"@X2@", ""},
+            {"@S1@", "not an other record of the database"},
+            {"@S1@x SOUR", "not an other record of the database"},
         };
         for (const Line& l : lines) {
             GedNode node{};

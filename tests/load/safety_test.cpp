@@ -127,6 +127,7 @@ TEST(LoadSafety, WhatIsNoFileOrNoGedcomIsRefusedAtOnce)
     // the GEDCOM text behind a zip header, but no archive around it.
     ws.write("tree.gdz", std::string("PK\x03\x04\x0a\0\0\0\0\0", 10) + "gedcom.ged" + kA);
     ws.write("junk.ged", std::string(100000, 'x') + kA);
+    ws.write("ten.ged", "10 HEAD\n0 TRLR\n");  // once looped for ever
     const std::string notRegular =
         ": not a regular file (a pipe or a device): each of the two runs of a load reads the "
         "file, so give a file on disk\n";
@@ -139,6 +140,7 @@ TEST(LoadSafety, WhatIsNoFileOrNoGedcomIsRefusedAtOnce)
         {"zeros.ged", "load.exe: zeros.ged: not a GEDCOM file (no record in its first 65536 bytes)\n"},
         {"tree.gdz", "load.exe: tree.gdz: a GEDZIP archive that cannot be read: Not a zip archive\n"},
         {"junk.ged", "load.exe: junk.ged: not a GEDCOM file (no record in its first 65536 bytes)\n"},
+        {"ten.ged", "load.exe: ten.ged:1: not a GEDCOM file (it does not begin with a HEAD record)\n"},
     };
     const auto before = ws.data();
     for (const Case& c : cases) {

@@ -206,6 +206,7 @@ TEST(NameForms, ReadsTitlesEpithetsDesignationsAndAlternates)
         {"Pepin the Short //", "pepin", "", "", "short", "", false},
         {"Henry III /Plantagenet/", "henry", "plantagenet", "", "", "iii", false},
         {"Richard, Duke of York //", "richard", "york", "", "", "", true},
+        {"Ferdinand III of Castile //", "ferdinand", "castile", "", "", "iii", true},
         {"Geoffrey /of_Anjou/", "geoffrey", "of anjou", "", "", "", false},
         {"Eleanor (Alianor) /of Aquitaine/", "eleanor", "of aquitaine", "alianor", "", "", false},
         {"John Francis \"Honey Fitz\" /Fitzgerald/", "john francis", "fitzgerald", "honey fitz", "",
@@ -216,6 +217,10 @@ TEST(NameForms, ReadsTitlesEpithetsDesignationsAndAlternates)
         {"Mary /Smith (Smyth)/", "mary", "smith", "", "", "", false},
         {"Mary_Ann /Lee/ Jr", "mary ann", "lee", "", "", "", false},
         {"NN /Smith/", "", "smith", "", "", "", false},
+        {"Regina /BAUER/", "regina", "bauer", "", "", "", false},
+        {"Earl Roman /Lee/", "earl roman", "lee", "", "", "", false},
+        {"William, Earl of Pembroke //", "william", "pembroke", "", "", "", true},
+        {"Roger Earl of Pembroke //", "roger", "pembroke", "", "", "", true},
     };
     for (const Case& c : cases) {
         NameParts r = match_split_name(c.name);

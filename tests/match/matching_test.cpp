@@ -170,9 +170,10 @@ TEST(RelationalEvidence, ConflictingParentsLowerAPair)
     EXPECT_EQ(pairs_of(without), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
 }
 
-// A wife with no surname and no dates, and their only child likewise: no
-// block brings them together, but the matched husband does, and with the
-// family's evidence both are matched.
+// A wife with no surname and no dates, and their only child likewise. The
+// wife meets her counterpart through her husband's surname, taken as her
+// married one; no block brings the children together, but the matched
+// parents do, and with the family's evidence all three are matched.
 TEST(RelationalEvidence, MatchedRelativesBringInWhomBlockingMisses)
 {
     const std::string tree =
@@ -184,7 +185,8 @@ TEST(RelationalEvidence, MatchedRelativesBringInWhomBlockingMisses)
     make_database(1, tree, &d1);
     make_database(2, tree, &d2);
     MatchSettings s = match_default_settings();
-    ASSERT_EQ(pairs_of(match_candidates(d1, d2, s)), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
+    ASSERT_EQ(pairs_of(match_candidates(d1, d2, s)),
+              (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
     std::vector<MatchPair> pairs = match_databases(d1, d2, s);
     ASSERT_EQ(pairs_of(pairs), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
     for (const MatchPair& p : pairs)
