@@ -299,6 +299,21 @@ void match_model_weights(MatchModel* model)
                                       : std::log2(model->m[f][l] / model->u[f][l]);
             model->sense[f][l] = static_cast<int8_t>(level_sense(f, l));
         }
+    // Another form of a name (an initial, a name of another NAME line, the
+    // names swapped, a married surname, another script) says "the same name,
+    // written otherwise", no more than a close spelling does: it is capped at
+    // that. Random pairs almost never show these forms, but the women of one
+    // family share their married surnames and given names, and would be
+    // taken for one another.
+    for (GivenOutcome form : {GivenOutcome::same_initials, GivenOutcome::one_side, GivenOutcome::alternate,
+                              GivenOutcome::swapped, GivenOutcome::skeleton})
+        model->weight[MODEL_GIVEN][static_cast<int>(form)] =
+            std::min(model->weight[MODEL_GIVEN][static_cast<int>(form)],
+                     model->weight[MODEL_GIVEN][static_cast<int>(GivenOutcome::close)]);
+    for (SurnameOutcome form : {SurnameOutcome::married, SurnameOutcome::swapped, SurnameOutcome::skeleton})
+        model->weight[MODEL_SURNAME][static_cast<int>(form)] =
+            std::min(model->weight[MODEL_SURNAME][static_cast<int>(form)],
+                     model->weight[MODEL_SURNAME][static_cast<int>(SurnameOutcome::close)]);
 }
 
 const MatchModel& match_prior_model()
