@@ -343,7 +343,9 @@ bool merge_write(const MergeInput& in, FILE* file, MergeCounts* counts)
     }
 
     // The output xrefs: database 1's records in their order, the sources
-    // of database 2's files, then database 2's records of their own.
+    // of database 2's files, then database 2's records of their own. The
+    // first SUBM of each database is the tree's one (the file's submitter);
+    // another is a record of its own, as records may point at it.
     Numbers numbers;
     numbers.next['U'] = 1;  // THE_SUBM
     int64_t subm1 = -1;
@@ -351,10 +353,9 @@ bool merge_write(const MergeInput& in, FILE* file, MergeCounts* counts)
         std::string_view tag = in.r1->records[r].tag;
         if (tag == "HEAD" || tag == "TRLR")
             continue;
-        if (tag == "SUBM") {
+        if (tag == "SUBM" && subm1 < 0) {
             s1.out[r] = THE_SUBM;
-            if (subm1 < 0)
-                subm1 = static_cast<int64_t>(r);
+            subm1 = static_cast<int64_t>(r);
             continue;
         }
         s1.out[r] = numbers.take(prefix_of(tag));
@@ -367,12 +368,14 @@ bool merge_write(const MergeInput& in, FILE* file, MergeCounts* counts)
         if (!known)
             sources2.emplace_back(src.file, numbers.take('S'));
     }
+    bool subm2 = false;
     for (size_t r = 0; r < in.r2->records.size(); ++r) {
         std::string_view tag = in.r2->records[r].tag;
         if (tag == "HEAD" || tag == "TRLR")
             continue;
-        if (tag == "SUBM") {
+        if (tag == "SUBM" && !subm2) {
             s2.out[r] = THE_SUBM;
+            subm2 = true;
             continue;
         }
         if (into2[r] >= 0) {

@@ -190,6 +190,51 @@ TEST(MergeProgram, DatabaseOneAloneIsWrittenBackLineForLine)
     }
 }
 
+TEST(MergeProgram, GedcomSevenFormsComeBackAsTheirFiveFiveOneForms)
+{
+    // A tree of GEDCOM 7 written back alone: the shared note as a NOTE record
+    // and its pointer as a NOTE pointer, the @VOID@ pointers left out with
+    // what is below them, the record without an xref given one, the
+    // extension record kept, and the second submitter, whom records point
+    // at, a record of its own beside the tree's submitter.
+    Workspace ws;
+    const std::string tree =
+        "0 HEAD\n1 GEDC\n2 VERS 7.0\n1 SUBM @U1@\n"
+        "0 @U1@ SUBM\n1 NAME First Submitter\n0 @U2@ SUBM\n1 NAME Second Submitter\n"
+        "0 @I1@ INDI\n1 NAME John /Smith/\n1 SNOTE @N1@\n1 FAMS @VOID@\n"
+        "2 NOTE Jane was his second wife.\n1 FAMS @F1@\n1 SUBM @U2@\n"
+        "1 NOTE @@me and me@example.com\n"
+        "0 @I2@ INDI\n1 NAME Jane /Doe/\n1 FAMS @F1@\n0 INDI\n1 NAME No /Xref/\n"
+        "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @VOID@\n2 PHRASE Second child\n"
+        "1 SUBM @U1@\n1 SUBM @U2@\n"
+        "0 @N1@ SNOTE Shared note\n1 CONT on two lines\n"
+        "0 @L1@ _LOC\n1 NAME Ulm\n2 _PARTY @F1@\n0 TRLR\n";
+    write_file(ws.dir.path + "/seven.ged", tree);
+    load_into(ws.dir.path, "seven.ged", 1);
+    RunResult r = ws.merge();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "merge: out.ged written.\n"
+              "  Persons         3 of database 1 +        0 of database 2 -        0 matched =        3\n"
+              "  Families        1 of database 1 +        0 of database 2 -        0 merged  =        1\n"
+              "  Database 2 is empty: database 1 is written back as it is.\n"
+              "  2 pointers to records that neither database holds were left out.\n");
+    EXPECT_EQ(ws.file("out.ged"),
+              "0 HEAD\r\n1 SOUR TIVMOR\r\n2 NAME Tivmor\r\n2 VERS " TIVMOR_VERSION "\r\n"
+              "1 SUBM @U1@\r\n1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n1 CHAR UTF-8\r\n"
+              "0 @U1@ SUBM\r\n1 NAME First Submitter\r\n"
+              "0 @I1@ INDI\r\n1 NAME John /Smith/\r\n1 NOTE @N1@\r\n1 FAMS @F1@\r\n"
+              "1 SUBM @U2@\r\n1 NOTE @@me and me@example.com\r\n"
+              "0 @I2@ INDI\r\n1 NAME Jane /Doe/\r\n1 FAMS @F1@\r\n"
+              "0 @I3@ INDI\r\n1 NAME No /Xref/\r\n"
+              "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 WIFE @I2@\r\n1 SUBM @U1@\r\n1 SUBM @U2@\r\n"
+              "0 @U2@ SUBM\r\n1 NAME Second Submitter\r\n"
+              "0 @N1@ NOTE Shared note\r\n1 CONT on two lines\r\n"
+              "0 @X1@ _LOC\r\n1 NAME Ulm\r\n2 _PARTY @F1@\r\n"
+              "0 TRLR\r\n");
+}
+
 TEST(MergeProgram, MatchedPairsGetWhatDatabaseTwoAdds)
 {
     // Johann and Maria are in both trees. Database 2 adds a birthplace (below
