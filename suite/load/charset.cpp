@@ -8,6 +8,8 @@
 
 #include "load.h"
 
+#include "platform/platform.h"
+
 #include <iconv.h>
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
@@ -229,7 +231,8 @@ bool valid_utf8(std::string_view s)
 // (tivmor -n1 against one reader pass, 100 000 persons in CP1252, best of
 // five: 7.4 times with the whole text through iconv, about 4.6 times this
 // way.)
-bool single_byte_to_utf8(std::string_view in, const char* from, int64_t* replaced, std::string* out)
+bool single_byte_to_utf8(std::string_view in, const char* from, int64_t* replaced, std::string* out,
+                         bool* trusted)
 {
     iconv_t cd = iconv_open("UTF-8", from);
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -248,8 +251,23 @@ bool single_byte_to_utf8(std::string_view in, const char* from, int64_t* replace
         }
     }
     iconv_close(cd);
+    // The text is final as it stands when every character of the table is
+    // in NFC and composes with nothing before it.
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
+    *trusted = U_SUCCESS(err);
+    for (int c = 0; c < 128 && *trusted; ++c) {
+        const uint8_t* s = reinterpret_cast<const uint8_t*>(table[c].data());
+        int32_t i = 0, n = static_cast<int32_t>(table[c].size());
+        while (i < n && *trusted) {
+            UChar32 cp;
+            U8_NEXT(s, i, n, cp);
+            *trusted = cp >= 0 && nfc->hasBoundaryBefore(cp);  // its class 0, NFC on its own
+        }
+    }
     out->clear();
     out->reserve(in.size() + in.size() / 16);
+    platform_advise_large_pages(out->data(), out->capacity());  // filled once, start to end
     const char* p = in.data();
     const char* end = p + in.size();
     while (p < end) {
@@ -393,6 +411,23 @@ const char* next_special(const char* p, const char* end)
     return p;
 }
 
+// The first CR or NUL from p on (end if none), eight bytes at a time.
+const char* next_cr_nul(const char* p, const char* end)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto has_zero = [&](uint64_t w) { return ((w - ones) & ~w & highs) != 0; };
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (has_zero(w) || has_zero(w ^ (ones * '\r')))
+            break;
+        p += 8;
+    }
+    while (p < end && *p != '\r' && *p != '\0')
+        ++p;
+    return p;
+}
+
 // True when one line (without its break) is already in final form: valid
 // UTF-8 and NFC. Characters below U+0300 (lead bytes below 0xCC) are all NFC
 // on their own; only a line with one from U+0300 up goes to ICU, which checks
@@ -447,7 +482,7 @@ std::size_t clean_prefix(std::string_view text)
 // clean_prefix) copied as they are. Clean ASCII (and LF) is copied in spans;
 // a line with a byte from 0x80 up goes through finish_line whole; CR and CR LF
 // become LF; NUL is dropped.
-void finish(std::string_view text, std::size_t clean, Decoded* out)
+void finish(std::string_view text, std::size_t clean, Decoded* out, bool trusted)
 {
     std::string& done = out->converted;
     done.clear();
@@ -455,8 +490,10 @@ void finish(std::string_view text, std::size_t clean, Decoded* out)
     done.append(text.data(), clean);
     std::size_t pos = clean, n = text.size();
     while (pos < n) {
-        std::size_t j = static_cast<std::size_t>(next_special(text.data() + pos, text.data() + n) -
-                                                 text.data());
+        const char* from = text.data() + pos;
+        std::size_t j = static_cast<std::size_t>(
+            (trusted ? next_cr_nul(from, text.data() + n) : next_special(from, text.data() + n)) -
+            text.data());
         done.append(text.data() + pos, j - pos);
         pos = j;
         if (pos == n)
@@ -500,17 +537,22 @@ void finish(std::string_view text, std::size_t clean, Decoded* out)
 
 // The final form of a text that is in UTF-8 or has been converted to it:
 // text itself when it is clean throughout (no copy), else out->converted.
+// A trusted text (what our own converters made: valid UTF-8 in NFC that
+// nothing before it can compose with) needs only its line ends and NULs
+// looked at.
 // A converted text that is clean is moved into out->converted as it is.
-void finish_text(std::string_view text, std::string* converted, Decoded* out)
+void finish_text(std::string_view text, std::string* converted, Decoded* out, bool trusted = false)
 {
-    std::size_t clean = clean_prefix(text);
+    std::size_t clean = trusted ? static_cast<std::size_t>(
+                                      next_cr_nul(text.data(), text.data() + text.size()) - text.data())
+                                : clean_prefix(text);
     // Replacements made before this step (iconv, ANSEL) show as U+FFFD; the
     // clean part is not looked at line by line, so find the first here.
     std::size_t bad = out->replaced > 0 ? text.substr(0, clean).find("\xEF\xBF\xBD") : std::string_view::npos;
     if (bad != std::string_view::npos)
         out->firstBadLine = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bad), '\n');
     if (clean < text.size()) {
-        finish(text, clean, out);
+        finish(text, clean, out, trusted);
         return;
     }
     if (converted != nullptr) {
@@ -570,12 +612,15 @@ struct AnselTable {
 // one reader pass, 100 000 persons in ANSEL, best of five: 8.6 times before,
 // about 4.3 times now; byte by byte, with ICU over every line with a mark,
 // the conversion was a third of each run, perf.)
-std::string ansel_to_utf8(std::string_view ansel, int64_t* replaced)
+namespace {
+
+std::string ansel_convert(std::string_view ansel, int64_t* replaced, bool* stray)
 {
     static const AnselTable table;
     std::unordered_map<std::string, std::string> composed;
     std::string out;
     out.reserve(ansel.size() + ansel.size() / 8);
+    platform_advise_large_pages(out.data(), out.capacity());  // filled once, start to end
     std::string marks;  // combining marks waiting for their base letter
     const char* p = ansel.data();
     const char* end = p + ansel.size();
@@ -602,6 +647,7 @@ std::string ansel_to_utf8(std::string_view ansel, int64_t* replaced)
             continue;
         }
         if (c == '\r' || c == '\n') {
+            *stray = *stray || !marks.empty();
             out += marks;  // marks with no base before the line end stay in the line
             marks.clear();
             out += static_cast<char>(c);
@@ -632,8 +678,17 @@ std::string ansel_to_utf8(std::string_view ansel, int64_t* replaced)
             it = composed.emplace(cluster, nfc_of(cluster)).first;
         out += it->second;
     }
+    *stray = *stray || !marks.empty();
     out += marks;
     return out;
+}
+
+}  // namespace
+
+std::string ansel_to_utf8(std::string_view ansel, int64_t* replaced)
+{
+    bool stray = false;
+    return ansel_convert(ansel, replaced, &stray);
 }
 
 void decode_gedcom(std::string_view raw, Decoded* out)
@@ -666,16 +721,18 @@ void decode_gedcom(std::string_view raw, Decoded* out)
         finish_text(body, nullptr, out);
         break;
     case Source::ansel: {
-        std::string text = ansel_to_utf8(body, &out->replaced);
-        finish_text(text, &text, out);
+        bool stray = false;  // marks before a line end: not in NFC as they stand
+        std::string text = ansel_convert(body, &out->replaced, &stray);
+        finish_text(text, &text, out, !stray);
         break;
     }
     case Source::iconv: {
         std::string text;
+        bool trusted = false;  // set when every character of the table stands on its own in NFC
         if (std::strncmp(choice.iconvName, "UTF-16", 6) == 0 ||
-            !single_byte_to_utf8(body, choice.iconvName, &out->replaced, &text))
+            !single_byte_to_utf8(body, choice.iconvName, &out->replaced, &text, &trusted))
             text = iconv_to_utf8(body, choice.iconvName, &out->replaced);
-        finish_text(text, &text, out);
+        finish_text(text, &text, out, trusted);
         break;
     }
     }

@@ -123,6 +123,9 @@ bool read_input(const std::string& path, InputBytes* input, Failure* failure)
         std::size_t size = static_cast<std::size_t>(std::max<int64_t>(in.size, got));
         try {
             bytes.reserve(size + 1);
+            // Large pages for the file's bytes: one fault per 2 MiB rather
+            // than per 4 KiB as they are filled.
+            platform_advise_large_pages(bytes.data(), bytes.capacity());
             for (;;) {
                 std::size_t have = bytes.size();
                 std::size_t room = std::max(bytes.capacity() - have, INPUT_FIRST_LOOK);

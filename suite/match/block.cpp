@@ -117,7 +117,7 @@ KeyParts parts_of(const Person& p)
     k.dm0 = p.dmCodes[0];
     k.dm1 = p.dmCodes[1];
     k.given = match_hash_text(p.givenKey);
-    if (k.hasGiven && !p.givenSkeleton.empty()) {
+    if (k.hasGiven && !p.givenSkeleton().empty()) {
         // A name in a script without written vowels: its romanisation may
         // begin with any letter (יצחק: Yitzchak, Itzhak).
         for (char c = 'a'; c <= 'z'; ++c)
@@ -231,7 +231,7 @@ void pass_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
 void other_surname_keys(const Person& p, const KeyParts& k, int slack, bool filed,
                         std::vector<uint64_t>* out)
 {
-    std::string_view list = p.otherSurnames;
+    std::string_view list = p.otherSurnames();
     bool narrow = k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN;
     for (size_t i = 0; i < list.size();) {
         size_t j = std::min(list.find('|', i), list.size());
@@ -268,8 +268,8 @@ void other_surname_keys(const Person& p, const KeyParts& k, int slack, bool file
 void filed_keys(const Person& p, std::vector<uint64_t>* out)
 {
     out->clear();
-    if (!p.stableId.empty())
-        out->push_back(make_key(KEY_ID, match_hash_text(p.stableId), 0, 0));
+    if (!p.stableId().empty())
+        out->push_back(make_key(KEY_ID, match_hash_text(p.stableId()), 0, 0));
     KeyParts k = parts_of(p);
     phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
     if (!k.born)
@@ -300,8 +300,8 @@ void probe_keys(const Person& p, std::vector<uint64_t>* out)
     // Names as real trees write them, looked up without filing anything
     // more: the same stable identifier; given name and surname swapped (the
     // given name's Soundex as a surname's); a surname missing on one side.
-    if (!p.stableId.empty())
-        out->push_back(make_key(KEY_ID, match_hash_text(p.stableId), 0, 0));
+    if (!p.stableId().empty())
+        out->push_back(make_key(KEY_ID, match_hash_text(p.stableId()), 0, 0));
     other_surname_keys(p, k, BLOCK_GIVEN_YEAR_SLACK, false, out);
     // A surname on one side only, by the death year where the birth is
     // not known: the initials with no surname initial, or with every one.

@@ -203,9 +203,9 @@ Cards score_cards(const Database& d1, const Database& d2)
             uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
                              number(p.death.placeKey()), number(p.burial.placeKey()),
                              number(p.residence.placeKey())};
-            uint32_t id = p.stableId.empty()
+            uint32_t id = p.stableId().empty()
                               ? 0
-                              : stableIds.emplace(p.stableId, static_cast<uint32_t>(stableIds.size() + 1))
+                              : stableIds.emplace(p.stableId(), static_cast<uint32_t>(stableIds.size() + 1))
                                     .first->second;
             out->push_back(match_score_card(p, n, id));
         }
@@ -366,7 +366,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
 }
 
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
-                                        const MatchSettings& settings, MatchModel* model)
+                                        const MatchSettings& settings, MatchModel* model,
+                                        NameWeights* nameWeightsOut)
 {
     (void)settings;
     // The weights and the numbers of the names are made beside the index.
@@ -392,14 +393,22 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     auto sample = candidate_pass<SampledPair>(
         in, "sampling candidates", sampled, [stride](size_t k) { return k * stride; },
         [&](int32_t i, size_t j, const PairOutcomes& o, std::vector<SampledPair>* out) {
-            out->push_back({o, weights.given[j], weights.surname[j], i, static_cast<int32_t>(j)});
+            out->push_back({o, weights.given[j], weights.surname[j], weights.givenWithSurname[j], i,
+                            static_cast<int32_t>(j)});
         });
     match_trace("candidates sampled");
+    // At most MODEL_SAMPLE_PAIRS, ending with a whole person: the sampled
+    // persons before it (those without candidates too) are what the sample
+    // stands for.
     std::vector<SampledPair> seen;
+    size_t covered = sampled;
     for (auto& part : sample) {
-        if (seen.size() + part.size() > MODEL_SAMPLE_PAIRS)
-            break;
-        seen.insert(seen.end(), part.begin(), part.end());
+        for (size_t i = 0; i < part.size() && covered == sampled; ++i) {
+            if (seen.size() >= MODEL_SAMPLE_PAIRS && part[i].b != seen.back().b)
+                covered = static_cast<size_t>(part[i].b) / stride;
+            else
+                seen.push_back(part[i]);
+        }
         std::vector<SampledPair>().swap(part);
     }
     sample.clear();
@@ -432,7 +441,9 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     randomParts.clear();
     match_trace("random pairs compared");
     *model = match_estimate_model(seen, random, d1.persons.size(), d2.persons.size(),
-                                  static_cast<double>(stride), match_prior_model());
+                                  static_cast<double>(d2.persons.size())
+                                      / static_cast<double>(std::max<size_t>(covered, 1)),
+                                  match_prior_model());
     std::vector<SampledPair>().swap(seen);
     match_trace("model estimated");
     // A developer's aid beside MATCH_TIMES: the estimated model on standard
@@ -453,7 +464,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
         in, "comparing candidates", d2.persons.size(), [](size_t k) { return k; },
         [&](int32_t i, size_t j, const PairOutcomes& o, std::vector<MatchPair>* out) {
-            PairEvidence e = match_weigh(o, m, weights.given[j], weights.surname[j]);
+            PairEvidence e = match_weigh(o, m, weights.given[j], weights.surname[j],
+                                         weights.givenWithSurname[j]);
             if (e.weight < CANDIDATE_FLOOR)
                 return;
             MatchPair p{};
@@ -484,6 +496,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                              static_cast<int>(x2.size()), x2.data());
             }
     }
+    if (nameWeightsOut)
+        *nameWeightsOut = std::move(weights);
     byKey = BlockIndex();  // room for the pairs
     ids = NameIds();
     cards = Cards();

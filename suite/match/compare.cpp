@@ -276,17 +276,17 @@ static bool has_bit(uint16_t bits, uint8_t bit)
 MatchFurtherInputs match_names_further_inputs(const Person& p)
 {
     MatchFurtherInputs in{};
-    in.bits = static_cast<uint8_t>((p.givenSkeleton.empty() ? 0 : FURTHER_GIVEN_SKELETON)
-                                   | (p.surnameSkeleton.empty() ? 0 : FURTHER_SURNAME_SKELETON)
-                                   | (p.alternates.empty() ? 0 : FURTHER_ALTERNATES)
-                                   | (p.otherSurnames.empty() ? 0 : FURTHER_OTHER_SURNAMES)
+    in.bits = static_cast<uint8_t>((p.givenSkeleton().empty() ? 0 : FURTHER_GIVEN_SKELETON)
+                                   | (p.surnameSkeleton().empty() ? 0 : FURTHER_SURNAME_SKELETON)
+                                   | (p.alternates().empty() ? 0 : FURTHER_ALTERNATES)
+                                   | (p.otherSurnames().empty() ? 0 : FURTHER_OTHER_SURNAMES)
                                    | (p.territorial ? FURTHER_TERRITORIAL : 0));
     for (size_t k = 0; k < 2; ++k) {
         in.given[k] = k < p.given.size() && p.given[k] != ' ' ? p.given[k] : 0;
         in.surname[k] = k < p.surname.size() ? p.surname[k] : 0;
     }
     in.surnameBit = name_bit(p.surname);
-    any_part(p.otherSurnames, [&](std::string_view s) {
+    any_part(p.otherSurnames(), [&](std::string_view s) {
         in.otherBits = static_cast<uint16_t>(in.otherBits | (1u << name_bit(s)));
         return false;
     });
@@ -329,23 +329,23 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
         return;
     // A name in Hebrew or Arabic script against a romanisation: the folded
     // letters differ, the consonants may agree.
-    if (!a.givenSkeleton.empty() != !b.givenSkeleton.empty()) {
-        const Person& script = a.givenSkeleton.empty() ? b : a;
-        const Person& latin = a.givenSkeleton.empty() ? a : b;
+    if (!a.givenSkeleton().empty() != !b.givenSkeleton().empty()) {
+        const Person& script = a.givenSkeleton().empty() ? b : a;
+        const Person& latin = a.givenSkeleton().empty() ? a : b;
         if ((*given == GivenOutcome::differ || *given == GivenOutcome::other)
-            && match_skeletons_agree(script.givenSkeleton, latin.given))
+            && match_skeletons_agree(script.givenSkeleton(), latin.given))
             *given = GivenOutcome::skeleton;
     }
-    if (!a.surnameSkeleton.empty() != !b.surnameSkeleton.empty()) {
-        const Person& script = a.surnameSkeleton.empty() ? b : a;
-        const Person& latin = a.surnameSkeleton.empty() ? a : b;
+    if (!a.surnameSkeleton().empty() != !b.surnameSkeleton().empty()) {
+        const Person& script = a.surnameSkeleton().empty() ? b : a;
+        const Person& latin = a.surnameSkeleton().empty() ? a : b;
         if (*surname == SurnameOutcome::differ
-            && match_skeletons_agree(script.surnameSkeleton, latin.surname))
+            && match_skeletons_agree(script.surnameSkeleton(), latin.surname))
             *surname = SurnameOutcome::skeleton;
     }
     if ((*given == GivenOutcome::differ || *given == GivenOutcome::other)
-        && (!a.alternates.empty() || !b.alternates.empty())
-        && (match_alternate_agrees(a.alternates, b.given) || match_alternate_agrees(b.alternates, a.given)))
+        && (!a.alternates().empty() || !b.alternates().empty())
+        && (match_alternate_agrees(a.alternates(), b.given) || match_alternate_agrees(b.alternates(), a.given)))
         *given = GivenOutcome::alternate;
     // Married and maiden names: either's surname among the other's other
     // surnames, the given names not differing (a wife's other surname is
@@ -354,8 +354,8 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
     // agreement of their own surnames.
     if ((*surname == SurnameOutcome::differ || *surname == SurnameOutcome::missing)
         && *given != GivenOutcome::differ
-        && (!a.otherSurnames.empty() || !b.otherSurnames.empty())
-        && (listed(a.otherSurnames, b.surname) || listed(b.otherSurnames, a.surname)))
+        && (!a.otherSurnames().empty() || !b.otherSurnames().empty())
+        && (listed(a.otherSurnames(), b.surname) || listed(b.otherSurnames(), a.surname)))
         *surname = SurnameOutcome::married;
     if (*surname == SurnameOutcome::differ && (a.territorial || b.territorial))
         *surname = SurnameOutcome::missing;  // Duke of Normandy, King of England: one man

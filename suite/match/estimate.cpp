@@ -96,7 +96,9 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                 for (int f = 0; f < MODEL_FIELDS; ++f) {
                     int l = p.outcomes.level[f];
                     if (f == MODEL_GIVEN && l == givenSame)
-                        w += p.givenAgree + shift[0];
+                        w += (p.outcomes.level[MODEL_SURNAME] == surnameSame ? p.givenWithSurname
+                                                                             : p.givenAgree)
+                             + shift[0];
                     else if (f == MODEL_SURNAME && l == surnameSame)
                         w += p.surnameAgree + shift[1];
                     else

@@ -89,9 +89,11 @@ MatchSettings match_read_settings(const char* path, FILE* warnings);
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                                         const MatchSettings& settings);
 // The same, with the model the pairs were weighed with (estimated from the
-// candidates on the way).
+// candidates on the way) and, when names is not null, the name weights of
+// database 2's persons.
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
-                                        const MatchSettings& settings, MatchModel* model);
+                                        const MatchSettings& settings, MatchModel* model,
+                                        NameWeights* names = nullptr);
 
 struct MatchDecisions;
 

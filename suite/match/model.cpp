@@ -71,6 +71,7 @@ NameWeights match_name_weights(const Database& db)
             p.givenKey.empty() ? 0.0 : match_agree_weight(given[p.givenKey], n)));
         w.surname.push_back(static_cast<float>(
             p.surname.empty() ? 0.0 : match_agree_weight(surname[p.surname], n)));
+        w.givenWithSurname.push_back(w.given.back());
     }
     return w;
 }
@@ -85,15 +86,33 @@ NameWeights match_name_weights(const Database& db, const Database& other)
             if (!p.surname.empty())
                 ++surname[p.surname];
         }
+    std::unordered_map<std::string, uint32_t> whole;
+    auto whole_name = [](const Person& p) {
+        return std::string(p.givenKey) + '/' + std::string(p.surname);
+    };
+    for (const Database* d : {&db, &other})
+        for (const Person& p : d->persons)
+            if (!p.givenKey.empty() && !p.surname.empty())
+                ++whole[whole_name(p)];
     NameWeights w;
     uint32_t n = static_cast<uint32_t>(db.persons.size() + other.persons.size());
     w.given.reserve(db.persons.size());
     w.surname.reserve(db.persons.size());
+    w.givenWithSurname.reserve(db.persons.size());
     for (const Person& p : db.persons) {
-        w.given.push_back(static_cast<float>(
-            p.givenKey.empty() ? 0.0 : match_agree_weight(given[p.givenKey], n)));
-        w.surname.push_back(static_cast<float>(
-            p.surname.empty() ? 0.0 : match_agree_weight(surname[p.surname], n)));
+        // Where two persons agree on a value, both carry it: how often it
+        // occurs among the others is its count less those two.
+        auto others = [](uint32_t count) { return count >= 2 ? count - 2 : 0; };
+        uint32_t rest = n >= 2 ? n - 2 : 0;
+        double g = p.givenKey.empty() ? 0.0 : match_agree_weight(others(given[p.givenKey]), rest);
+        double s = p.surname.empty() ? 0.0 : match_agree_weight(others(surname[p.surname]), rest);
+        double both = g;
+        if (!p.givenKey.empty() && !p.surname.empty())
+            both = std::min(g, match_agree_weight(others(whole[whole_name(p)]), rest)
+                                   + std::log2(MATCH_NAME_M) - s);
+        w.given.push_back(static_cast<float>(g));
+        w.surname.push_back(static_cast<float>(s));
+        w.givenWithSurname.push_back(static_cast<float>(both));
     }
     return w;
 }
@@ -280,6 +299,21 @@ void match_model_weights(MatchModel* model)
                                       : std::log2(model->m[f][l] / model->u[f][l]);
             model->sense[f][l] = static_cast<int8_t>(level_sense(f, l));
         }
+    // Another form of a name (an initial, a name of another NAME line, the
+    // names swapped, a married surname, another script) says "the same name,
+    // written otherwise", no more than a close spelling does: it is capped at
+    // that. Random pairs almost never show these forms, but the women of one
+    // family share their married surnames and given names, and would be
+    // taken for one another.
+    for (GivenOutcome form : {GivenOutcome::same_initials, GivenOutcome::one_side, GivenOutcome::alternate,
+                              GivenOutcome::swapped, GivenOutcome::skeleton})
+        model->weight[MODEL_GIVEN][static_cast<int>(form)] =
+            std::min(model->weight[MODEL_GIVEN][static_cast<int>(form)],
+                     model->weight[MODEL_GIVEN][static_cast<int>(GivenOutcome::close)]);
+    for (SurnameOutcome form : {SurnameOutcome::married, SurnameOutcome::swapped, SurnameOutcome::skeleton})
+        model->weight[MODEL_SURNAME][static_cast<int>(form)] =
+            std::min(model->weight[MODEL_SURNAME][static_cast<int>(form)],
+                     model->weight[MODEL_SURNAME][static_cast<int>(SurnameOutcome::close)]);
 }
 
 const MatchModel& match_prior_model()
@@ -410,8 +444,11 @@ uint32_t field_bit(int field)
 }  // namespace
 
 PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double givenAgree,
-                         double surnameAgree)
+                         double surnameAgree, double givenWithSurname)
 {
+    if (givenWithSurname != NO_WEIGHT
+        && o.level[MODEL_SURNAME] == static_cast<int>(SurnameOutcome::same))
+        givenAgree = givenWithSurname;
     PairEvidence e{model.priorBits, 0, 0};
     auto mark = [&e, &model](int field, int level, uint32_t bit) {
         int sense = model.sense[field][level];
@@ -467,24 +504,26 @@ PairOutcomes match_outcomes_compared(const Person& a, const Person& b, GivenOutc
         return match_place_outcome(ea[event]->placeKey(), eb[event]->placeKey());
     };
     return outcomes_of(a.sex, b.sex, da, db, given, surname,
-                       match_compare_ids(a.stableId, b.stableId), places);
+                       match_compare_ids(a.stableId(), b.stableId()), places);
 }
 
 PairEvidence match_score_persons(const Person& a, const Person& b, double givenAgree,
-                                 double surnameAgree, const MatchModel& model)
+                                 double surnameAgree, const MatchModel& model,
+                                 double givenWithSurname)
 {
     GivenOutcome given = match_compare_given(a, b);
     SurnameOutcome surname = match_compare_surnames(a, b);
     match_names_further(a, b, &given, &surname);
-    return match_score_compared(a, b, givenAgree, surnameAgree, given, surname, model);
+    return match_score_compared(a, b, givenAgree, surnameAgree, given, surname, model,
+                                givenWithSurname);
 }
 
 PairEvidence match_score_compared(const Person& a, const Person& b, double givenAgree,
                                   double surnameAgree, GivenOutcome given, SurnameOutcome surname,
-                                  const MatchModel& model)
+                                  const MatchModel& model, double givenWithSurname)
 {
     return match_weigh(match_outcomes_compared(a, b, given, surname), model, givenAgree,
-                       surnameAgree);
+                       surnameAgree, givenWithSurname);
 }
 
 // ---- Score cards ----

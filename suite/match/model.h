@@ -121,7 +121,7 @@ void match_model_weights(MatchModel* model);
 // per-value agreement weights of its names (match_agree_weight).
 struct SampledPair {
     PairOutcomes outcomes;
-    float givenAgree, surnameAgree;
+    float givenAgree, surnameAgree, givenWithSurname;
     int32_t a, b;  ///< the persons, by index in database 1 and 2
 };
 // The model estimated from the two databases (persons1 and persons2 persons):
@@ -139,12 +139,20 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
 struct NameWeights {
     std::vector<float> given;    ///< by person index
     std::vector<float> surname;  ///< by person index
+    /// the given name's weight where the surname agrees too: from how often
+    /// the whole name occurs (in a family a given name comes back with its
+    /// surname far more often than the two names apart would say), never
+    /// more than given
+    std::vector<float> givenWithSurname;
 };
 NameWeights match_name_weights(const Database& db);
 NameWeights match_name_weights(const Database& db, const Database& other);
 
 // Agreement weight of a value that count of persons persons carry.
 double match_agree_weight(uint32_t count, uint32_t persons);
+
+// "No such weight", for the optional weights below.
+inline constexpr double NO_WEIGHT = -1e30;
 
 struct PairEvidence {
     double weight;       ///< log2 likelihood ratio, in bits
@@ -164,22 +172,26 @@ double match_place_weight(std::string_view a, std::string_view b, bool* agree, b
 // weights of agreement on b's names (match_name_weights).
 PairEvidence match_score_persons(const Person& a, const Person& b, double givenAgree,
                                  double surnameAgree,
-                                 const MatchModel& model = match_prior_model());
+                                 const MatchModel& model = match_prior_model(),
+                                 double givenWithSurname = NO_WEIGHT);
 
 // The outcomes of two persons whose names compared as given and surname.
 PairOutcomes match_outcomes_compared(const Person& a, const Person& b, GivenOutcome given,
                                      SurnameOutcome surname);
 
 // The evidence of outcomes under a model.
+// givenWithSurname replaces givenAgree where both names agree (NO_WEIGHT:
+// givenAgree stays).
 PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double givenAgree,
-                         double surnameAgree);
+                         double surnameAgree, double givenWithSurname = NO_WEIGHT);
 
 // match_score_persons with the names already compared: the same evidence,
 // bit for bit, for the outcomes match_compare_given and
 // match_compare_surnames give.
 PairEvidence match_score_compared(const Person& a, const Person& b, double givenAgree,
                                   double surnameAgree, GivenOutcome given, SurnameOutcome surname,
-                                  const MatchModel& model = match_prior_model());
+                                  const MatchModel& model = match_prior_model(),
+                                  double givenWithSurname = NO_WEIGHT);
 
 // ---- Score cards ----
 //

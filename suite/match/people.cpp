@@ -375,6 +375,7 @@ Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& i
     p.id = raw.id;
     p.sex = raw.sex;
     p.parentFamily = -1;
+    PersonForms forms{};
     if (raw.name.size) {
         const NameInfo& n = name_info(text, cache, raw_view(arena, raw.name));
         p.name = n.display;
@@ -384,8 +385,8 @@ Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& i
         p.soundex = n.soundex;
         p.dmCodes[0] = n.dm[0];
         p.dmCodes[1] = n.dm[1];
-        p.givenSkeleton = n.givenSkeleton;
-        p.surnameSkeleton = n.surnameSkeleton;
+        forms.givenSkeleton = n.givenSkeleton;
+        forms.surnameSkeleton = n.surnameSkeleton;
         p.territorial = n.territorial;
         // Other names: the bracketed ones of the NAME, then those of the
         // other NAME lines and the married surnames.
@@ -404,11 +405,15 @@ Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& i
             add(&surnames, o.surnameAlternates);
             i = j + 1;
         }
-        p.alternates = n.alternates.size() == alternates.size() ? n.alternates : text_store_add(text, alternates);
-        p.otherSurnames = n.surnameAlternates.size() == surnames.size() ? n.surnameAlternates
-                                                                         : text_store_add(text, surnames);
+        forms.alternates = n.alternates.size() == alternates.size() ? n.alternates
+                                                                    : text_store_add(text, alternates);
+        forms.otherSurnames = n.surnameAlternates.size() == surnames.size()
+                                  ? n.surnameAlternates
+                                  : text_store_add(text, surnames);
     }
-    p.stableId = text_store_add(text, raw_view(arena, raw.stableId));
+    forms.stableId = text_store_add(text, raw_view(arena, raw.stableId));
+    if (forms.any())
+        p.forms = cache->events->forms.add(forms);
     MatchEvent* events[RAW_EVENTS] = {&p.birth, &p.christening, &p.death, &p.burial, &p.residence};
     for (int e = 0; e < RAW_EVENTS; ++e)
         event_from_raw(text, cache, raw_view(arena, raw.date[e]), raw_view(arena, raw.place[e]),
@@ -514,25 +519,34 @@ void match_link_families(Database* db)
             db->spouseFamilies[p.spouseBegin + p.spouseCount++] = static_cast<int32_t>(fi);
         }
     }
+    if (db->caches) {
+        db->events.push_back(std::move(db->caches->events));
+        db->caches.reset();
+    }
     // A wife may be written under her husband's surname in another tree: his
-    // surnames join her other surnames.
+    // surnames join her other surnames (in forms of her own, kept beside the
+    // database's other records).
+    std::unique_ptr<EventStore> wives;
     for (Person& p : db->persons) {
         if (p.sex != 'F' || p.spouseCount == 0)
             continue;
-        std::string surnames(p.otherSurnames);
+        std::string surnames(p.otherSurnames());
         int32_t self = static_cast<int32_t>(&p - db->persons.data());
         match_each_spouse(*db, self, [&](int32_t other) {
             std::string_view s = db->persons[static_cast<size_t>(other)].surname;
             if (!s.empty() && s != p.surname)
                 surnames += (surnames.empty() ? "" : "|") + std::string(s);
         });
-        if (surnames.size() != p.otherSurnames.size())
-            p.otherSurnames = text_store_add(&db->text, surnames);
+        if (surnames.size() == p.otherSurnames().size())
+            continue;
+        PersonForms forms = p.forms ? *p.forms : PersonForms{};
+        forms.otherSurnames = text_store_add(&db->text, surnames);
+        if (!wives)
+            wives = std::make_unique<EventStore>();
+        p.forms = wives->forms.add(forms);
     }
-    if (db->caches) {
-        db->events.push_back(std::move(db->caches->events));
-        db->caches.reset();
-    }
+    if (wives)
+        db->events.push_back(std::move(wives));
 }
 
 // ---- Relatives ----

@@ -55,9 +55,26 @@ struct RecordBlocks {
         return new (blocks.back().get() + used++) T(record);
     }
 };
+// What some persons carry beyond one NAME: other names, the consonants of a
+// name in a script without written vowels, a stable identifier. Kept apart,
+// so that a person without any holds one null pointer.
+struct PersonForms {
+    std::string_view alternates;       ///< folded given names in brackets or quotes and of other NAMEs, '|'-separated
+    std::string_view otherSurnames;    ///< folded surnames of other NAMEs, _MARNM and (women) husbands, '|'-separated
+    std::string_view givenSkeleton;    ///< consonant skeleton of a given name in Hebrew or Arabic script
+    std::string_view surnameSkeleton;  ///< the same of the surname
+    std::string_view stableId;         ///< the primary stable identifier key (match_stable_id): _UID before FamilySearch
+    bool any() const
+    {
+        return !alternates.empty() || !otherSurnames.empty() || !givenSkeleton.empty()
+               || !surnameSkeleton.empty() || !stableId.empty();
+    }
+};
+
 struct EventStore {
     RecordBlocks<EventDate> dates;
     RecordBlocks<EventPlace> places;
+    RecordBlocks<PersonForms> forms;
 };
 
 // One event of a person: its date and place (none when null).
@@ -84,16 +101,19 @@ struct Person {
     std::string_view surname;   ///< folded surname
     std::string_view soundex;   ///< Soundex of the surname core
     uint32_t dmCodes[2];        ///< first two Daitch-Mokotoff codes of the surname core (0: none)
-    std::string_view alternates;     ///< folded given names in brackets or quotes and of other NAMEs, '|'-separated
-    std::string_view otherSurnames;  ///< folded surnames of other NAMEs, _MARNM and (women) husbands, '|'-separated
-    std::string_view givenSkeleton;    ///< consonant skeleton of a given name in Hebrew or Arabic script
-    std::string_view surnameSkeleton;  ///< the same of the surname
-    std::string_view stableId;  ///< the primary stable identifier key (match_stable_id): _UID before FamilySearch
+    const PersonForms* forms;   ///< the other forms of the person's names and its stable id; null: none
     MatchEvent birth, christening, death, burial;
     MatchEvent residence;       ///< the first residence with a place (its place only)
     int32_t parentFamily;       ///< index of the first family the person is a child of, or -1
+
     uint32_t spouseBegin;       ///< first entry in Database::spouseFamilies
     uint32_t spouseCount;       ///< families the person is a partner in
+
+    std::string_view alternates() const { return forms ? forms->alternates : std::string_view(); }
+    std::string_view otherSurnames() const { return forms ? forms->otherSurnames : std::string_view(); }
+    std::string_view givenSkeleton() const { return forms ? forms->givenSkeleton : std::string_view(); }
+    std::string_view surnameSkeleton() const { return forms ? forms->surnameSkeleton : std::string_view(); }
+    std::string_view stableId() const { return forms ? forms->stableId : std::string_view(); }
 };
 
 struct Family {

@@ -2,8 +2,10 @@
 // relational rounds, the final one-to-one assignment.
 #include "decisions.h"
 #include "match.h"
+#include "workers.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <thread>
@@ -25,7 +27,8 @@ MatchPair scored_pair(const Database& d1, const Database& d2, int32_t a, int32_t
     PairEvidence e = match_score_persons(d1.persons[static_cast<size_t>(a)],
                                          d2.persons[static_cast<size_t>(b)],
                                          weights.given[static_cast<size_t>(b)],
-                                         weights.surname[static_cast<size_t>(b)], model);
+                                         weights.surname[static_cast<size_t>(b)], model,
+                                         weights.givenWithSurname[static_cast<size_t>(b)]);
     MatchPair p{a, b, static_cast<float>(e.weight), 0.0f, static_cast<uint16_t>(e.agrees),
                 static_cast<uint16_t>(e.conflicts), 0, 0};
     p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
@@ -75,32 +78,52 @@ void add_relative_candidates(const Database& d1, const Database& d2, const Relat
                              int threshold, const MatchModel& model, const NameWeights& weights,
                              const MatchDecisions* decisions, std::vector<MatchPair>* pairs)
 {
+    // Proposed on the workers, chunk by chunk of the matched pairs, then
+    // sorted, each pair once; scored on the workers. The same pairs whatever
+    // the threads.
+    auto parts = run_in_chunks<std::pair<int32_t, int32_t>>(
+        chosen.size(), [&](size_t begin, size_t end, std::vector<std::pair<int32_t, int32_t>>* out) {
+            auto add = [out](int32_t a, int32_t b) {
+                if (a >= 0 && b >= 0)
+                    out->emplace_back(a, b);
+            };
+            for (size_t i = begin; i < end; ++i) {
+                const MatchPair& p = chosen[i];
+                if (p.score < threshold)
+                    continue;
+                size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
+                add(r1.father[a], r2.father[b]);
+                add(r1.mother[a], r2.mother[b]);
+                pair_lists(d1, d2, r1.spouses.data() + r1.spouseBegin[a],
+                           r1.spouseBegin[a + 1] - r1.spouseBegin[a],
+                           r2.spouses.data() + r2.spouseBegin[b],
+                           r2.spouseBegin[b + 1] - r2.spouseBegin[b], add);
+                pair_lists(d1, d2, r1.children.data() + r1.childBegin[a],
+                           r1.childBegin[a + 1] - r1.childBegin[a],
+                           r2.children.data() + r2.childBegin[b],
+                           r2.childBegin[b + 1] - r2.childBegin[b], add);
+            }
+        });
     std::vector<std::pair<int32_t, int32_t>> proposed;
-    auto add = [&](int32_t a, int32_t b) {
-        if (a >= 0 && b >= 0)
-            proposed.emplace_back(a, b);
-    };
-    for (const MatchPair& p : chosen) {
-        if (p.score < threshold)
-            continue;
-        size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
-        add(r1.father[a], r2.father[b]);
-        add(r1.mother[a], r2.mother[b]);
-        pair_lists(d1, d2, r1.spouses.data() + r1.spouseBegin[a], r1.spouseBegin[a + 1] - r1.spouseBegin[a],
-                   r2.spouses.data() + r2.spouseBegin[b], r2.spouseBegin[b + 1] - r2.spouseBegin[b], add);
-        pair_lists(d1, d2, r1.children.data() + r1.childBegin[a], r1.childBegin[a + 1] - r1.childBegin[a],
-                   r2.children.data() + r2.childBegin[b], r2.childBegin[b + 1] - r2.childBegin[b], add);
-    }
-    std::sort(proposed.begin(), proposed.end());
+    for (const auto& part : parts)
+        proposed.insert(proposed.end(), part.begin(), part.end());
+    parts.clear();
+    parallel_sort(&proposed, std::less<std::pair<int32_t, int32_t>>());
     proposed.erase(std::unique(proposed.begin(), proposed.end()), proposed.end());
+    auto scored = run_in_chunks<MatchPair>(proposed.size(), [&](size_t begin, size_t end,
+                                                                std::vector<MatchPair>* out) {
+        for (size_t i = begin; i < end; ++i) {
+            auto [a, b] = proposed[i];
+            MatchPair key{a, b, 0, 0, 0, 0, 0, 0};
+            if (std::binary_search(pairs->begin(), pairs->end(), key, by_persons)
+                || (decisions && decisions->is_different(a, b)))
+                continue;
+            out->push_back(scored_pair(d1, d2, a, b, model, weights));
+        }
+    });
     std::vector<MatchPair> added;
-    for (auto [a, b] : proposed) {
-        MatchPair key{a, b, 0, 0, 0, 0, 0, 0};
-        if (std::binary_search(pairs->begin(), pairs->end(), key, by_persons)
-            || (decisions && decisions->is_different(a, b)))
-            continue;
-        added.push_back(scored_pair(d1, d2, a, b, model, weights));
-    }
+    for (const auto& part : scored)
+        added.insert(added.end(), part.begin(), part.end());
     if (added.empty())
         return;
     pairs->insert(pairs->end(), added.begin(), added.end());
@@ -157,7 +180,8 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
         lists2 = std::thread([&] { rel2 = match_relatives(d2); });
     }
     MatchModel model;
-    std::vector<MatchPair> pairs = match_candidates(d1, d2, settings, &model);
+    NameWeights names;
+    std::vector<MatchPair> pairs = match_candidates(d1, d2, settings, &model, &names);
     if (decisions)
         match_apply_decisions(d1, d2, *decisions, &pairs, model);
     if (settings.relational) {
@@ -166,7 +190,7 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
         lists1.join();
         lists2.join();
         add_relative_candidates(d1, d2, rel1.lists, rel2.lists, chosen, settings.threshold, model,
-                                match_name_weights(d2, d1), decisions, &pairs);
+                                names, decisions, &pairs);
         match_trace("candidates of matched relatives");
         match_relational_rounds(rel1, rel2, &pairs, std::move(chosen), settings.threshold);
     }

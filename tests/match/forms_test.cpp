@@ -206,6 +206,7 @@ TEST(NameForms, ReadsTitlesEpithetsDesignationsAndAlternates)
         {"Pepin the Short //", "pepin", "", "", "short", "", false},
         {"Henry III /Plantagenet/", "henry", "plantagenet", "", "", "iii", false},
         {"Richard, Duke of York //", "richard", "york", "", "", "", true},
+        {"Ferdinand III of Castile //", "ferdinand", "castile", "", "", "iii", true},
         {"Geoffrey /of_Anjou/", "geoffrey", "of anjou", "", "", "", false},
         {"Eleanor (Alianor) /of Aquitaine/", "eleanor", "of aquitaine", "alianor", "", "", false},
         {"John Francis \"Honey Fitz\" /Fitzgerald/", "john francis", "fitzgerald", "honey fitz", "",

@@ -229,7 +229,7 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
         uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
                          number(p.death.placeKey()), number(p.burial.placeKey()),
                          number(p.residence.placeKey())};
-        uint32_t id = p.stableId.empty() ? 0 : idNumbers.emplace(p.stableId, idNumbers.size() + 1).first->second;
+        uint32_t id = p.stableId().empty() ? 0 : idNumbers.emplace(p.stableId(), idNumbers.size() + 1).first->second;
         return match_score_card(p, n, id);
     };
     PlaceComparer places{&keys, &towns};

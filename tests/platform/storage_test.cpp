@@ -1,0 +1,133 @@
+// Whole files written atomically, and the workspace lock: who gets it, who
+// is refused with the holder's words, and how a child takes over its
+// parent's hold without waiting for it.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/platform.h"
+#include "scratch.h"
+
+namespace fs = std::filesystem;
+
+TEST(AtomicWrite, ReplacesWholeAndNeverWritesThroughALink)
+{
+    ScratchDir dir;
+    write_file("target", "precious\n");
+    write_file("out", "old\n");
+    fs::create_symlink("target", "out.new");  // planted at the temporary name
+    ASSERT_EQ(platform_write_file("out", "out.new", "new\n", 4), 0);
+    EXPECT_EQ(read_file("out"), "new\n");
+    EXPECT_EQ(read_file("target"), "precious\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status("out.new")));
+    // A temporary that cannot be made leaves the file as it was.
+    EXPECT_EQ(platform_write_file("out", "nodir/out.new", "x", 1), -1);
+    EXPECT_EQ(read_file("out"), "new\n");
+    // Abandoned: the temporary goes, the file stays.
+    PlatformAtomicFile file;
+    ASSERT_EQ(platform_atomic_open("out", "out.new", &file), 0);
+    std::fputs("half", file.stream);
+    platform_atomic_abandon(&file);
+    EXPECT_EQ(read_file("out"), "new\n");
+    EXPECT_FALSE(fs::exists("out.new"));
+}
+
+namespace {
+
+// Runs f in a child process and returns its exit status.
+template <typename F>
+int in_child(F f)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(f());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// 0 taken, 1 busy, 2 failed, as a child sees the lock.
+int try_lock(bool exclusive)
+{
+    return in_child([&] {
+        PlatformLock lock;
+        char words[100];
+        return static_cast<int>(platform_lock(exclusive, "child", &lock, words, sizeof words));
+    });
+}
+
+}  // namespace
+
+TEST(WorkspaceLock, OneWriterOrManyReaders)
+{
+    ScratchDir dir;
+    fs::create_directory("data");
+    unsetenv(PLATFORM_LOCK_VARIABLE);
+    PlatformLock writer;
+    char words[100];
+    ASSERT_EQ(platform_lock(true, "tivmor -A1", &writer, words, sizeof words), PlatformLockResult::taken);
+    const std::string holder = "tivmor -A1 (process " + std::to_string(getpid()) + ")\n";
+    EXPECT_EQ(read_file(PLATFORM_LOCK_PATH), holder);
+    EXPECT_EQ(try_lock(true), 1);
+    EXPECT_EQ(try_lock(false), 1);
+    // The refused one is told who holds it.
+    EXPECT_EQ(in_child([&] {
+                  PlatformLock lock;
+                  char seen[100];
+                  platform_lock(true, "child", &lock, seen, sizeof seen);
+                  return std::string(seen) == holder.substr(0, holder.size() - 1) ? 0 : 1;
+              }),
+              0);
+    platform_unlock(&writer);
+    EXPECT_EQ(read_file(PLATFORM_LOCK_PATH), "");  // the words go with the hold
+    EXPECT_EQ(try_lock(true), 0);
+
+    PlatformLock reader;
+    ASSERT_EQ(platform_lock(false, nullptr, &reader, words, sizeof words), PlatformLockResult::taken);
+    EXPECT_EQ(try_lock(false), 0);
+    EXPECT_EQ(try_lock(true), 1);
+    platform_unlock(&reader);
+    EXPECT_EQ(try_lock(true), 0);
+}
+
+TEST(WorkspaceLock, AChildTakesOverItsParentsHoldAndNothingElse)
+{
+    ScratchDir dir;
+    fs::create_directory("data");
+    unsetenv(PLATFORM_LOCK_VARIABLE);
+    PlatformLock parent;
+    char words[100];
+    ASSERT_EQ(platform_lock(true, "tivmor -A1", &parent, words, sizeof words), PlatformLockResult::taken);
+    // What platform_run_locked sets up for the child: the descriptor kept
+    // open across exec, its number in the variable.
+    setenv(PLATFORM_LOCK_VARIABLE, std::to_string(parent.fd).c_str(), 1);
+    EXPECT_EQ(in_child([] {
+                  PlatformLock lock;
+                  char seen[100];
+                  PlatformLockResult got = platform_lock(true, "load.exe", &lock, seen, sizeof seen);
+                  bool ok = got == PlatformLockResult::taken && lock.inherited;
+                  platform_unlock(&lock);  // lets the parent's hold be
+                  return ok ? 0 : 1;
+              }),
+              0);
+    unsetenv(PLATFORM_LOCK_VARIABLE);
+    EXPECT_EQ(try_lock(true), 1);  // the parent holds it still
+    // A variable naming any other file is not the lock: the child locks as
+    // any program does, and finds it taken.
+    int other = open("other", O_RDWR | O_CREAT, 0644);
+    setenv(PLATFORM_LOCK_VARIABLE, std::to_string(other).c_str(), 1);
+    EXPECT_EQ(try_lock(true), 1);
+    setenv(PLATFORM_LOCK_VARIABLE, "not a number", 1);
+    EXPECT_EQ(try_lock(true), 1);
+    unsetenv(PLATFORM_LOCK_VARIABLE);
+    close(other);
+    platform_unlock(&parent);
+    EXPECT_EQ(try_lock(true), 0);
+}
