@@ -221,8 +221,15 @@ FactAdditions merge_facts(const std::vector<StoredLine>& a, const MergeResolve& 
                     out.extend.push_back({as, {}});
                     ext = out.extend.end() - 1;
                 }
-                for (auto piece : fit.add)
-                    ext->add.push_back(piece);
+                // b may give the same fact twice: each line below it once.
+                for (auto piece : fit.add) {
+                    std::string pc = canon(b, piece.first, piece.second, resolveB);
+                    bool again = std::any_of(ext->add.begin(), ext->add.end(), [&](auto had) {
+                        return canon(b, had.first, had.second, resolveB) == pc;
+                    });
+                    if (!again)
+                        ext->add.push_back(piece);
+                }
             }
             placed = true;
             break;

@@ -306,9 +306,9 @@ TEST(MergeProgram, MatchedPairsGetWhatDatabaseTwoAdds)
 TEST(MergeProgram, TwoFamiliesThatAreOneAddEachLineOnce)
 {
     // Database 2 holds Johann and Maria's family twice (FB and FC): both are
-    // database 1's family. The place of the marriage, which both give, and
-    // the divorce, which both give, are added once; what only FC gives (a
-    // note, the date of the divorce) is added to what FB added.
+    // database 1's family. The place of the marriage, which both give (FB
+    // twice), and the divorce, which both give, are added once; what only FC
+    // gives (a note, the date of the divorce) is added to what FB added.
     Workspace ws;
     write_file(ws.dir.path + "/one.ged",
                std::string(kHead)
@@ -324,7 +324,7 @@ TEST(MergeProgram, TwoFamiliesThatAreOneAddEachLineOnce)
                      "0 @B2@ INDI\n1 NAME Maria /Keller/\n1 SEX F\n1 BIRT\n2 DATE 12 JUN 1852\n"
                      "1 FAMS @FB@\n1 FAMS @FC@\n"
                      "0 @FB@ FAM\n1 HUSB @B1@\n1 WIFE @B2@\n1 MARR\n2 DATE 1875\n"
-                     "2 PLAC Ulm, Germany\n1 DIV Y\n"
+                     "2 PLAC Ulm, Germany\n1 MARR\n2 PLAC Ulm, Germany\n1 DIV Y\n"
                      "0 @FC@ FAM\n1 HUSB @B1@\n1 WIFE @B2@\n1 MARR\n2 PLAC Ulm, Germany\n"
                      "2 NOTE In the cathedral\n1 DIV Y\n2 DATE 1890\n1 NOTE Two copies\n"
                      "0 TRLR\n");
