@@ -475,10 +475,77 @@ MatchDate spanning(const Single& a, const Single& b)
     return out;
 }
 
+// The forms most dates of a tree take, "[ABT|BEF|AFT ]1842", "MAR 1842",
+// "12 MAR 1842", read without the tokens: upper-case GEDCOM words, one blank
+// between parts, a day of one or two digits, a year of one to four. The
+// outcome is the one of the general reading below (the same month table,
+// make and as_date); anything else returns false and is read there. Half
+// the time of reading a database went to parsing its distinct dates (10 000
+// persons per side: 296 of 866 million instructions).
+bool quick_date(std::string_view value, MatchDate* out)
+{
+    auto number = [](std::string_view s, size_t most, int* v) {
+        if (s.empty() || s.size() > most)
+            return false;
+        *v = 0;
+        for (char c : s) {
+            if (c < '0' || c > '9')
+                return false;
+            *v = *v * 10 + (c - '0');
+        }
+        return true;
+    };
+    std::string_view part[4];
+    size_t parts = 0;
+    for (size_t i = 0; i <= value.size();) {
+        size_t j = value.find(' ', i);
+        if (j == std::string_view::npos)
+            j = value.size();
+        if (j == i || parts == 4)
+            return false;
+        part[parts++] = value.substr(i, j - i);
+        i = j + 1;
+    }
+    DateKind kind = DateKind::exact;
+    size_t at = 0;
+    if (part[0] == "ABT" || part[0] == "BEF" || part[0] == "AFT") {
+        kind = part[0] == "ABT" ? DateKind::about : part[0] == "BEF" ? DateKind::before : DateKind::after;
+        at = 1;
+    }
+    size_t n = parts - at;
+    if (n < 1 || n > 3)
+        return false;
+    int year = 0, month = 0, day = 0;
+    if (!number(part[parts - 1], 4, &year))
+        return false;
+    if (n == 3 && !number(part[at], 2, &day))
+        return false;
+    if (n >= 2) {
+        std::string_view m = part[parts - 2];
+        if (m.size() != 3)
+            return false;
+        std::string word(3, ' ');
+        for (size_t i = 0; i < 3; ++i) {
+            if (m[i] < 'A' || m[i] > 'Z')
+                return false;
+            word[i] = static_cast<char>(m[i] - 'A' + 'a');
+        }
+        month = month_of(word, Calendar::gregorian);
+        if (month == 0)
+            return false;
+    }
+    *out = as_date(make(year, month, day), kind);
+    out->swappable = false;
+    return true;
+}
+
 }  // namespace
 
 MatchDate match_parse_date(std::string_view value)
 {
+    MatchDate quick;
+    if (quick_date(value, &quick))
+        return quick;
     // A calendar escape becomes its word (@#DFRENCH R@ -> FRENCH_R); a date
     // phrase in brackets carries nothing we compare.
     std::string text;
