@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -276,6 +277,24 @@ struct PassInput {
 // One pass over count persons of database 2 (person(k) gives the index of
 // the k-th, ascending): each of their candidates compared, its outcomes
 // handed to visit(i, j, outcomes, out) with the chunk's list of results.
+// What one thread of a pass keeps from chunk to chunk: its lists and its
+// caches of name outcomes (what a cache holds never changes a result).
+struct PassState {
+    std::vector<uint64_t> probe;
+    std::vector<int32_t> found;
+    OutcomeCache<GivenOutcome> givenCache;
+    OutcomeCache<SurnameOutcome> surnameCache;
+    OutcomeCache<uint8_t> closeCache;  // bool, kept in bytes
+    PlaceComparer places;
+};
+
+// Persons of database 2 per chunk of a pass. The sample of the model is some
+// 4 000 persons: in chunks of the workers' usual 2 048 it ran on two threads
+// (100 000 persons per side: 0.21 s for the sample, against 0.95 s for all
+// the candidates). With each thread's caches kept from chunk to chunk, small
+// chunks cost nothing more than taking them.
+constexpr size_t PASS_CHUNK_PERSONS = 64;
+
 template <typename T, typename PersonOf, typename Visit>
 std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stage, size_t count,
                                            const PersonOf& person, const Visit& visit)
@@ -283,13 +302,18 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
     const NameIds& ids = in.ids;
     const Cards& cards = in.cards;
     std::atomic<size_t> done{0};
+    std::vector<std::unique_ptr<PassState>> states(WorkerPool::instance().threads());
     return run_in_chunks<T>(count, [&](size_t begin, size_t end, std::vector<T>* out) {
-        std::vector<uint64_t> probe;
-        std::vector<int32_t> found;
-        OutcomeCache<GivenOutcome> givenCache;
-        OutcomeCache<SurnameOutcome> surnameCache;
-        OutcomeCache<uint8_t> closeCache;  // bool, kept in bytes
-        PlaceComparer places{&cards.placeKeys, &cards.towns};
+        std::unique_ptr<PassState>& state = states[WorkerPool::thread_number()];
+        if (!state)
+            state = std::make_unique<PassState>(
+                PassState{{}, {}, {}, {}, {}, PlaceComparer{&cards.placeKeys, &cards.towns}});
+        std::vector<uint64_t>& probe = state->probe;
+        std::vector<int32_t>& found = state->found;
+        OutcomeCache<GivenOutcome>& givenCache = state->givenCache;
+        OutcomeCache<SurnameOutcome>& surnameCache = state->surnameCache;
+        OutcomeCache<uint8_t>& closeCache = state->closeCache;
+        PlaceComparer& places = state->places;
         // Persons with one given name each are compared by the numbers of
         // their names and the cache of single names: pairs of single names
         // repeat far more than pairs of whole given names.
@@ -353,7 +377,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
             }
         }
         match_progress(stage, done += end - begin, count);
-    });
+    }, PASS_CHUNK_PERSONS);
 }
 
 }  // namespace
