@@ -74,7 +74,28 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
     const double prior0 = 0.5 * static_cast<double>(std::min(persons1, persons2));
     double trueCount = prior0;
     std::vector<double> g(pairs.size());
-    std::vector<double> total1(persons1), total2(persons2);
+    // The pairs of each person of either side, in the order of pairs: the
+    // scaling below runs person by person on the workers, each person's
+    // chances added in the order a pass over all pairs adds them, so the
+    // sums are the same to the last bit. A serial pass over all pairs, four
+    // times a round, was most of the estimate (10 000 persons per side: 88 of
+    // 121 million instructions).
+    struct Groups {
+        std::vector<uint32_t> begin, pair;
+    };
+    Groups groups[2];
+    for (int side = 0; side < 2; ++side) {
+        Groups& gr = groups[side];
+        gr.begin.assign((side ? persons2 : persons1) + 1, 0);
+        for (const SampledPair& p : pairs)
+            ++gr.begin[static_cast<size_t>(side ? p.b : p.a) + 1];
+        for (size_t i = 1; i < gr.begin.size(); ++i)
+            gr.begin[i] += gr.begin[i - 1];
+        std::vector<uint32_t> at(gr.begin.begin(), gr.begin.end() - 1);
+        gr.pair.resize(pairs.size());
+        for (size_t i = 0; i < pairs.size(); ++i)
+            gr.pair[at[static_cast<size_t>(side ? pairs[i].b : pairs[i].a)]++] = static_cast<uint32_t>(i);
+    }
     // Counts of one chunk of pairs, added up in chunk order so that the sums
     // are the same whatever the threads.
     struct Counts {
@@ -116,17 +137,17 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         // name and place look like one person to the estimate as much as
         // each of them does with himself, and the conflicts of their dates
         // would be learned as what the same person shows.
-        for (int side = 0; side < 2; ++side) {
-            std::vector<double>& total = side ? total2 : total1;
-            std::fill(total.begin(), total.end(), 0.0);
-            for (size_t i = 0; i < pairs.size(); ++i)
-                total[static_cast<size_t>(side ? pairs[i].b : pairs[i].a)] += g[i];
-            for (size_t i = 0; i < pairs.size(); ++i) {
-                double t = total[static_cast<size_t>(side ? pairs[i].b : pairs[i].a)];
-                if (t > 1.0)
-                    g[i] /= t;
-            }
-        }
+        for (const Groups& gr : groups)
+            run_in_chunks<char>(gr.begin.size() - 1, [&](size_t begin, size_t end, std::vector<char>*) {
+                for (size_t person = begin; person < end; ++person) {
+                    double t = 0.0;
+                    for (uint32_t k = gr.begin[person]; k < gr.begin[person + 1]; ++k)
+                        t += g[gr.pair[k]];
+                    if (t > 1.0)
+                        for (uint32_t k = gr.begin[person]; k < gr.begin[person + 1]; ++k)
+                            g[gr.pair[k]] /= t;
+                }
+            }, EM_CHUNK);
         // M: m of every level, and the number of true pairs, from the
         // chances, each drawn towards its prior.
         auto parts = run_in_chunks<Counts>(pairs.size(), [&](size_t begin, size_t end,
