@@ -292,7 +292,9 @@ struct PassState {
 // 4 000 persons: in chunks of the workers' usual 2 048 it ran on two threads
 // (100 000 persons per side: 0.21 s for the sample, against 0.95 s for all
 // the candidates). With each thread's caches kept from chunk to chunk, small
-// chunks cost nothing more than taking them.
+// chunks cost little more than taking them (10 000 persons per side,
+// callgrind: the passes' instructions 4 % more than in chunks of 2 048, the
+// caches' misses of persons run by other threads).
 constexpr size_t PASS_CHUNK_PERSONS = 64;
 
 template <typename T, typename PersonOf, typename Visit>
