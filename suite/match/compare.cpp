@@ -4,6 +4,7 @@
 #include "compare.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,13 +210,42 @@ bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
     return alike(fa, givenA, surnameB) && alike(fb, givenB, surnameA);
 }
 
+namespace {
+
+// The skeletons of recent Latin names of one thread, direct-mapped by the
+// name's text (a slot keeps the last name that hashed to it, compared in
+// full): one name in Hebrew script meets the same few Latin names of its
+// block again and again. Making the skeletons anew for every pair was a
+// tenth of all of match (100 000 persons per side, callgrind: 3.1 of 36.3
+// billion instructions, for 266 000 pairs); what the slots hold never
+// changes a result.
+const std::vector<std::string>& latin_skeletons_of(std::string_view folded)
+{
+    struct Slot {
+        bool used = false;
+        std::string folded;
+        std::vector<std::string> skeletons;
+    };
+    constexpr size_t SLOTS = 1024;
+    thread_local std::vector<Slot> slots(SLOTS);
+    Slot& slot = slots[std::hash<std::string_view>()(folded) % SLOTS];
+    if (!slot.used || slot.folded != folded) {
+        slot.used = true;
+        slot.folded.assign(folded);
+        slot.skeletons = match_latin_skeletons(folded);
+    }
+    return slot.skeletons;
+}
+
+}  // namespace
+
 bool match_skeletons_agree(std::string_view script, std::string_view folded)
 {
     size_t consonants = static_cast<size_t>(std::count_if(script.begin(), script.end(),
                                                           [](char c) { return c != ' '; }));
     if (consonants < 2 || folded.empty())
         return false;
-    for (const std::string& s : match_latin_skeletons(folded))
+    for (const std::string& s : latin_skeletons_of(folded))
         if (s == script)
             return true;
     return false;
