@@ -398,9 +398,12 @@ BlockIndex key_index(std::vector<std::vector<std::pair<uint64_t, int32_t>>>* chu
     }, 1);
 
     // Each part into its buckets, sorted, repeats dropped, kept at the part's
-    // start; then the parts moved together.
-    index.keys.resize(total);
-    index.persons.resize(total);
+    // start; then the parts moved together. A part is copied out before it
+    // is written back, so the entries are sorted where they lie: a second
+    // pair of arrays beside them was the peak of match's memory (100 000
+    // persons per side: 178 MB).
+    index.keys = std::move(keys);
+    index.persons = std::move(persons);
     index.start.assign((size_t{1} << bits) + 1, 0);
     std::vector<uint32_t> kept(parts, 0);
     run_in_chunks<char>(parts, [&](size_t begin, size_t end, std::vector<char>*) {
@@ -411,13 +414,14 @@ BlockIndex key_index(std::vector<std::vector<std::pair<uint64_t, int32_t>>>* chu
             size_t firstBucket = p * bucketsPerPart;
             std::fill(at.begin(), at.end(), 0);
             for (uint32_t e = from; e < to; ++e)
-                ++at[static_cast<size_t>(keys[e] >> index.shift) - firstBucket + 1];
+                ++at[static_cast<size_t>(index.keys[e] >> index.shift) - firstBucket + 1];
             for (size_t b = 1; b <= bucketsPerPart; ++b)
                 at[b] += at[b - 1];
             spread.resize(to - from);
             std::vector<uint32_t> next(at.begin(), at.end() - 1);
             for (uint32_t e = from; e < to; ++e)
-                spread[next[static_cast<size_t>(keys[e] >> index.shift) - firstBucket]++] = {keys[e], persons[e]};
+                spread[next[static_cast<size_t>(index.keys[e] >> index.shift) - firstBucket]++] = {
+                    index.keys[e], index.persons[e]};
             uint32_t out = from;
             for (size_t b = 0; b < bucketsPerPart; ++b) {
                 bucket.assign(spread.begin() + at[b], spread.begin() + at[b + 1]);
@@ -434,8 +438,6 @@ BlockIndex key_index(std::vector<std::vector<std::pair<uint64_t, int32_t>>>* chu
             kept[p] = out - from;
         }
     }, 1);
-    std::vector<uint64_t>().swap(keys);
-    std::vector<int32_t>().swap(persons);
     std::vector<uint32_t> partOut(parts + 1, 0);
     for (size_t p = 0; p < parts; ++p)
         partOut[p + 1] = partOut[p] + kept[p];
