@@ -235,6 +235,32 @@ TEST(MergeProgram, GedcomSevenFormsComeBackAsTheirFiveFiveOneForms)
               "0 TRLR\r\n");
 }
 
+TEST(MergeProgram, ATreeWithoutPersonsIsWrittenBackToo)
+{
+    // Media and submitters only: nothing to match, every record written back.
+    Workspace ws;
+    write_file(ws.dir.path + "/media.ged",
+               "0 HEAD\n1 GEDC\n2 VERS 7.0\n1 SUBM @A@\n0 @A@ SUBM\n1 NAME Luther\n"
+               "0 @B@ SUBM\n1 NAME Second\n1 OBJE @1@\n"
+               "0 @1@ OBJE\n1 FILE a/relative/path\n2 FORM image/bmp\n0 TRLR\n");
+    load_into(ws.dir.path, "media.ged", 1);
+    RunResult r = ws.merge();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "merge: out.ged written.\n"
+              "  Persons         0 of database 1 +        0 of database 2 -        0 matched =        0\n"
+              "  Families        0 of database 1 +        0 of database 2 -        0 merged  =        0\n"
+              "  Database 2 is empty: database 1 is written back as it is.\n");
+    EXPECT_EQ(ws.file("out.ged"),
+              "0 HEAD\r\n1 SOUR TIVMOR\r\n2 NAME Tivmor\r\n2 VERS " TIVMOR_VERSION "\r\n"
+              "1 SUBM @U1@\r\n1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n1 CHAR UTF-8\r\n"
+              "0 @U1@ SUBM\r\n1 NAME Luther\r\n"
+              "0 @U2@ SUBM\r\n1 NAME Second\r\n1 OBJE @M1@\r\n"
+              "0 @M1@ OBJE\r\n1 FILE a/relative/path\r\n2 FORM image/bmp\r\n"
+              "0 TRLR\r\n");
+}
+
 TEST(MergeProgram, MatchedPairsGetWhatDatabaseTwoAdds)
 {
     // Johann and Maria are in both trees. Database 2 adds a birthplace (below
@@ -378,6 +404,9 @@ TEST(MergeProgram, RefusesWhatItCannotDo)
         {"nothing loaded", {"out.ged"}, nullptr, nullptr, false, 2,
          "merge: database 1 has not been loaded yet.\n"
          "  Load a GEDCOM file into it with: tivmor -n1 file.ged\n"},
+        {"only a header loaded", {"out.ged"}, "header.ged", nullptr, false, 2,
+         "merge: database 1 holds no records.\n"
+         "  Load a GEDCOM file into it with: tivmor -n1 file.ged\n"},
         {"database 1 damaged", {"out.ged"}, "ruth.ged", nullptr, true, 3,
          "merge: database 1 is damaged: data/indi: shorter than the 12803 bytes committed in "
          "data/master\n  Load it anew with: tivmor -n1 file.ged\n"},
@@ -391,6 +420,7 @@ TEST(MergeProgram, RefusesWhatItCannotDo)
     };
     for (const Case& c : cases) {
         Workspace ws;
+        write_file(ws.dir.path + "/header.ged", "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 TRLR\n");
         if (c.one)
             load_into(ws.dir.path, c.one, 1);
         if (c.damage)
