@@ -254,7 +254,9 @@ int main(int argc, char** argv)
     if (!second)
         std::printf("  Database 2 is empty: database 1 is written back as it is.\n");
     if (counts.droppedPointers)
-        std::printf("  %zu pointers to records that neither database holds were left out.\n",
+        std::printf(counts.droppedPointers == 1
+                        ? "  %zu pointer to a record that neither database holds was left out.\n"
+                        : "  %zu pointers to records that neither database holds were left out.\n",
                     counts.droppedPointers);
     return std::fflush(stdout) == 0 ? MERGE_EXIT_OK : MERGE_EXIT_OUTPUT;
 }
