@@ -39,29 +39,33 @@ std::string_view key_of(const StoredLine& line)
     return v == "Y" ? std::string_view() : v;
 }
 
-// A subtree as text to compare: each line's depth below the first, tag and
-// value, pointers as they will be written (a pointer to nowhere as \x01).
+// A subtree as text to compare, as it will be written: each line's depth
+// below the first, tag and value, pointers as written, a pointer to nowhere
+// left out with the lines below it (the first line's as \x01).
 std::string canon(const std::vector<StoredLine>& lines, size_t begin, size_t end,
                   const MergeResolve& resolve)
 {
     std::string out;
     int base = lines[begin].level;
-    for (size_t i = begin; i < end; ++i) {
+    for (size_t i = begin; i < end;) {
         const StoredLine& l = lines[i];
+        std::string_view value = trim(l.value);
+        if (merge_is_pointer(l.value)) {
+            value = resolve(l.value);
+            if (value.empty() && i != begin) {
+                i = merge_subtree_end(lines, i);
+                continue;
+            }
+            if (value.empty())
+                value = "\x01";
+        }
         out += std::to_string(l.level - base);
         out.push_back(' ');
         out.append(l.tag);
         out.push_back(' ');
-        if (merge_is_pointer(l.value)) {
-            std::string_view r = resolve(l.value);
-            if (r.empty())
-                out.push_back('\x01');
-            else
-                out.append(r);
-        } else {
-            out.append(trim(l.value));
-        }
+        out.append(value);
         out.push_back('\n');
+        ++i;
     }
     return out;
 }

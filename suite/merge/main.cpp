@@ -72,7 +72,7 @@ int check_database(LoadResult result, int number, const std::string& error)
                      result == LoadResult::missing
                          ? "merge: database 1 has not been loaded yet.\n"
                            "  Load a GEDCOM file into it with: %s\n"
-                         : "merge: database 1 holds no persons.\n"
+                         : "merge: database 1 holds no records.\n"
                            "  Load a GEDCOM file into it with: %s\n",
                      load);
         return MERGE_EXIT_NO_DATA;
@@ -82,6 +82,17 @@ int check_database(LoadResult result, int number, const std::string& error)
         return MERGE_EXIT_DAMAGED;
     }
     return MERGE_EXIT_DAMAGED;
+}
+
+// Whether a database holds a record other than the loaded files' headers.
+bool holds_records(const DbInfo& info)
+{
+    if (info.persons > 0 || info.families > 0)
+        return true;
+    for (int k = 0; k < DB_OTHER_KINDS; ++k)
+        if (info.others[k] > 0 && !(DB_OTHER[k].tag && std::string_view(DB_OTHER[k].tag) == "HEAD"))
+            return true;
+    return false;
 }
 
 // "22 DEC 2026" for a time in seconds since 1970, or "".
@@ -172,6 +183,11 @@ int main(int argc, char** argv)
     match_trace("start");
     match_load_databases(&d1, &d2, results, errors);
     match_trace("databases read");
+    // A database of records but no persons (media, submitters, notes...) is
+    // merged too: empty is one that holds nothing but the files' headers.
+    for (int k = 0; k < 2; ++k)
+        if (results[k] == LoadResult::empty && holds_records(k == 0 ? d1.info : d2.info))
+            results[k] = LoadResult::ok;
     int s1 = check_database(results[0], 1, errors[0]);
     int s2 = check_database(results[1], 2, errors[1]);
     if (s1 != MERGE_EXIT_OK || s2 != MERGE_EXIT_OK)
@@ -238,7 +254,9 @@ int main(int argc, char** argv)
     if (!second)
         std::printf("  Database 2 is empty: database 1 is written back as it is.\n");
     if (counts.droppedPointers)
-        std::printf("  %zu pointers to records that neither database holds were left out.\n",
+        std::printf(counts.droppedPointers == 1
+                        ? "  %zu pointer to a record that neither database holds was left out.\n"
+                        : "  %zu pointers to records that neither database holds were left out.\n",
                     counts.droppedPointers);
     return std::fflush(stdout) == 0 ? MERGE_EXIT_OK : MERGE_EXIT_OUTPUT;
 }

@@ -17,7 +17,8 @@
 //   1  no output file named, more than one, or one that is part of the
 //      workspace (configm, tivmor.doc, match.csv, decisions.csv, a program,
 //      anything in data/)
-//   2  database 1 is missing or holds no persons
+//   2  database 1 is missing or holds no records (nothing but the loaded
+//      files' headers)
 //   3  a database file is damaged or cannot be read (the message names it)
 //   4  the output file cannot be written
 //   5  another program is changing the databases (the message names it)

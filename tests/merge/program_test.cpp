@@ -235,6 +235,32 @@ TEST(MergeProgram, GedcomSevenFormsComeBackAsTheirFiveFiveOneForms)
               "0 TRLR\r\n");
 }
 
+TEST(MergeProgram, ATreeWithoutPersonsIsWrittenBackToo)
+{
+    // Media and submitters only: nothing to match, every record written back.
+    Workspace ws;
+    write_file(ws.dir.path + "/media.ged",
+               "0 HEAD\n1 GEDC\n2 VERS 7.0\n1 SUBM @A@\n0 @A@ SUBM\n1 NAME Luther\n"
+               "0 @B@ SUBM\n1 NAME Second\n1 OBJE @1@\n"
+               "0 @1@ OBJE\n1 FILE a/relative/path\n2 FORM image/bmp\n0 TRLR\n");
+    load_into(ws.dir.path, "media.ged", 1);
+    RunResult r = ws.merge();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "merge: out.ged written.\n"
+              "  Persons         0 of database 1 +        0 of database 2 -        0 matched =        0\n"
+              "  Families        0 of database 1 +        0 of database 2 -        0 merged  =        0\n"
+              "  Database 2 is empty: database 1 is written back as it is.\n");
+    EXPECT_EQ(ws.file("out.ged"),
+              "0 HEAD\r\n1 SOUR TIVMOR\r\n2 NAME Tivmor\r\n2 VERS " TIVMOR_VERSION "\r\n"
+              "1 SUBM @U1@\r\n1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n1 CHAR UTF-8\r\n"
+              "0 @U1@ SUBM\r\n1 NAME Luther\r\n"
+              "0 @U2@ SUBM\r\n1 NAME Second\r\n1 OBJE @M1@\r\n"
+              "0 @M1@ OBJE\r\n1 FILE a/relative/path\r\n2 FORM image/bmp\r\n"
+              "0 TRLR\r\n");
+}
+
 TEST(MergeProgram, MatchedPairsGetWhatDatabaseTwoAdds)
 {
     // Johann and Maria are in both trees. Database 2 adds a birthplace (below
@@ -308,7 +334,9 @@ TEST(MergeProgram, TwoFamiliesThatAreOneAddEachLineOnce)
     // Database 2 holds Johann and Maria's family twice (FB and FC): both are
     // database 1's family. The place of the marriage, which both give (FB
     // twice), and the divorce, which both give, are added once; what only FC
-    // gives (a note, the date of the divorce) is added to what FB added.
+    // gives (a note, the date of the divorce) is added to what FB added. The
+    // feast, the same in all three but for a pointer to nowhere below it
+    // that is not written, adds nothing.
     Workspace ws;
     write_file(ws.dir.path + "/one.ged",
                std::string(kHead)
@@ -316,7 +344,8 @@ TEST(MergeProgram, TwoFamiliesThatAreOneAddEachLineOnce)
                      "1 FAMS @FA@\n"
                      "0 @A2@ INDI\n1 NAME Maria /Keller/\n1 SEX F\n1 BIRT\n2 DATE 12 JUN 1852\n"
                      "1 FAMS @FA@\n"
-                     "0 @FA@ FAM\n1 HUSB @A1@\n1 WIFE @A2@\n1 MARR\n2 DATE 1875\n0 TRLR\n");
+                     "0 @FA@ FAM\n1 HUSB @A1@\n1 WIFE @A2@\n1 MARR\n2 DATE 1875\n"
+                     "1 EVEN Feast\n2 PLAC Ulm\n3 NOTE @VOID@\n0 TRLR\n");
     write_file(ws.dir.path + "/two.ged",
                std::string(kHead)
                    + "0 @B1@ INDI\n1 NAME Johann /Weber/\n1 SEX M\n1 BIRT\n2 DATE 3 MAY 1850\n"
@@ -327,7 +356,7 @@ TEST(MergeProgram, TwoFamiliesThatAreOneAddEachLineOnce)
                      "2 PLAC Ulm, Germany\n1 MARR\n2 PLAC Ulm, Germany\n1 DIV Y\n"
                      "0 @FC@ FAM\n1 HUSB @B1@\n1 WIFE @B2@\n1 MARR\n2 PLAC Ulm, Germany\n"
                      "2 NOTE In the cathedral\n1 DIV Y\n2 DATE 1890\n1 NOTE Two copies\n"
-                     "0 TRLR\n");
+                     "1 EVEN Feast\n2 PLAC Ulm\n3 NOTE @VOID@\n0 TRLR\n");
     load_into(ws.dir.path, "one.ged", 1);
     load_into(ws.dir.path, "two.ged", 2);
     ws.fix_load_date();
@@ -337,7 +366,8 @@ TEST(MergeProgram, TwoFamiliesThatAreOneAddEachLineOnce)
     EXPECT_EQ(r.out,
               "merge: out.ged written.\n"
               "  Persons         2 of database 1 +        2 of database 2 -        2 matched =        2\n"
-              "  Families        1 of database 1 +        2 of database 2 -        2 merged  =        1\n");
+              "  Families        1 of database 1 +        2 of database 2 -        2 merged  =        1\n"
+              "  1 pointer to a record that neither database holds was left out.\n");
     EXPECT_EQ(ws.file("out.ged"),
               "0 HEAD\r\n1 SOUR TIVMOR\r\n2 NAME Tivmor\r\n2 VERS " TIVMOR_VERSION "\r\n"
               "1 SUBM @U1@\r\n1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n1 CHAR UTF-8\r\n"
@@ -348,7 +378,7 @@ TEST(MergeProgram, TwoFamiliesThatAreOneAddEachLineOnce)
               "1 FAMS @F1@\r\n1 SOUR @S1@\r\n2 PAGE B2\r\n"
               "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 WIFE @I2@\r\n1 MARR\r\n2 DATE 1875\r\n"
               "2 PLAC Ulm, Germany\r\n2 SOUR @S1@\r\n2 NOTE In the cathedral\r\n"
-              "1 DIV Y\r\n2 SOUR @S1@\r\n2 DATE 1890\r\n"
+              "1 EVEN Feast\r\n2 PLAC Ulm\r\n1 DIV Y\r\n2 SOUR @S1@\r\n2 DATE 1890\r\n"
               "1 SOUR @S1@\r\n2 PAGE FB\r\n1 NOTE Two copies\r\n1 SOUR @S1@\r\n2 PAGE FC\r\n"
               "0 @S1@ SOUR\r\n1 TITL two.ged\r\n1 NOTE Database 2 of Tivmor, loaded 15 JAN 2026: "
               "what merge took from it cites this source.\r\n"
@@ -378,6 +408,9 @@ TEST(MergeProgram, RefusesWhatItCannotDo)
         {"nothing loaded", {"out.ged"}, nullptr, nullptr, false, 2,
          "merge: database 1 has not been loaded yet.\n"
          "  Load a GEDCOM file into it with: tivmor -n1 file.ged\n"},
+        {"only a header loaded", {"out.ged"}, "header.ged", nullptr, false, 2,
+         "merge: database 1 holds no records.\n"
+         "  Load a GEDCOM file into it with: tivmor -n1 file.ged\n"},
         {"database 1 damaged", {"out.ged"}, "ruth.ged", nullptr, true, 3,
          "merge: database 1 is damaged: data/indi: shorter than the 12803 bytes committed in "
          "data/master\n  Load it anew with: tivmor -n1 file.ged\n"},
@@ -391,6 +424,7 @@ TEST(MergeProgram, RefusesWhatItCannotDo)
     };
     for (const Case& c : cases) {
         Workspace ws;
+        write_file(ws.dir.path + "/header.ged", "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 TRLR\n");
         if (c.one)
             load_into(ws.dir.path, c.one, 1);
         if (c.damage)
