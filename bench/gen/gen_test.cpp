@@ -450,19 +450,39 @@ TEST(GedgenPair, ResidencesAndHarderDeviations) {
                     return r.lines[k + 1].value;
             return std::string();
         };
+        auto address = [](const Record& r) {
+            for (size_t k = 0; k + 2 < r.lines.size(); ++k)
+                if (r.lines[k].level == 1 && r.lines[k].tag == "RESI" && r.lines[k + 2].tag == "ADDR")
+                    return r.lines[k + 2].value;
+            return std::string();
+        };
         size_t both = 0, differ = 0, oneSide = 0, pairs = 0;
+        size_t addressBoth = 0, addressDiffer = 0;
         for (const auto& [x1, x2] : truth_rows(p.truth)) {
             std::string ra = residence(a.records.at(x1)), rb = residence(b.records.at(x2));
             ++pairs;
             if (!ra.empty() && !rb.empty()) (ra == rb ? both : differ)++;
             else if (!ra.empty() || !rb.empty()) ++oneSide;
+            std::string aa = address(a.records.at(x1)), ab = address(b.records.at(x2));
+            if (!aa.empty() && !ab.empty()) (aa == ab ? addressBoth : addressDiffer)++;
         }
         EXPECT_GT(both, pairs / (noise == 0.0 ? 3 : 8));
+        // A street address for some residences: the household's, which
+        // others of the house share.
+        EXPECT_GT(addressBoth, both / 6);
+        EXPECT_LT(addressBoth, both / 2);
+        std::map<std::string, int> atAddress;
+        for (const auto& [xref, r] : a.records)
+            if (std::string s = address(r); !s.empty()) ++atAddress[s];
+        size_t shared = 0;
+        for (const auto& [s, n] : atAddress) shared += n > 1;
         if (noise == 0.0) {
-            EXPECT_EQ(differ + oneSide, 0u);
+            EXPECT_GT(shared, 10u);
+            EXPECT_EQ(differ + oneSide + addressDiffer, 0u);
         } else {
             EXPECT_GT(differ, 10u);
             EXPECT_GT(oneSide, 50u);
+            EXPECT_GT(addressDiffer, 5u);
         }
     }
 }

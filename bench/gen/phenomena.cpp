@@ -3,6 +3,7 @@
 
 #include "phenomena.h"
 
+#include <iterator>
 #include <string>
 
 #include "tables.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr uint32_t kResidenceKnown = 500000;
 constexpr uint32_t kResidenceLeftOut = 300000;
 constexpr uint32_t kResidenceMoved = 150000;
+constexpr uint32_t kAddressKnown = 300000;
+constexpr uint32_t kStreetMisspelt = 100000;
+constexpr uint32_t kHouseNumberOther = 50000;
 constexpr uint32_t kGivenReplaced = 30000;
 constexpr uint32_t kGivenMisspelt = 40000;
 constexpr uint32_t kBirthDateReplaced = 30000;
@@ -22,6 +26,9 @@ constexpr uint32_t kMaidenNameUnrecorded = 100000;
 
 // Kinds of stream, apart from the writer's and the forms'.
 constexpr uint64_t kStreamPerson = 0x70684e6f6d656e61ull, kStreamTree = 0x7472656570686e6dull;
+// Streams of the addresses, apart, so that the other phenomena stay as they were.
+constexpr uint64_t kStreamHouse = 0x686f757365686f6cull, kStreamAddress = 0x6164647265737321ull;
+
 
 uint64_t mix(uint64_t h, uint64_t v) {
     h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
@@ -32,6 +39,25 @@ uint64_t mix(uint64_t h, uint64_t v) {
 uint32_t scaled(uint32_t rate, double level) {
     double r = static_cast<double>(rate) * level;
     return r >= 1e6 ? 1000000u : static_cast<uint32_t>(r);
+}
+
+// Streets of English-speaking towns, with a kind of street after each.
+constexpr const char* kStreets[] = {
+    "High", "Church", "Mill", "Station", "Victoria", "Queen", "King", "Park", "Bridge", "Green",
+    "Chapel", "Market", "North", "South", "West", "Manor", "School", "New", "York", "Albert",
+    "Princes", "Castle", "Water", "Orchard", "Meadow", "Hill", "Springfield", "Grange", "Kingsway",
+    "Ashby", "Belmont", "Coronation", "Elm", "Windsor", "Wellington", "Nelson", "Cromwell", "Stanley",
+};
+constexpr const char* kStreetKinds[] = {"Street", "Road", "Lane", "Avenue", "Close", "Crescent", "Terrace", "Way"};
+
+// The address of a household (a family index; -1 for a person of none, by
+// the person): a house number and a street.
+std::string house_address(uint64_t seed, int64_t household) {
+    Rng rng = rng_seeded(mix(mix(seed, kStreamHouse), static_cast<uint64_t>(household)));
+    uint32_t number = 1 + rng_below(&rng, 240);
+    const char* street = kStreets[rng_below(&rng, static_cast<uint32_t>(std::size(kStreets)))];
+    const char* kind = kStreetKinds[rng_below(&rng, static_cast<uint32_t>(std::size(kStreetKinds)))];
+    return std::to_string(number) + " " + street + " " + kind;
 }
 
 std::string place_text(int32_t index) {
@@ -73,8 +99,29 @@ void apply_phenomena(const Population& pop, size_t index, uint64_t seed, int tre
     const Origin& origin = table[p.origin % table.size()];
     if (!origin.towns.empty())
         moved = origin.towns[rng_below(&person, static_cast<uint32_t>(origin.towns.size()))];
-    if (known && !rng_chance(&rng, scaled(kResidenceLeftOut, level)))
-        *target.residence = place_text(rng_chance(&rng, scaled(kResidenceMoved, level)) ? moved : home);
+    if (known && !rng_chance(&rng, scaled(kResidenceLeftOut, level))) {
+        bool elsewhere = rng_chance(&rng, scaled(kResidenceMoved, level));
+        *target.residence = place_text(elsewhere ? moved : home);
+        // The street address of the household, known for all of it or
+        // none, from streams of its own.
+        int64_t household = !p.fams.empty() ? p.fams[0] : p.famc >= 0 ? p.famc
+                                                        : -1 - static_cast<int64_t>(index);
+        Rng house = rng_seeded(mix(mix(seed, kStreamAddress), static_cast<uint64_t>(household)));
+        Rng slips = rng_seeded(mix(mix(mix(seed, kStreamAddress), static_cast<uint64_t>(tree)), index));
+        if (target.address && rng_chance(&house, kAddressKnown)) {
+            // Moved: another house of the person's own.
+            std::string address = house_address(seed, elsewhere ? -1 - static_cast<int64_t>(index) - (1ll << 40)
+                                                                : household);
+            if (rng_chance(&slips, scaled(kHouseNumberOther, level)))
+                address = std::to_string(1 + rng_below(&slips, 240)) + address.substr(address.find(' '));
+            if (rng_chance(&slips, scaled(kStreetMisspelt, level))) {
+                size_t at = address.find(' ') + 2;  // past the number and the street's first letter
+                if (at + 1 < address.size() && address[at] != ' ' && address[at + 1] != ' ')
+                    std::swap(address[at], address[at + 1]);
+            }
+            *target.address = address;
+        }
+    }
     // The call name replaced by another name of its table, or misspelt.
     if (!target.given->empty()) {
         const std::vector<const char*>& names = p.sex == 'F' ? origin.female : origin.male;

@@ -38,6 +38,7 @@ struct IndiText {
     std::string nameValue;               ///< set: the NAME value as written, without GIVN/SURN
     std::vector<std::string> nameLines;  ///< lines after NAME, each with its level (forms.h)
     std::string residence;               ///< set: a RESI with this PLAC (phenomena.h)
+    std::string address;                 ///< set: the RESI's ADDR
 };
 
 struct FamText {
@@ -140,7 +141,11 @@ void indi_lines(std::string* out, const IndiText& r) {
     for (const auto& l : r.nameLines) *out += l + "\n";
     if (r.sex) line(out, 1, "SEX", std::string_view(&r.sex, 1));
     for (const auto& e : r.events) event_lines(out, 1, e);
-    if (!r.residence.empty()) event_lines(out, 1, EventText{"RESI", {}, r.residence});
+    if (!r.residence.empty()) {
+        line(out, 1, "RESI", {});
+        line(out, 2, "PLAC", r.residence);
+        if (!r.address.empty()) line(out, 2, "ADDR", r.address);
+    }
     if (!r.famc.empty()) line(out, 1, "FAMC", r.famc);
     for (const auto& f : r.fams) line(out, 1, "FAMS", f);
     if (r.note >= 0) note_lines(out, note_text(r.note));
@@ -509,7 +514,7 @@ int write_tree(const Population& pop, uint64_t seed, int treeIndex, const Noise&
             for (auto& e : r.events)
                 if (std::strcmp(e.tag, "BIRT") == 0) birthDate = &e.date;
             apply_phenomena(pop, i, seed, treeIndex, noise.level,
-                            PhenomenaTarget{&r.given, &r.surname, birthDate, &r.residence});
+                            PhenomenaTarget{&r.given, &r.surname, birthDate, &r.residence, &r.address});
             FormTarget forms{&r.given, &r.surname, &r.nameValue, &r.nameLines, {}};
             for (auto& e : r.events) forms.dates.push_back(&e.date);
             apply_forms(pop, i, seed, treeIndex, noise.level, forms);

@@ -5,7 +5,8 @@
 // that share one of its keys: a phonetic code of the surname (Soundex,
 // Daitch-Mokotoff) with the initial of the given name and the birth decade;
 // the given name with the surname's initial and the birth year; the
-// surname's Soundex with the birth year; the initials with the death year.
+// surname's Soundex with the birth year; the initials with the death year;
+// the residence's house number and street.
 // Persons without a birth year meet every person of their phonetic block, in
 // a second pass, so that a missing date never hides a match. (The keys are
 // tuned on gedgen pairs with bench/quality/run.sh.)
@@ -59,6 +60,7 @@ enum KeyKind : uint64_t {
     KEY_DEATH_DATE = 14,  ///< the full death date, day and month in either order
     KEY_GIVEN_DEATH = 15, ///< Soundex of the given name, sex, death year
     KEY_ID = 13,          ///< the stable identifier (_UID, FamilySearch id)
+    KEY_ADDRESS = 16,     ///< house number and Soundex of the street: names replaced or missing
 };
 constexpr int NO_DATE = -32768;
 
@@ -264,12 +266,27 @@ void other_surname_keys(const Person& p, const KeyParts& k, int slack, bool file
     }
 }
 
+// The residence's house number with the Soundex of its street, filed and
+// looked up alike, so that a person whose names were replaced or left out
+// still meets the records of the same address (a household shares it: the
+// comparison, not the key, tells its members apart).
+void address_key(const Person& p, std::vector<uint64_t>* out)
+{
+    if (!p.address || p.address->number.empty() || p.address->street.empty())
+        return;
+    std::string street = match_soundex(p.address->street);
+    if (!street.empty())
+        out->push_back(make_key(KEY_ADDRESS, match_hash_text(p.address->number),
+                                match_hash_text(street), 0));
+}
+
 // Keys under which a person of database 1 is filed.
 void filed_keys(const Person& p, std::vector<uint64_t>* out)
 {
     out->clear();
     if (!p.stableId().empty())
         out->push_back(make_key(KEY_ID, match_hash_text(p.stableId()), 0, 0));
+    address_key(p, out);
     KeyParts k = parts_of(p);
     phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
     if (!k.born)
@@ -302,6 +319,7 @@ void probe_keys(const Person& p, std::vector<uint64_t>* out)
     // given name's Soundex as a surname's); a surname missing on one side.
     if (!p.stableId().empty())
         out->push_back(make_key(KEY_ID, match_hash_text(p.stableId()), 0, 0));
+    address_key(p, out);
     other_surname_keys(p, k, BLOCK_GIVEN_YEAR_SLACK, false, out);
     // A surname on one side only, by the death year where the birth is
     // not known: the initials with no surname initial, or with every one.

@@ -178,6 +178,7 @@ NameIds name_ids(const Database& d1, const Database& d2)
 struct Cards {
     std::vector<std::string_view> placeKeys{std::string_view()};  ///< by number
     std::vector<uint32_t> towns{0};                                ///< by number
+    std::vector<const EventAddress*> addresses{nullptr};           ///< by number
     std::vector<MatchScoreCard> of1, of2;                           ///< by person index
 };
 
@@ -208,7 +209,12 @@ Cards score_cards(const Database& d1, const Database& d2)
                               ? 0
                               : stableIds.emplace(p.stableId(), static_cast<uint32_t>(stableIds.size() + 1))
                                     .first->second;
-            out->push_back(match_score_card(p, n, id));
+            uint32_t address = 0;
+            if (p.address) {
+                address = static_cast<uint32_t>(c.addresses.size());
+                c.addresses.push_back(p.address);
+            }
+            out->push_back(match_score_card(p, n, id, address));
         }
     }
     return c;
@@ -309,7 +315,8 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
         std::unique_ptr<PassState>& state = states[WorkerPool::thread_number()];
         if (!state)
             state = std::make_unique<PassState>(
-                PassState{{}, {}, {}, {}, {}, PlaceComparer{&cards.placeKeys, &cards.towns}});
+                PassState{{}, {}, {}, {}, {},
+                          PlaceComparer{&cards.placeKeys, &cards.towns, &cards.addresses}});
         std::vector<uint64_t>& probe = state->probe;
         std::vector<int32_t>& found = state->found;
         OutcomeCache<GivenOutcome>& givenCache = state->givenCache;
@@ -444,7 +451,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     size_t randomCount = std::min<size_t>(MODEL_RANDOM_PAIRS, n1 * n2);
     auto randomParts = run_in_chunks<PairOutcomes>(randomCount, [&](size_t begin, size_t end,
                                                                     std::vector<PairOutcomes>* out) {
-        PlaceComparer places{&cards.placeKeys, &cards.towns};
+        PlaceComparer places{&cards.placeKeys, &cards.towns, &cards.addresses};
         for (size_t r = begin; r < end; ++r) {
             size_t i = r / n2, j = r % n2;
             if (randomCount < n1 * n2) {

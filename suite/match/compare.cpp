@@ -578,6 +578,18 @@ PlaceOutcome match_place_outcome(std::string_view a, std::string_view b)
     return PlaceOutcome::differ;
 }
 
+AddressOutcome match_address_outcome(const EventAddress* a, const EventAddress* b)
+{
+    if (!a || !b || a->street.empty() || b->street.empty())
+        return AddressOutcome::missing;
+    bool sameStreet = a->street == b->street;
+    if (!sameStreet && match_jaro_winkler(a->street, b->street) < ADDRESS_JW_ALIKE)
+        return AddressOutcome::differ;
+    if (a->number.empty() || a->number != b->number)
+        return AddressOutcome::street_only;
+    return sameStreet ? AddressOutcome::same : AddressOutcome::alike;
+}
+
 PlaceOutcome PlaceComparer::compare(uint32_t a, uint32_t b)
 {
     if (a == 0 || b == 0)

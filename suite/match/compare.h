@@ -268,6 +268,21 @@ enum class PlaceOutcome : uint8_t {
 };
 PlaceOutcome match_place_outcome(std::string_view a, std::string_view b);
 
+// ---- Addresses ----
+
+// How the addresses of two residences (house number and street, folded, as
+// in EventAddress) compare.
+enum class AddressOutcome : uint8_t {
+    missing,      ///< either has no address, or no street
+    same,         ///< the same house number and street
+    alike,        ///< the same house number, the streets spelt alike
+    street_only,  ///< the street the same or alike, the house numbers differ or one has none
+    differ,       ///< other streets
+};
+// Jaro-Winkler likeness from which two streets are spelt alike.
+inline constexpr double ADDRESS_JW_ALIKE = 0.85;
+AddressOutcome match_address_outcome(const EventAddress* a, const EventAddress* b);
+
 // The outcomes of places by number: their folded texts and the numbers of
 // their first parts (the towns), with the outcomes of recent pairs kept in
 // slots (one comparer per thread; what it keeps never changes a result).
@@ -275,7 +290,12 @@ struct PlaceComparer {
     static constexpr int SLOT_BITS = 12;
     const std::vector<std::string_view>* keys;  ///< folded place by number; [0] is none
     const std::vector<uint32_t>* towns;         ///< the number of each place's town
+    const std::vector<const EventAddress*>* addresses;  ///< address by number; [0] is none
     std::vector<uint64_t> slots = std::vector<uint64_t>(size_t{1} << SLOT_BITS, 0);
     std::vector<PlaceOutcome> outcomes = std::vector<PlaceOutcome>(size_t{1} << SLOT_BITS);
     PlaceOutcome compare(uint32_t a, uint32_t b);
+    AddressOutcome address(uint32_t a, uint32_t b) const
+    {
+        return match_address_outcome((*addresses)[a], (*addresses)[b]);
+    }
 };

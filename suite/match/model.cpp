@@ -165,6 +165,10 @@ int level_sense(int field, int level)
                : level == static_cast<int>(SurnameOutcome::missing) ? 0 : 1;
     case MODEL_STABLE_ID:
         return level == static_cast<int>(IdOutcome::same) ? 1 : 0;
+    case MODEL_ADDRESS:
+        return level == static_cast<int>(AddressOutcome::same)
+                       || level == static_cast<int>(AddressOutcome::alike) ? 1
+               : level == static_cast<int>(AddressOutcome::differ) ? -1 : 0;
     case MODEL_SEX:
         return level == 1 ? 1 : level == 2 ? -1 : 0;
     case MODEL_BIRTH_PLACE:
@@ -262,6 +266,14 @@ constexpr PriorLevel kPriors[] = {
     {MODEL_RESIDENCE, static_cast<int>(PlaceOutcome::close), 0.05, 0.005},
     {MODEL_RESIDENCE, static_cast<int>(PlaceOutcome::within), 0.10, 0.10},
     {MODEL_RESIDENCE, static_cast<int>(PlaceOutcome::differ), 0.25, 0.92},
+    // The street address of a residence: few trees write one, and a person
+    // moves, so the same person shows the same one seldom; two persons at
+    // random hardly ever, but a household shares it, so agreement stays
+    // modest evidence until a run learns more.
+    {MODEL_ADDRESS, static_cast<int>(AddressOutcome::same), 0.20, 0.005},
+    {MODEL_ADDRESS, static_cast<int>(AddressOutcome::alike), 0.03, 0.002},
+    {MODEL_ADDRESS, static_cast<int>(AddressOutcome::street_only), 0.07, 0.02},
+    {MODEL_ADDRESS, static_cast<int>(AddressOutcome::differ), 0.70, 0.973},
     {MODEL_STABLE_ID, static_cast<int>(IdOutcome::same), 0.5, 0.000001},
     {MODEL_STABLE_ID, static_cast<int>(IdOutcome::differ), 0.5, 0.999999},
 };
@@ -418,7 +430,7 @@ int life_span(const MatchDate* a, const MatchDate* b)
 template <typename Places>
 PairOutcomes outcomes_of(char sexA, char sexB, const MatchDate* a, const MatchDate* b,
                          GivenOutcome given, SurnameOutcome surname, IdOutcome id,
-                         const Places& places)
+                         AddressOutcome address, const Places& places)
 {
     PairOutcomes o{};
     o.level[MODEL_STABLE_ID] = static_cast<uint8_t>(id);
@@ -429,6 +441,7 @@ PairOutcomes outcomes_of(char sexA, char sexB, const MatchDate* a, const MatchDa
     event_pair_outcomes(a, b, EVENT_DEATH, 1, places, &o);
     o.lifeSpan = static_cast<int8_t>(life_span(a, b));
     o.level[MODEL_RESIDENCE] = static_cast<uint8_t>(places(EVENT_RESIDENCE));
+    o.level[MODEL_ADDRESS] = static_cast<uint8_t>(address);
     return o;
 }
 
@@ -437,7 +450,8 @@ uint32_t field_bit(int field)
     static const uint32_t bits[MODEL_FIELDS] = {FIELD_GIVEN, FIELD_SURNAME, FIELD_SEX,
                                                 FIELD_BIRTH_DATE, FIELD_BIRTH_PLACE,
                                                 FIELD_DEATH_DATE, FIELD_DEATH_PLACE,
-                                                FIELD_STABLE_ID, FIELD_RESIDENCE};
+                                                FIELD_STABLE_ID, FIELD_RESIDENCE,
+                                                FIELD_ADDRESS};
     return bits[field];
 }
 
@@ -504,7 +518,8 @@ PairOutcomes match_outcomes_compared(const Person& a, const Person& b, GivenOutc
         return match_place_outcome(ea[event]->placeKey(), eb[event]->placeKey());
     };
     return outcomes_of(a.sex, b.sex, da, db, given, surname,
-                       match_compare_ids(a.stableId(), b.stableId()), places);
+                       match_compare_ids(a.stableId(), b.stableId()),
+                       match_address_outcome(a.address, b.address), places);
 }
 
 PairEvidence match_score_persons(const Person& a, const Person& b, double givenAgree,
@@ -528,7 +543,8 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 
 // ---- Score cards ----
 
-MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId)
+MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId,
+                                uint32_t address)
 {
     MatchScoreCard c{};
     c.dates[EVENT_BIRTH] = p.birth.date();
@@ -538,6 +554,7 @@ MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], ui
     for (int k = 0; k < 5; ++k)
         c.places[k] = places[k];
     c.stableId = stableId;
+    c.address = address;
     c.sex = p.sex;
     return c;
 }
@@ -553,7 +570,8 @@ PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& 
     IdOutcome id = a.stableId == 0 || b.stableId == 0 ? IdOutcome::missing
                    : a.stableId == b.stableId         ? IdOutcome::same
                                                       : IdOutcome::differ;
-    return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname, id, places);
+    return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname, id,
+                       comparer->address(a.address, b.address), places);
 }
 
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
@@ -586,6 +604,7 @@ const char* match_field_name(int bit)
     static const char* const names[MATCH_FIELD_COUNT] = {
         "given name", "surname",      "sex",         "birth date",  "birth place",
         "christening date", "christening place", "death date", "death place",
-        "burial date", "burial place", "stable id", "residence"};
+        "burial date", "burial place", "stable id", "residence",
+        "residence address"};
     return bit >= 0 && bit < MATCH_FIELD_COUNT ? names[bit] : "";
 }

@@ -31,8 +31,9 @@ enum MatchField : uint32_t {
     FIELD_BURIAL_PLACE = 1u << 10,
     FIELD_STABLE_ID = 1u << 11,  ///< the same _UID or FamilySearch id: near-certain
     FIELD_RESIDENCE = 1u << 12,  ///< the place of residence (RESI)
+    FIELD_ADDRESS = 1u << 13,    ///< the residence's street address (RESI ADDR)
 };
-inline constexpr int MATCH_FIELD_COUNT = 13;
+inline constexpr int MATCH_FIELD_COUNT = 14;
 // Not a field: the pair is impossible as one person (death long before birth,
 // or a life far too long), beside the field bits of the dates concerned.
 inline constexpr uint32_t MATCH_IMPOSSIBLE = 1u << 15;
@@ -72,6 +73,7 @@ enum ModelField : uint8_t {
     MODEL_DEATH_PLACE,
     MODEL_STABLE_ID,
     MODEL_RESIDENCE,
+    MODEL_ADDRESS,
     MODEL_FIELDS,
 };
 inline constexpr int MODEL_LEVELS = 20;  ///< levels per field at most, missing included
@@ -205,9 +207,11 @@ struct MatchScoreCard {
     MatchDate dates[4];   ///< birth, christening, death, burial
     uint32_t places[5];   ///< their places and the residence's by number (0: none)
     uint32_t stableId;    ///< the stable identifier by number (0: none); equal numbers, equal keys
+    uint32_t address;     ///< the residence's address by number (PlaceComparer::addresses; 0: none)
     char sex;
 };
-MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId);
+MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId,
+                                uint32_t address);
 
 PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
                                  GivenOutcome given, SurnameOutcome surname,

@@ -274,7 +274,8 @@ int raw_event_of(std::string_view tag)
 
 // The first NAME, the sex, for each kind of event the first one that gives
 // a date or a place (its first DATE and PLAC; of residences the first with a
-// place), the source file and the xref.
+// place), the ADDR of the first residence with one, the source file and the
+// xref.
 // False for a record without a database id.
 bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
 {
@@ -289,6 +290,12 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
         std::string_view tag = tag_of(c);
         int event = raw_event_of(tag);
         if (event >= 0) {
+            if (event == RAW_RESIDENCE && !raw->address.size)
+                for (GedNode* d = ged_child(c); d; d = ged_sibling(d))
+                    if (tag_of(d) == "ADDR" && !value_of(d).empty()) {
+                        raw->address = raw_add(arena, value_of(d));
+                        break;
+                    }
             if (raw->date[event].size || raw->place[event].size)
                 continue;
             if (event == RAW_RESIDENCE) {  // where a person lived: its place alone
@@ -348,6 +355,40 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
 }
 
 namespace {
+
+// The address as kept, with its house number and street apart: the number
+// is the first run of digits with the letters right after it ("12a"), the
+// street the words around it, folded (which drops any other digits: "Flat
+// 3, 12 Main St" gives "3" and "flat main st").
+const EventAddress* address_of(TextStore* text, LoadCaches* cache, std::string_view address)
+{
+    auto it = cache->addresses.find(address);
+    if (it != cache->addresses.end())
+        return it->second;
+    // The number: the first run of digits (and the letters right after it).
+    std::string number, streetText;
+    size_t i = 0;
+    while (i < address.size() && !(address[i] >= '0' && address[i] <= '9'))
+        ++i;
+    if (i < address.size()) {
+        size_t j = i;
+        while (j < address.size()
+               && ((address[j] >= '0' && address[j] <= '9') || (address[j] >= 'A' && address[j] <= 'Z')
+                   || (address[j] >= 'a' && address[j] <= 'z')))
+            ++j;
+        for (size_t k = i; k < j; ++k)
+            number += static_cast<char>(address[k] >= 'A' && address[k] <= 'Z' ? address[k] - 'A' + 'a'
+                                                                                : address[k]);
+        streetText = std::string(address.substr(0, i)) + ' ' + std::string(address.substr(j));
+    } else {
+        streetText = std::string(address);
+    }
+    std::string street = match_fold(streetText);
+    std::string_view stored = text_store_add(text, address);
+    const EventAddress* kept = cache->events->addresses.add(
+        EventAddress{stored, text_store_add(text, number), text_store_add(text, street)});
+    return cache->addresses.emplace(stored, kept).first->second;
+}
 
 void event_from_raw(TextStore* text, LoadCaches* cache, std::string_view date,
                     std::string_view place, MatchEvent* event)
@@ -418,6 +459,8 @@ Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& i
     for (int e = 0; e < RAW_EVENTS; ++e)
         event_from_raw(text, cache, raw_view(arena, raw.date[e]), raw_view(arena, raw.place[e]),
                        events[e]);
+    if (raw.address.size)
+        p.address = address_of(text, cache, raw_view(arena, raw.address));
     std::string_view file = raw_view(arena, raw.source);
     auto it = cache->sources.find(file);
     if (it == cache->sources.end()) {

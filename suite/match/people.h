@@ -33,6 +33,13 @@ struct EventPlace {
     std::string_view text;  ///< the PLAC value as stored
     std::string_view key;   ///< folded parts, comma-separated ("salem,essex,massachusetts")
 };
+// The ADDR of a residence: the house number and the street, folded, kept
+// once per distinct value like the dates and places.
+struct EventAddress {
+    std::string_view text;    ///< the ADDR value as stored, for the report
+    std::string_view number;  ///< the house number, folded ("12a"); empty: none
+    std::string_view street;  ///< the rest, folded ("coghill close"); empty: none
+};
 // Records kept in large blocks that never move. Large, so that they come
 // from blocks of memory of their own and not from among the normalisation
 // caches, which are dropped after the load: mixed with them, what the caches
@@ -74,6 +81,7 @@ struct PersonForms {
 struct EventStore {
     RecordBlocks<EventDate> dates;
     RecordBlocks<EventPlace> places;
+    RecordBlocks<EventAddress> addresses;
     RecordBlocks<PersonForms> forms;
 };
 
@@ -104,6 +112,7 @@ struct Person {
     const PersonForms* forms;   ///< the other forms of the person's names and its stable id; null: none
     MatchEvent birth, christening, death, burial;
     MatchEvent residence;       ///< the first residence with a place (its place only)
+    const EventAddress* address;  ///< the ADDR of the first residence with one; null: none
     int32_t parentFamily;       ///< index of the first family the person is a child of, or -1
 
     uint32_t spouseBegin;       ///< first entry in Database::spouseFamilies
@@ -114,6 +123,7 @@ struct Person {
     std::string_view givenSkeleton() const { return forms ? forms->givenSkeleton : std::string_view(); }
     std::string_view surnameSkeleton() const { return forms ? forms->surnameSkeleton : std::string_view(); }
     std::string_view stableId() const { return forms ? forms->stableId : std::string_view(); }
+    std::string_view addressText() const { return address ? address->text : std::string_view(); }
 };
 
 struct Family {

@@ -31,6 +31,7 @@ struct LoadCaches {
     std::unordered_map<std::string_view, NameInfo> names;                       ///< NAME value
     std::unordered_map<std::string_view, const EventPlace*> places;            ///< PLAC value
     std::unordered_map<std::string_view, const EventDate*> dates;              ///< DATE value
+    std::unordered_map<std::string_view, const EventAddress*> addresses;       ///< ADDR value
     /// where the dates and places go; handed to the database after the load
     std::unique_ptr<EventStore> events = std::make_unique<EventStore>();
     std::unordered_map<std::string_view, uint16_t> sources;
@@ -56,13 +57,14 @@ struct RawPerson {
     RawText name, xref, source;
     RawText otherNames;  ///< the other NAME values and the _MARNM surnames (as "/name/"), '\n'-separated
     RawText stableId;    ///< the primary stable identifier key
+    RawText address;     ///< the ADDR of the first residence with one
     RawText date[RAW_EVENTS], place[RAW_EVENTS];
 };
 
 // The first NAME, the sex, for each kind of event the first one that gives
-// a date or a place (its first DATE and PLAC), the source file and the xref,
-// the other NAMEs and married surnames, the primary stable identifier,
-// copied into arena. False for a record without a database id.
+// a date or a place (its first DATE and PLAC), the ADDR of the first
+// residence with one, the source file and the xref, the other NAMEs and
+// married surnames, the primary stable identifier, copied into arena. False for a record without a database id.
 bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw);
 
 // The Person of a raw record, its texts in text and normalised through cache.

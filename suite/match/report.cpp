@@ -346,6 +346,10 @@ std::vector<std::string> conflict_lines(const Person& a, const Person& b, uint32
     add(FIELD_BURIAL_DATE, event_value(a.burial, false), event_value(b.burial, false));
     add(FIELD_BURIAL_PLACE, event_value(a.burial, true), event_value(b.burial, true));
     add(FIELD_RESIDENCE, event_value(a.residence, true), event_value(b.residence, true));
+    auto address = [](const Person& p) {
+        return p.address ? std::string(p.address->text) : std::string("-");
+    };
+    add(FIELD_ADDRESS, address(a), address(b));
     return out;
 }
 

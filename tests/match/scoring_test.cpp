@@ -103,6 +103,57 @@ TEST(PlaceWeight, TownsAgreeLessDetailIsNoConflict)
     }
 }
 
+// The ADDR of a residence, read into house number and street, and how two
+// compare.
+TEST(AddressOutcome, NumberAndStreetCompareApart)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        AddressOutcome outcome;
+    };
+    const Case cases[] = {
+        {"256 Coghill Close", "256 Coghill Close", AddressOutcome::same},
+        {"256 Coghill Close", "256  coghill close.", AddressOutcome::same},
+        {"12a High St", "12A High St", AddressOutcome::same},
+        {"256 Coghill Close", "256 Coghil Close", AddressOutcome::alike},
+        {"256 Coghill Close", "256 Cogihll Close", AddressOutcome::alike},
+        {"256 Coghill Close", "265 Coghill Close", AddressOutcome::street_only},
+        {"256 Coghill Close", "Coghil Close", AddressOutcome::street_only},
+        {"Coghill Close", "Coghill Close", AddressOutcome::street_only},
+        {"12 High St", "12a High St", AddressOutcome::street_only},
+        {"256 Coghill Close", "256 Macarthur Street", AddressOutcome::differ},
+        {"256 Coghill Close", "18 Barnard Crescent", AddressOutcome::differ},
+        {"256", "256 Coghill Close", AddressOutcome::missing},
+        {nullptr, "256 Coghill Close", AddressOutcome::missing},
+    };
+    auto person = [](int number, const char* address, Database* db) {
+        std::string record = "0 @I1@ INDI\n1 NAME Kyle /Brain/\n";
+        if (address)
+            record += std::string("1 RESI\n2 ADDR ") + address + "\n2 PLAC Blacktown, nsw\n";
+        make_database(number, record, db);
+        return db->persons[0].address;
+    };
+    for (const Case& c : cases) {
+        Database d1, d2;
+        const EventAddress* a = person(1, c.a, &d1);
+        const EventAddress* b = person(2, c.b, &d2);
+        EXPECT_EQ(match_address_outcome(a, b), c.outcome) << (c.a ? c.a : "-") << " / " << c.b;
+        EXPECT_EQ(match_address_outcome(b, a), c.outcome) << c.b << " / " << (c.a ? c.a : "-");
+    }
+    // What is kept: the text as written, the number and the street folded
+    // (other digits go with the folding); the ADDR of the first residence
+    // that has one.
+    Database d;
+    make_database(1, "0 @I1@ INDI\n1 RESI\n2 PLAC Sydney\n1 RESI\n2 ADDR Flat 3, 12 Main St\n"
+                     "1 RESI\n2 ADDR 4 Other Rd\n", &d);
+    ASSERT_NE(d.persons[0].address, nullptr);
+    EXPECT_EQ(d.persons[0].address->text, "Flat 3, 12 Main St");
+    EXPECT_EQ(d.persons[0].address->number, "3");
+    EXPECT_EQ(d.persons[0].address->street, "flat main st");
+    EXPECT_EQ(d.persons[0].residence.place(), "Sydney");
+}
+
 // Two persons, each given as the lines of an INDI record below its first.
 TEST(PairScore, WhatMatchesAndWhatDoesNot)
 {
@@ -116,6 +167,8 @@ TEST(PairScore, WhatMatchesAndWhatDoesNot)
     };
     const char* anne = "1 NAME Anne /Miller/\n1 SEX F\n1 BIRT\n2 DATE 12 MAR 1842\n"
                        "2 PLAC Salem, Essex, Massachusetts\n1 DEAT\n2 DATE 1901\n";
+    const char* kyle = "1 NAME Kyle /Brain/\n1 BIRT\n2 DATE 14 JUL 1977\n1 RESI\n"
+                       "2 ADDR 256 Coghill Close\n";
     const Case cases[] = {
         {"the same record", anne, anne, true, true, 0},
         {"variants, vaguer dates, less detail",  anne,
@@ -145,6 +198,14 @@ TEST(PairScore, WhatMatchesAndWhatDoesNot)
          "1 NAME Grace Rose /Miller/\n1 SEX F\n1 BIRT\n2 DATE 1842\n", false, false, FIELD_GIVEN},
         {"called by the second name", "1 NAME Florence Rose /Miller/\n1 SEX F\n1 BIRT\n2 DATE 1842\n",
          "1 NAME Rose /Miller/\n1 SEX F\n1 BIRT\n2 DATE 1842\n", true, true, 0},
+        // The street address: with the names it stands in for a missing
+        // birth date; a sister of the household shares it and stays apart.
+        {"no date on one side, the same address", kyle,
+         "1 NAME Kyle /Brain/\n1 RESI\n2 ADDR 256 Coghil Close\n", true, true, 0},
+        {"no date nor address on one side", kyle, "1 NAME Kyle /Brain/\n", false, true, 0},
+        {"a sister at the same address", kyle,
+         "1 NAME Lucy /Brain/\n1 BIRT\n2 DATE 1979\n1 RESI\n2 ADDR 256 Coghill Close\n",
+         false, false, FIELD_GIVEN},
         {"death before birth", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n",
          "1 NAME Anne /Miller/\n1 DEAT\n2 DATE 1830\n", false, false,
          FIELD_DEATH_DATE | MATCH_IMPOSSIBLE},
@@ -225,14 +286,20 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
         return it->second;
     };
     std::map<std::string_view, uint32_t> idNumbers;  // stable identifiers, numbered from 1
+    std::vector<const EventAddress*> addresses{nullptr};  // residence addresses, numbered from 1
     auto card = [&](const Person& p) {
         uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
                          number(p.death.placeKey()), number(p.burial.placeKey()),
                          number(p.residence.placeKey())};
         uint32_t id = p.stableId().empty() ? 0 : idNumbers.emplace(p.stableId(), idNumbers.size() + 1).first->second;
-        return match_score_card(p, n, id);
+        uint32_t address = 0;
+        if (p.address) {
+            address = static_cast<uint32_t>(addresses.size());
+            addresses.push_back(p.address);
+        }
+        return match_score_card(p, n, id, address);
     };
-    PlaceComparer places{&keys, &towns};
+    PlaceComparer places{&keys, &towns, &addresses};
     size_t pairs = 0, differ = 0;
     uint32_t agreesSeen = 0, conflictsSeen = 0;
     for (size_t i = 0; i < d1.persons.size(); ++i) {
