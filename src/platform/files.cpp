@@ -48,49 +48,6 @@ int platform_start_sync(FILE* stream)
     return 0;
 }
 
-namespace {
-
-// The directory that holds path ("." for a bare name), so that a rename in it
-// can be made durable.
-std::string parent_dir(const char* path)
-{
-    std::string p(path);
-    std::string::size_type slash = p.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return p.substr(0, slash);
-}
-
-int sync_dir(const std::string& dir)
-{
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return -1;
-    int rc = fsync(fd);
-    int saved = errno;
-    close(fd);
-    errno = saved;
-    return rc == 0 ? 0 : -1;
-}
-
-}  // namespace
-
-// The caller has already synced from's data; the rename is atomic, and the
-// directory sync makes it (and any file newly created in that directory)
-// survive a crash.
-int platform_replace_file(const char* from, const char* to)
-{
-    if (from == nullptr || to == nullptr) {
-        errno = EINVAL;
-        return -1;
-    }
-    if (rename(from, to) != 0)
-        return -1;
-    return sync_dir(parent_dir(to));
-}
-
 int platform_truncate(const char* path, uint64_t length)
 {
     if (path == nullptr || length > static_cast<uint64_t>(INT64_MAX)) {

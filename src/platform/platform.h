@@ -61,9 +61,6 @@ int platform_sync(FILE* stream);
 // wait for. 0 on success; where there is no such request it only flushes.
 int platform_start_sync(FILE* stream);
 
-// Atomically replaces to by from and makes the rename durable. 0 on success.
-int platform_replace_file(const char* from, const char* to);
-
 // Cuts the file to length bytes. 0 on success.
 int platform_truncate(const char* path, uint64_t length);
 

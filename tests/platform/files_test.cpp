@@ -54,24 +54,6 @@ std::string read_all(FILE* f)
 
 }  // namespace
 
-TEST_F(FilesTest, SyncThenReplaceMakesTheNewContentTheFile)
-{
-    std::string tmp = path("master.new"), master = path("master");
-    write_file(master, "old\n");
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("new\n", f);
-    EXPECT_EQ(platform_sync(f), 0);
-    std::fclose(f);
-    EXPECT_EQ(platform_replace_file(tmp.c_str(), master.c_str()), 0);
-    EXPECT_EQ(read_file(master), "new\n");
-    EXPECT_FALSE(fs::exists(tmp));
-    // Nothing to rename: the target stays as it was.
-    EXPECT_NE(platform_replace_file(tmp.c_str(), master.c_str()), 0);
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(read_file(master), "new\n");
-}
-
 TEST_F(FilesTest, SizesTruncationDirectoriesAndRemoval)
 {
     std::string file = path("indi"), sub = path("data");
