@@ -224,6 +224,22 @@ bool valid_utf8(std::string_view s)
     return true;
 }
 
+// Where the run of ASCII bytes that begins at p ends: eight bytes at a time,
+// then one by one.
+const char* ascii_run_end(const char* p, const char* end)
+{
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if ((w & 0x8080808080808080ull) != 0)
+            break;
+        p += 8;
+    }
+    while (p < end && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    return p;
+}
+
 // A code page of one byte per character (CP1252, ISO-8859-1, IBM437...)
 // through a table of the UTF-8 of its bytes from 0x80 up, which glibc iconv
 // fills once; ASCII is copied in spans found eight bytes at a time. Bytes
@@ -271,16 +287,7 @@ bool single_byte_to_utf8(std::string_view in, const char* from, int64_t* replace
     const char* p = in.data();
     const char* end = p + in.size();
     while (p < end) {
-        const char* q = p;
-        while (end - q >= 8) {
-            uint64_t w;
-            std::memcpy(&w, q, 8);
-            if ((w & 0x8080808080808080ull) != 0)
-                break;
-            q += 8;
-        }
-        while (q < end && static_cast<unsigned char>(*q) < 0x80)
-            ++q;
+        const char* q = ascii_run_end(p, end);
         out->append(p, static_cast<std::size_t>(q - p));
         if (q == end)
             break;
@@ -626,16 +633,7 @@ std::string ansel_convert(std::string_view ansel, int64_t* replaced, bool* stray
     const char* end = p + ansel.size();
     while (p < end) {
         if (marks.empty()) {
-            const char* q = p;
-            while (end - q >= 8) {
-                uint64_t w;
-                std::memcpy(&w, q, 8);
-                if ((w & 0x8080808080808080ull) != 0)
-                    break;
-                q += 8;
-            }
-            while (q < end && static_cast<unsigned char>(*q) < 0x80)
-                ++q;
+            const char* q = ascii_run_end(p, end);
             out.append(p, static_cast<std::size_t>(q - p));
             p = q;
             if (p == end)
