@@ -4,10 +4,13 @@
 // Every person of database 1 is filed under keys made of its normalised
 // names and dates (normalise.h); a person of database 2 looks up the keys it
 // would meet a match under, and the persons filed under any of them are its
-// candidates. The cost stays near linear in the persons: each key names a
-// small group. The index is read-only once built, so any number of threads
-// may look up in it at once; the candidates of a person do not depend on the
-// threads.
+// candidates. A key shared by many persons is not cut off but split by
+// further keys (the given name's code, the birth year, the sex, the names
+// of parents and spouses...), so that each lookup takes a small group and
+// the cost stays linear in the persons, while namesakes that share those
+// further keys still meet however many they are. The index is read-only
+// once built, so any number of threads may look up in it at once; the
+// candidates of a person do not depend on the threads.
 #pragma once
 
 #include <cstddef>
@@ -39,18 +42,25 @@ inline uint64_t match_hash_text(std::string_view s)
 // table of where each run of keys with the same top bits begins: a lookup
 // reads one table entry and a run of one or two keys instead of binary
 // searching the whole index.
-struct BlockIndex {
+struct BlockTable {
     int shift = 64;                ///< a key's bucket is key >> shift
     std::vector<uint32_t> start;   ///< by bucket, one more at the end: first entry of the bucket
     std::vector<uint64_t> keys;    ///< sorted
     std::vector<int32_t> persons;  ///< person index of each entry of keys
+};
+// The keys of database 1 (tables[0]), then the parts of its large blocks
+// filed under one further key each (tables[1]), the parts of those still
+// large (tables[2]), and so on.
+struct BlockIndex {
+    std::vector<BlockTable> tables;
 };
 
 // The index of every person of database 1, built on the workers; the same
 // index whatever the threads.
 BlockIndex match_block_index(const Database& d1);
 
-// The candidates in database 1 of person b of database 2: person indices,
-// ascending, each once. probe is scratch space the caller keeps between calls.
-void match_block_candidates(const BlockIndex& index, const Person& b,
+// The candidates in database 1 of person `person` of database 2 (d2): person
+// indices, ascending, each once. probe is scratch space the caller keeps
+// between calls.
+void match_block_candidates(const BlockIndex& index, const Database& d2, int32_t person,
                             std::vector<uint64_t>* probe, std::vector<int32_t>* found);

@@ -278,6 +278,7 @@ struct PassInput {
     const BlockIndex& byKey;
     const NameIds& ids;
     const Cards& cards;
+    std::atomic<size_t>* compared;  ///< pairs blocking brought together, counted by the passes
 };
 
 // One pass over count persons of database 2 (person(k) gives the index of
@@ -349,7 +350,8 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
         };
         for (size_t k = begin; k < end; ++k) {
             size_t j = person(k);
-            match_block_candidates(in.byKey, in.d2.persons[j], &probe, &found);
+            match_block_candidates(in.byKey, in.d2, static_cast<int32_t>(j), &probe, &found);
+            in.compared->fetch_add(found.size(), std::memory_order_relaxed);
             for (size_t f = 0; f < found.size(); ++f) {
                 // Two steps: the names of a candidate far ahead, then (with
                 // its names at hand) the slots of its name comparisons and
@@ -417,7 +419,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     nameWeights.join();
     match_names_prepare();  // the shared tables exist before the workers read them
     malloc_trim(0);  // what the numberings freed, before the peak of the pairs
-    PassInput in{d1, d2, byKey, ids, cards};
+    std::atomic<size_t> compared{0};
+    PassInput in{d1, d2, byKey, ids, cards, &compared};
 
     // The model, estimated from the candidates of persons spread evenly over
     // database 2 (all of them in a small database).
@@ -430,6 +433,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                             static_cast<int32_t>(j)});
         });
     match_trace("candidates sampled");
+    size_t sampledCompared = compared.load();
     // At most MODEL_SAMPLE_PAIRS, ending with a whole person: the sampled
     // persons before it (those without candidates too) are what the sample
     // stands for.
@@ -511,6 +515,14 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             out->push_back(p);
         });
     match_trace("candidates scored");
+    // With MATCH_TIMES or MATCH_CANDIDATES, how many candidates blocking
+    // gave: what the scoring costs, and what grows if blocking goes wrong.
+    if (std::getenv("MATCH_TIMES") || std::getenv("MATCH_CANDIDATES")) {
+        size_t scored = compared.load() - sampledCompared;
+        std::fprintf(stderr, "match: candidates: %zu pairs, %.1f per person of database 2\n", scored,
+                     d2.persons.empty() ? 0.0
+                                        : static_cast<double>(scored) / static_cast<double>(d2.persons.size()));
+    }
     // A developer's aid for measuring blocking (pair completeness): with
     // MATCH_CANDIDATES in the environment, every pair blocking brings
     // together, before any weight, as "candidate XREF1 XREF2" lines on

@@ -79,7 +79,7 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
         BlockIndex index = match_block_index(d1);
         std::vector<uint64_t> probe;
         std::vector<int32_t> found;
-        match_block_candidates(index, d2.persons[0], &probe, &found);
+        match_block_candidates(index, d2, 0, &probe, &found);
         EXPECT_EQ(found.size(), c.candidates ? 1u : 0u) << c.what;
     }
 }
