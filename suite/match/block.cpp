@@ -8,13 +8,15 @@
 // code, the birth year, the sex, the relatives' names...), and a person of
 // database 2 looks up the parts its own values lead to (and the part of the
 // persons without that value). A part still too large is split by the next
-// facet, and so on. Only where the facets run out, or the person of
-// database 2 has no value to split by, is a block still too large cut: to
+// facet, and so on; the block itself keeps only a sample of its persons.
+// Where the facets run out (persons alike in every key), a block is cut to
 // a window of BLOCK_WINDOW persons that starts at a place set by the person
 // looking, so that among many persons alike every one is the candidate of
-// some. The persons filed again are those of large blocks only, a few times
-// each, and each lookup takes at most a fixed number: the cost stays linear
-// in the persons, whatever the size of the databases.
+// some. A person of database 2 without a value to split by takes the
+// sample, and the part of the persons without the value as well. The
+// persons filed again are those of large blocks only, a few times each, and
+// each lookup takes at most a fixed number: the cost stays linear in the
+// persons, whatever the size of the databases.
 #include "block.h"
 #include "block_keys.h"
 #include "workers.h"
@@ -24,8 +26,7 @@
 #include <utility>
 #include <vector>
 
-// What a lookup takes of a block it cannot split.
-static constexpr uint32_t BLOCK_WINDOW = 256;
+static constexpr uint32_t BLOCK_WINDOW = MATCH_BLOCK_WINDOW;
 
 // ---- The index of database 1 ----
 
@@ -165,6 +166,46 @@ void key_lookup(const BlockTable& index, uint64_t key, size_t* begin, size_t* en
 
 }  // namespace
 
+namespace {
+
+// A block split into the next table is kept in its own only as a sample,
+// one person more than a block taken whole, spread evenly over it: what a
+// person of database 2 without the value to split by takes of it. (300 000 persons per side: the
+// split tables hold as many entries again as the first, and the first is
+// the peak of match's memory while it is built.)
+void thin_split_blocks(BlockTable* t, int depth)
+{
+    size_t out = 0;
+    size_t buckets = t->start.size() - 1;
+    std::vector<uint32_t> start(t->start.size(), 0);
+    for (size_t b = 0; b < buckets; ++b) {
+        start[b] = static_cast<uint32_t>(out);
+        for (size_t e = t->start[b]; e < t->start[b + 1];) {
+            size_t run = e + 1;
+            while (run < t->start[b + 1] && t->keys[run] == t->keys[e])
+                ++run;
+            size_t n = run - e;
+            bool split = n > block_split_run(t->keys[e]) && block_split_facet(t->keys[e], depth) != FACET_NONE;
+            size_t keep = split ? std::min<size_t>(n, block_split_run(t->keys[e]) + 1) : n;
+            for (size_t i = 0; i < keep; ++i) {
+                size_t x = e + i * n / keep;  // never before out: the table is thinned in place
+                t->keys[out] = t->keys[x];
+                t->persons[out] = t->persons[x];
+                ++out;
+            }
+            e = run;
+        }
+    }
+    start[buckets] = static_cast<uint32_t>(out);
+    t->start = std::move(start);
+    t->keys.resize(out);
+    t->keys.shrink_to_fit();
+    t->persons.resize(out);
+    t->persons.shrink_to_fit();
+}
+
+}  // namespace
+
 BlockIndex match_block_index(const Database& d1)
 {
     BlockIndex index;
@@ -222,6 +263,7 @@ BlockIndex match_block_index(const Database& d1)
             total += part.size();
         if (total == 0)
             break;
+        thin_split_blocks(&index.tables.back(), depth);
         index.tables.push_back(key_index(&split));
     }
     return index;
@@ -268,6 +310,10 @@ struct Prober {
                 look_up(block_refined_key(key, facet, v), swapped, depth + 1);
             return;
         }
+        // Without a value of its own: the part of the persons without one
+        // too, and a window of the block (its sample, once split).
+        if (facet != FACET_NONE)
+            look_up(block_refined_key(key, facet, BLOCK_FACET_MISSING), swapped, depth + 1);
         if (n <= BLOCK_WINDOW) {
             found->insert(found->end(), filed, filed + n);
             return;

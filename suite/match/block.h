@@ -55,6 +55,11 @@ struct BlockIndex {
     std::vector<BlockTable> tables;
 };
 
+// What a lookup takes of a block it cannot split further (its persons are
+// alike in every key, or the person looking has no value to split by): a
+// window of this many, from a place the person looking sets.
+inline constexpr uint32_t MATCH_BLOCK_WINDOW = 256;
+
 // The index of every person of database 1, built on the workers; the same
 // index whatever the threads.
 BlockIndex match_block_index(const Database& d1);

@@ -282,7 +282,14 @@ void address_key(const Person& p, std::vector<uint64_t>* out)
 // Keys under which a person of database 1 is filed.
 // The canonical given names of a person's father, mother and spouses, each
 // joined with the relation; returns how many (at most BLOCK_KIN_MAX).
-int kin_names(const Database& db, int32_t person, uint64_t* out)
+// A facet's value as the 32 bits kept, never BLOCK_FACET_MISSING.
+uint32_t facet_value(uint64_t h)
+{
+    uint32_t v = static_cast<uint32_t>(h ^ (h >> 32));
+    return v == BLOCK_FACET_MISSING ? v + 1 : v;
+}
+
+int kin_names(const Database& db, int32_t person, uint32_t* out)
 {
     int n = 0;
     auto kin = [&](uint64_t role, int32_t other) {
@@ -290,7 +297,7 @@ int kin_names(const Database& db, int32_t person, uint64_t* out)
             return;
         std::string_view name = db.persons[static_cast<size_t>(other)].givenKey;
         if (!name.empty())
-            out[n++] = match_hash_mix(role, match_hash_text(name));
+            out[n++] = facet_value(match_hash_mix(role, match_hash_text(name)));
     };
     kin('F', match_father(db, person));
     kin('M', match_mother(db, person));
@@ -424,10 +431,10 @@ constexpr BlockFacet SPLIT[BLOCK_KIND_BITS + 1][BLOCK_SPLIT_DEPTH] = {
     /* KEY_SPOUSE */ {FACET_SEX, FACET_YEAR, FACET_GIVEN_CODE, FACET_TOWN},
 };
 
-uint64_t code_of(std::string_view folded)
+uint32_t code_of(std::string_view folded)
 {
     std::string code = folded.size() <= BLOCK_NAME_MAX ? match_soundex(folded) : std::string();
-    return code.empty() ? BLOCK_FACET_MISSING : match_hash_text(code);
+    return code.empty() ? BLOCK_FACET_MISSING : facet_value(match_hash_text(code));
 }
 
 std::string_view first_word(std::string_view s)
@@ -442,11 +449,11 @@ BlockFacets block_facets(const Database& db, int32_t person, bool swapped)
     const Person& p = db.persons[static_cast<size_t>(person)];
     BlockFacets f{};
     if (swapped) {
-        f.givenCode = p.soundex.empty() ? BLOCK_FACET_MISSING : match_hash_text(p.soundex);
+        f.givenCode = p.soundex.empty() ? BLOCK_FACET_MISSING : facet_value(match_hash_text(p.soundex));
         f.surnameCode = code_of(match_surname_core(first_word(p.given)));
     } else {
         f.givenCode = code_of(first_word(p.given));
-        f.surnameCode = p.soundex.empty() ? BLOCK_FACET_MISSING : match_hash_text(p.soundex);
+        f.surnameCode = p.soundex.empty() ? BLOCK_FACET_MISSING : facet_value(match_hash_text(p.soundex));
     }
     f.sex = p.sex;
     KeyParts k = parts_of(p);
@@ -457,7 +464,7 @@ BlockFacets block_facets(const Database& db, int32_t person, bool swapped)
     }
     const MatchEvent& born = p.birth.where ? p.birth : p.christening;
     std::string_view town = born.placeKey().substr(0, born.placeKey().find(','));
-    f.town = town.empty() ? BLOCK_FACET_MISSING : match_hash_text(town);
+    f.town = town.empty() ? BLOCK_FACET_MISSING : facet_value(match_hash_text(town));
     f.kinCount = static_cast<uint8_t>(kin_names(db, person, f.kin));
     return f;
 }

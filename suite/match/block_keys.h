@@ -37,12 +37,15 @@ enum BlockFacet : uint8_t {
     FACET_TOWN,        ///< town of birth (or christening)
     FACET_KIN,         ///< canonical given names of the father, the mother, each spouse
 };
-inline constexpr uint64_t BLOCK_FACET_MISSING = 1;
-inline constexpr int BLOCK_KIN_MAX = 6;  ///< kin values kept of one person (parents and four spouses)
+inline constexpr uint32_t BLOCK_FACET_MISSING = 1;
+inline constexpr int BLOCK_KIN_MAX = 4;  ///< kin values kept of one person (parents and two spouses)
 
+// The values as 32-bit hashes: the facets of every person of database 1 are
+// held while the index is built, at the peak of match's memory. Two values
+// with one hash only join two parts of a block.
 struct BlockFacets {
-    uint64_t givenCode, surnameCode, town;
-    uint64_t kin[BLOCK_KIN_MAX];
+    uint32_t givenCode, surnameCode, town;
+    uint32_t kin[BLOCK_KIN_MAX];
     uint8_t kinCount;
     char sex;            ///< 'M', 'F' or 'U'
     bool year;           ///< a birth year narrow enough to split by

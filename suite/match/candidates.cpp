@@ -414,6 +414,14 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     std::thread nameWeights([&] { weights = match_name_weights(d2, d1); });
     BlockIndex byKey = match_block_index(d1);
     match_trace("index of database 1");
+    // With MATCH_TIMES, the size of the index: the entries of each table
+    // (the keys, then the parts of the large blocks, and so on).
+    if (std::getenv("MATCH_TIMES")) {
+        std::fprintf(stderr, "match: index: entries");
+        for (const BlockTable& t : byKey.tables)
+            std::fprintf(stderr, " %zu", t.keys.size());
+        std::fprintf(stderr, "\n");
+    }
     names.join();
     scoreCards.join();
     nameWeights.join();
