@@ -32,6 +32,53 @@ static constexpr uint32_t BLOCK_WINDOW = MATCH_BLOCK_WINDOW;
 
 namespace {
 
+// An entry filed, in 12 bytes rather than a pair's 16: the chunks of entries
+// are held beside the index while it is built, at the peak of match's
+// memory.
+struct Entry {
+    uint32_t keyHigh, keyLow;
+    int32_t person;
+    Entry(uint64_t key, int32_t p)
+        : keyHigh(static_cast<uint32_t>(key >> 32)), keyLow(static_cast<uint32_t>(key)), person(p)
+    {
+    }
+    uint64_t key() const { return (static_cast<uint64_t>(keyHigh) << 32) | keyLow; }
+};
+using Entries = std::vector<std::vector<Entry>>;
+
+// How the blocks of one table are split into the next (key_index).
+struct Splitting {
+    int depth;                                ///< of the table being built
+    const std::vector<BlockFacets>* facets;  ///< of the persons of database 1
+    Entries* below;                           ///< the entries of the next table, made here
+};
+
+// Writes a block of the table being built (the sorted run [first, last) of
+// one key) at *out: the block whole, or, when it is split, its entries in
+// the next table (to below) and a sample of it here.
+void write_block(const std::pair<uint64_t, int32_t>* first, const std::pair<uint64_t, int32_t>* last,
+                 const Splitting& s, std::vector<Entry>* below,
+                 std::vector<uint64_t>* values, uint64_t* keys, int32_t* persons, uint32_t* out)
+{
+    size_t n = static_cast<size_t>(last - first);
+    uint64_t key = first->first;
+    BlockFacet facet = block_split_facet(key, s.depth);
+    size_t keep = n;
+    if (s.facets && n > block_split_run(key) && facet != FACET_NONE) {
+        for (const auto* e = first; e != last; ++e) {
+            block_filed_values((*s.facets)[static_cast<size_t>(e->second)], facet, values);
+            for (uint64_t v : *values)
+                below->emplace_back(block_refined_key(key, facet, v), e->second);
+        }
+        keep = block_split_run(key) + 1;
+    }
+    for (size_t i = 0; i < keep; ++i) {
+        keys[*out] = key;
+        persons[*out] = first[i * n / keep].second;
+        ++*out;
+    }
+}
+
 // The index of the keys filed in chunks (persons ascending through the
 // chunks), built on the workers like a two-digit radix sort: the entries are
 // first spread by the top bits of their key into coarse parts (each chunk
@@ -39,8 +86,9 @@ namespace {
 // then each part on its own into its buckets by counting, each bucket sorted
 // by key and person and a key filed twice for one person kept once. The
 // index is the one the same steps on one thread give. (100 000 persons per
-// side: 0.04 s on one thread.)
-BlockTable key_index(std::vector<std::vector<std::pair<uint64_t, int32_t>>>* chunks)
+// side: 0.04 s on one thread.) A block to split is written as its sample,
+// its entries in the next table listed as it is written (write_block).
+BlockTable key_index(Entries* chunks, const Splitting& splitting)
 {
     size_t total = 0;
     for (const auto& c : *chunks)
@@ -64,7 +112,7 @@ BlockTable key_index(std::vector<std::vector<std::pair<uint64_t, int32_t>>>* chu
     run_in_chunks<char>(chunkCount, [&](size_t begin, size_t end, std::vector<char>*) {
         for (size_t c = begin; c < end; ++c)
             for (const auto& entry : (*chunks)[c])
-                ++place[c * parts + static_cast<size_t>(entry.first >> partShift)];
+                ++place[c * parts + static_cast<size_t>(entry.key() >> partShift)];
     }, 1);
     std::vector<uint32_t> partStart(parts + 1, 0);
     uint32_t sum = 0;
@@ -82,12 +130,14 @@ BlockTable key_index(std::vector<std::vector<std::pair<uint64_t, int32_t>>>* chu
     run_in_chunks<char>(chunkCount, [&](size_t begin, size_t end, std::vector<char>*) {
         for (size_t c = begin; c < end; ++c) {
             uint32_t* next = &place[c * parts];
-            for (const auto& [key, person] : (*chunks)[c]) {
+            for (const Entry& entry : (*chunks)[c]) {
+                uint64_t key = entry.key();
+                int32_t person = entry.person;
                 uint32_t to = next[static_cast<size_t>(key >> partShift)]++;
                 keys[to] = key;
                 persons[to] = person;
             }
-            std::vector<std::pair<uint64_t, int32_t>>().swap((*chunks)[c]);
+            std::vector<Entry>().swap((*chunks)[c]);
         }
     }, 1);
 
@@ -100,9 +150,11 @@ BlockTable key_index(std::vector<std::vector<std::pair<uint64_t, int32_t>>>* chu
     index.persons = std::move(persons);
     index.start.assign((size_t{1} << bits) + 1, 0);
     std::vector<uint32_t> kept(parts, 0);
+    splitting.below->assign(parts, {});
     run_in_chunks<char>(parts, [&](size_t begin, size_t end, std::vector<char>*) {
         std::vector<uint32_t> at(bucketsPerPart + 1);
         std::vector<std::pair<uint64_t, int32_t>> spread, bucket;
+        std::vector<uint64_t> values;
         for (size_t p = begin; p < end; ++p) {
             uint32_t from = partStart[p], to = partStart[p + 1];
             size_t firstBucket = p * bucketsPerPart;
@@ -120,12 +172,14 @@ BlockTable key_index(std::vector<std::vector<std::pair<uint64_t, int32_t>>>* chu
             for (size_t b = 0; b < bucketsPerPart; ++b) {
                 bucket.assign(spread.begin() + at[b], spread.begin() + at[b + 1]);
                 std::sort(bucket.begin(), bucket.end());
-                for (size_t e = 0; e < bucket.size(); ++e) {
-                    if (e > 0 && bucket[e] == bucket[e - 1])
-                        continue;
-                    index.keys[out] = bucket[e].first;
-                    index.persons[out] = bucket[e].second;
-                    ++out;
+                bucket.erase(std::unique(bucket.begin(), bucket.end()), bucket.end());
+                for (size_t e = 0; e < bucket.size();) {
+                    size_t run = e + 1;
+                    while (run < bucket.size() && bucket[run].first == bucket[e].first)
+                        ++run;
+                    write_block(bucket.data() + e, bucket.data() + run, splitting, &(*splitting.below)[p],
+                                &values, index.keys.data(), index.persons.data(), &out);
+                    e = run;
                 }
                 index.start[firstBucket + b + 1] = out - from;  // within the part, for now
             }
@@ -166,52 +220,12 @@ void key_lookup(const BlockTable& index, uint64_t key, size_t* begin, size_t* en
 
 }  // namespace
 
-namespace {
-
-// A block split into the next table is kept in its own only as a sample,
-// one person more than a block taken whole, spread evenly over it: what a
-// person of database 2 without the value to split by takes of it. (300 000 persons per side: the
-// split tables hold as many entries again as the first, and the first is
-// the peak of match's memory while it is built.)
-void thin_split_blocks(BlockTable* t, int depth)
-{
-    size_t out = 0;
-    size_t buckets = t->start.size() - 1;
-    std::vector<uint32_t> start(t->start.size(), 0);
-    for (size_t b = 0; b < buckets; ++b) {
-        start[b] = static_cast<uint32_t>(out);
-        for (size_t e = t->start[b]; e < t->start[b + 1];) {
-            size_t run = e + 1;
-            while (run < t->start[b + 1] && t->keys[run] == t->keys[e])
-                ++run;
-            size_t n = run - e;
-            bool split = n > block_split_run(t->keys[e]) && block_split_facet(t->keys[e], depth) != FACET_NONE;
-            size_t keep = split ? std::min<size_t>(n, block_split_run(t->keys[e]) + 1) : n;
-            for (size_t i = 0; i < keep; ++i) {
-                size_t x = e + i * n / keep;  // never before out: the table is thinned in place
-                t->keys[out] = t->keys[x];
-                t->persons[out] = t->persons[x];
-                ++out;
-            }
-            e = run;
-        }
-    }
-    start[buckets] = static_cast<uint32_t>(out);
-    t->start = std::move(start);
-    t->keys.resize(out);
-    t->keys.shrink_to_fit();
-    t->persons.resize(out);
-    t->persons.shrink_to_fit();
-}
-
-}  // namespace
-
 BlockIndex match_block_index(const Database& d1)
 {
     BlockIndex index;
-    auto filed = run_in_chunks<std::pair<uint64_t, int32_t>>(
+    auto filed = run_in_chunks<Entry>(
         d1.persons.size(),
-        [&d1](size_t begin, size_t end, std::vector<std::pair<uint64_t, int32_t>>* out) {
+        [&d1](size_t begin, size_t end, std::vector<Entry>* out) {
             std::vector<uint64_t> keys;
             for (size_t i = begin; i < end; ++i) {
                 block_filed_keys(d1, static_cast<int32_t>(i), &keys);
@@ -220,51 +234,25 @@ BlockIndex match_block_index(const Database& d1)
             }
             out->shrink_to_fit();  // all chunks are held at once
         });
-    index.tables.push_back(key_index(&filed));
-    // The facets of every person, made once a block needs splitting (the
-    // same values whatever the threads).
+    // The facets of every person, for the blocks to split (the same values
+    // whatever the threads).
     std::vector<BlockFacets> facets;
+    if (d1.persons.size() > BLOCK_SPLIT_RUN_MIN) {
+        facets.resize(d1.persons.size());
+        run_in_chunks<char>(d1.persons.size(), [&](size_t begin, size_t end, std::vector<char>*) {
+            for (size_t i = begin; i < end; ++i)
+                facets[i] = block_facets(d1, static_cast<int32_t>(i), false);
+        });
+    }
     for (int depth = 0;; ++depth) {
-        const BlockTable& table = index.tables.back();
-        size_t buckets = table.start.size() - 1;
-        if (facets.empty()) {
-            bool large = false;
-            for (size_t e = 0; e < table.keys.size() && !large; ++e)
-                large = e >= BLOCK_SPLIT_RUN_MIN && table.keys[e] == table.keys[e - BLOCK_SPLIT_RUN_MIN];
-            if (!large)
-                break;
-            facets.resize(d1.persons.size());
-            run_in_chunks<char>(d1.persons.size(), [&](size_t begin, size_t end, std::vector<char>*) {
-                for (size_t i = begin; i < end; ++i)
-                    facets[i] = block_facets(d1, static_cast<int32_t>(i), false);
-            });
-        }
-        auto split = run_in_chunks<std::pair<uint64_t, int32_t>>(
-            buckets, [&](size_t begin, size_t end, std::vector<std::pair<uint64_t, int32_t>>* out) {
-                std::vector<uint64_t> values;
-                for (size_t e = table.start[begin]; e < table.start[end];) {
-                    size_t run = e + 1;
-                    while (run < table.start[end] && table.keys[run] == table.keys[e])
-                        ++run;
-                    BlockFacet facet = block_split_facet(table.keys[e], depth);
-                    if (run - e > block_split_run(table.keys[e]) && facet != FACET_NONE)
-                        for (size_t x = e; x < run; ++x) {
-                            int32_t person = table.persons[x];
-                            block_filed_values(facets[static_cast<size_t>(person)], facet, &values);
-                            for (uint64_t v : values)
-                                out->emplace_back(block_refined_key(table.keys[e], facet, v), person);
-                        }
-                    e = run;
-                }
-                out->shrink_to_fit();
-            }, 4096);
+        Entries below;
+        index.tables.push_back(key_index(&filed, Splitting{depth, facets.empty() ? nullptr : &facets, &below}));
         size_t total = 0;
-        for (const auto& part : split)
+        for (const auto& part : below)
             total += part.size();
         if (total == 0)
             break;
-        thin_split_blocks(&index.tables.back(), depth);
-        index.tables.push_back(key_index(&split));
+        filed = std::move(below);
     }
     return index;
 }
