@@ -406,22 +406,25 @@ namespace {
 
 // The facets each kind of key is split by, in turn: first those that a true
 // pair almost always shares and that the key does not already hold, the
-// birth year where the key holds only the decade or nothing of it, the
-// relatives' names where the person's own fields run out. A key meant for
-// a field that differs (the surname replaced, the given name changed) is
-// never split by that field.
+// birth year where the key holds only the decade, the relatives' names and
+// the town where the person's own fields run out. A key meant for a field
+// that differs (the surname replaced, the given name changed, the birth
+// year written wrong) is split by that field last or never: split by the
+// year first, the names in either field lost the namesakes whose years
+// differ by a digit (300 000 persons per side: 0.9952 pair completeness
+// instead of 0.9965).
 constexpr BlockFacet SPLIT[BLOCK_KIND_BITS + 1][BLOCK_SPLIT_DEPTH] = {
     /* 0 */ {},
     /* KEY_SOUNDEX */ {FACET_GIVEN_CODE, FACET_YEAR, FACET_SEX, FACET_KIN},
     /* KEY_DM */ {FACET_GIVEN_CODE, FACET_YEAR, FACET_SEX, FACET_KIN},
     /* KEY_GIVEN */ {FACET_SEX, FACET_SURNAME_CODE, FACET_KIN, FACET_TOWN},
-    /* KEY_ALL_SOUNDEX */ {FACET_GIVEN_CODE, FACET_SEX, FACET_KIN, FACET_TOWN},
-    /* KEY_ALL_DM */ {FACET_GIVEN_CODE, FACET_SEX, FACET_KIN, FACET_TOWN},
+    /* KEY_ALL_SOUNDEX */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_GIVEN_CODE},
+    /* KEY_ALL_DM */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_GIVEN_CODE},
     /* 6 */ {},
     /* KEY_DEATH */ {FACET_SEX, FACET_GIVEN_CODE, FACET_SURNAME_CODE, FACET_YEAR},
     /* KEY_YEAR */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_GIVEN_CODE},
     /* KEY_BIRTH_DATE */ {FACET_SEX, FACET_TOWN, FACET_SURNAME_CODE, FACET_KIN},
-    /* KEY_NAMES */ {FACET_SEX, FACET_YEAR, FACET_KIN, FACET_TOWN},
+    /* KEY_NAMES */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_YEAR},
     /* KEY_GIVEN_YEAR */ {FACET_TOWN, FACET_KIN, FACET_SURNAME_CODE},
     /* KEY_PLACE_YEAR */ {FACET_SEX, FACET_KIN},
     /* KEY_ID */ {},
@@ -542,7 +545,8 @@ bool block_probe_values(const BlockFacets& f, BlockFacet facet, std::vector<uint
     case FACET_YEAR:
         if (!f.year)
             return false;
-        for (int y = f.yearLo - BLOCK_GIVEN_YEAR_SLACK; y <= f.yearHi + BLOCK_GIVEN_YEAR_SLACK; ++y)
+        // As many years either side as the keys by the decade allow.
+        for (int y = f.yearLo - BLOCK_YEAR_SLACK; y <= f.yearHi + BLOCK_YEAR_SLACK; ++y)
             out->push_back(static_cast<uint64_t>(y + 40000));
         break;
     case FACET_TOWN:

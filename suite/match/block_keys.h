@@ -60,11 +60,11 @@ BlockFacets block_facets(const Database& db, int32_t person, bool swapped);
 // (the surname's code with the year and not the given name's initial, the
 // given name's code with the year and not the surname...) meet more persons
 // who are not the one and are split sooner. Measured on gedgen pairs at
-// noise 0.1, seed 1, 100 000 persons per side: with 24 and 8, 55
-// candidates a person at pair completeness 0.9963 (F1 0.9846); the cap of
-// 300 that dropped larger blocks gave 83 at 0.9963 (F1 0.9834). Lower
-// limits (16 and 8, one step of the making) cost pair completeness for a
-// few candidates less.
+// noise 0.1, seed 1: with 24 and 8, 59 candidates a person at 100 000
+// persons per side and 98 at 300 000, at pair completeness 0.9971 and
+// 0.9965; the cap of 300 that dropped larger blocks gave 83 and 230, at
+// 0.9963 and 0.9963. Lower limits (16 and 8, one step of the making) cost
+// pair completeness for a few candidates less.
 inline constexpr uint32_t BLOCK_SPLIT_RUN = 24;
 inline constexpr uint32_t BLOCK_SPLIT_RUN_MIN = 8;
 uint32_t block_split_run(uint64_t key);
