@@ -473,7 +473,9 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
         random.insert(random.end(), part.begin(), part.end());
     randomParts.clear();
     match_trace("random pairs compared");
-    *model = match_estimate_model(seen, random, d1.persons.size(), d2.persons.size(),
+    std::vector<PairOutcomes> namesakes = match_namesake_outcomes(d1, d2, MODEL_RANDOM_PAIRS);
+    match_trace("namesakes compared");
+    *model = match_estimate_model(seen, random, namesakes, d1.persons.size(), d2.persons.size(),
                                   static_cast<double>(d2.persons.size())
                                       / static_cast<double>(std::max<size_t>(covered, 1)),
                                   match_prior_model());
@@ -488,7 +490,9 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             std::fprintf(stderr, "field %d:", f);
             for (int l = 1; l < MODEL_LEVELS; ++l)
                 if (model->m[f][l] > 0)
-                    std::fprintf(stderr, " %d:%.1f(%.3f/%.4f)", l, model->weight[f][l], model->m[f][l], model->u[f][l]);
+                    std::fprintf(stderr, " %d:%.1f|%.1f(%.3f/%.4f|%.4f)", l, model->weight[f][l],
+                                 model->weightNamed[f][l], model->m[f][l], model->u[f][l],
+                                 model->uNamed[f][l]);
             std::fprintf(stderr, "\n");
         }
     }

@@ -1,6 +1,8 @@
 // The estimation of the model from the two databases (model.h): u from
-// random pairs, m and the number of true pairs by expectation-maximisation
-// over a sample of the candidates, one person at most one other's.
+// random pairs, u between namesakes from pairs of namesakes of one
+// database, m and the number of true pairs by expectation-maximisation over
+// a sample of the candidates, one person at most one other's.
+#include "block.h"
 #include "model.h"
 #include "workers.h"
 
@@ -17,6 +19,9 @@ constexpr double PRIOR_PAIRS_MATCH = 50.0;
 // that a database too small to give many pairs keeps near it (among the
 // random pairs of small databases the true ones weigh too).
 constexpr double PRIOR_PAIRS_RANDOM = 1000.0;
+// uNamed comes from pairs of namesakes: the u of random pairs counts for
+// this many of them.
+constexpr double PRIOR_PAIRS_NAMESAKES = 200.0;
 // Rounds of expectation-maximisation: the estimates settle within a few
 // dozen.
 constexpr int EM_ROUNDS = 40;
@@ -34,7 +39,8 @@ constexpr double MAX_TRUE_SHARE = 0.9;
 // ---- Estimation ----
 
 MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
-                                const std::vector<PairOutcomes>& random, size_t persons1,
+                                const std::vector<PairOutcomes>& random,
+                                const std::vector<PairOutcomes>& namesakes, size_t persons1,
                                 size_t persons2, double sampleScale,
                                 const MatchModel& prior)
 {
@@ -62,6 +68,27 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
             double pu = uPrior > 0 ? prior.u[f][l] / uPrior : 0.0;
             model.u[f][l] = std::max(MIN_PROBABILITY, (uCount[f][l] + PRIOR_PAIRS_RANDOM * pu)
                                                           / (uTotal[f] + PRIOR_PAIRS_RANDOM));
+        }
+    }
+    // uNamed: the same among namesakes, drawn towards u (a database with
+    // few namesakes keeps to u).
+    double nCount[MODEL_FIELDS][MODEL_LEVELS] = {}, nTotal[MODEL_FIELDS] = {};
+    for (const PairOutcomes& o : namesakes)
+        for (int f = 0; f < MODEL_FIELDS; ++f)
+            if (o.level[f]) {
+                ++nCount[f][o.level[f]];
+                ++nTotal[f];
+            }
+    for (int f = 0; f < MODEL_FIELDS; ++f) {
+        double uSum = 0.0;
+        for (int l = 1; l < MODEL_LEVELS; ++l)
+            uSum += model.u[f][l];
+        for (int l = 1; l < MODEL_LEVELS; ++l) {
+            if (prior.m[f][l] <= 0.0 && prior.u[f][l] <= 0.0)
+                continue;
+            double pu = uSum > 0 ? model.u[f][l] / uSum : 0.0;
+            model.uNamed[f][l] = std::max(MIN_PROBABILITY, (nCount[f][l] + PRIOR_PAIRS_NAMESAKES * pu)
+                                                               / (nTotal[f] + PRIOR_PAIRS_NAMESAKES));
         }
     }
     match_model_weights(&model);
@@ -113,6 +140,7 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
             for (size_t i = begin; i < end; ++i) {
                 const SampledPair& p = pairs[i];
+                const auto& weight = match_names_agree(p.outcomes) ? model.weightNamed : model.weight;
                 double w = priorLogit;
                 for (int f = 0; f < MODEL_FIELDS; ++f) {
                     int l = p.outcomes.level[f];
@@ -123,7 +151,7 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                     else if (f == MODEL_SURNAME && l == surnameSame)
                         w += p.surnameAgree + shift[1];
                     else
-                        w += model.weight[f][l];
+                        w += weight[f][l];
                 }
                 if (p.outcomes.lifeSpan || p.outcomes.level[MODEL_SEX] == 2)
                     w = std::min(w, -10.0);  // the hard rules: never one person here
@@ -212,3 +240,87 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
     return model;
 }
 
+
+// ---- Namesakes ----
+
+std::vector<PairOutcomes> match_namesake_outcomes(const Database& d1, const Database& d2,
+                                                  size_t count)
+{
+    // The persons of both databases by the hash of their whole name, each
+    // database apart; a run of one hash is a group of namesakes (a rare
+    // collision of hashes only adds a pair of strangers).
+    struct Entry {
+        uint64_t key;
+        uint32_t person;
+        uint32_t side;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(d1.persons.size() + d2.persons.size());
+    const Database* dbs[2] = {&d1, &d2};
+    for (uint32_t side = 0; side < 2; ++side)
+        for (size_t i = 0; i < dbs[side]->persons.size(); ++i) {
+            const Person& p = dbs[side]->persons[i];
+            if (p.givenKey.empty() || p.surname.empty())
+                continue;
+            uint64_t key = match_hash_mix(match_hash_text(p.givenKey), match_hash_text(p.surname));
+            entries.push_back({key, static_cast<uint32_t>(i), side});
+        }
+    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+        return x.side != y.side ? x.side < y.side : x.key != y.key ? x.key < y.key : x.person < y.person;
+    });
+    // Each group with the number of its pairs added up, so that a pair is
+    // drawn evenly among all pairs of namesakes.
+    struct Group {
+        size_t begin, size;
+        double pairsBefore;
+    };
+    std::vector<Group> groups;
+    double total = 0.0;
+    for (size_t i = 0; i < entries.size();) {
+        size_t j = i + 1;
+        while (j < entries.size() && entries[j].side == entries[i].side && entries[j].key == entries[i].key)
+            ++j;
+        if (j - i >= 2) {
+            groups.push_back({i, j - i, total});
+            total += 0.5 * static_cast<double>(j - i) * static_cast<double>(j - i - 1);
+        }
+        i = j;
+    }
+    std::vector<PairOutcomes> out;
+    if (groups.empty() || count == 0)
+        return out;
+    auto compare = [&](const Entry& x, const Entry& y) {
+        const Database& db = *dbs[x.side];
+        const Person& a = db.persons[x.person];
+        const Person& b = db.persons[y.person];
+        GivenOutcome given = match_compare_given(a, b);
+        SurnameOutcome surname = match_compare_surnames(a, b);
+        match_names_further(a, b, &given, &surname);
+        return match_outcomes_compared(a, b, given, surname);
+    };
+    if (total <= static_cast<double>(count)) {
+        for (const Group& g : groups)
+            for (size_t x = 0; x < g.size; ++x)
+                for (size_t y = x + 1; y < g.size; ++y)
+                    out.push_back(compare(entries[g.begin + x], entries[g.begin + y]));
+        return out;
+    }
+    auto parts = run_in_chunks<PairOutcomes>(count, [&](size_t begin, size_t end,
+                                                        std::vector<PairOutcomes>* part) {
+        for (size_t r = begin; r < end; ++r) {
+            uint64_t h = match_hash_mix(0xC2B2AE3D27D4EB4Full, r);
+            double at = static_cast<double>(h >> 11) * 0x1.0p-53 * total;
+            auto g = std::upper_bound(groups.begin(), groups.end(), at,
+                                      [](double v, const Group& x) { return v < x.pairsBefore; }) - 1;
+            uint64_t h2 = match_hash_mix(h, r);
+            size_t x = static_cast<size_t>(h2 % g->size);
+            size_t y = static_cast<size_t>(match_hash_mix(h2, r) % (g->size - 1));
+            if (y >= x)
+                ++y;
+            part->push_back(compare(entries[g->begin + x], entries[g->begin + y]));
+        }
+    });
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}

@@ -293,6 +293,9 @@ MatchModel make_prior_model()
             model.u[p.field + 2][p.level] = p.u;
         }
     }
+    // Until a run learns otherwise, namesakes are taken for persons at
+    // random.
+    std::copy(&model.u[0][0], &model.u[0][0] + MODEL_FIELDS * MODEL_LEVELS, &model.uNamed[0][0]);
     model.trueShare = 1.0 / PRIOR_PERSONS;
     model.priorBits = MATCH_PRIOR_BITS + std::log2(model.trueShare / (1.0 - model.trueShare));
     model.sameShift[0] = model.sameShift[1] = 0.0;  // the per-value weights as they are
@@ -304,11 +307,13 @@ MatchModel make_prior_model()
 
 void match_model_weights(MatchModel* model)
 {
+    auto weight_of = [](int level, double m, double u) {
+        return level == 0 || u <= 0.0 || m <= 0.0 ? 0.0 : std::log2(m / u);
+    };
     for (int f = 0; f < MODEL_FIELDS; ++f)
         for (int l = 0; l < MODEL_LEVELS; ++l) {
-            model->weight[f][l] = l == 0 || model->u[f][l] <= 0.0 || model->m[f][l] <= 0.0
-                                      ? 0.0
-                                      : std::log2(model->m[f][l] / model->u[f][l]);
+            model->weight[f][l] = weight_of(l, model->m[f][l], model->u[f][l]);
+            model->weightNamed[f][l] = weight_of(l, model->m[f][l], model->uNamed[f][l]);
             model->sense[f][l] = static_cast<int8_t>(level_sense(f, l));
         }
     // Another form of a name (an initial, a name of another NAME line, the
@@ -326,6 +331,9 @@ void match_model_weights(MatchModel* model)
         model->weight[MODEL_SURNAME][static_cast<int>(form)] =
             std::min(model->weight[MODEL_SURNAME][static_cast<int>(form)],
                      model->weight[MODEL_SURNAME][static_cast<int>(SurnameOutcome::close)]);
+    // The names themselves are always weighed against all persons.
+    for (int f : {MODEL_GIVEN, MODEL_SURNAME})
+        std::copy(model->weight[f], model->weight[f] + MODEL_LEVELS, model->weightNamed[f]);
 }
 
 const MatchModel& match_prior_model()
@@ -457,6 +465,12 @@ uint32_t field_bit(int field)
 
 }  // namespace
 
+bool match_names_agree(const PairOutcomes& o)
+{
+    return level_sense(MODEL_GIVEN, o.level[MODEL_GIVEN]) > 0
+           && level_sense(MODEL_SURNAME, o.level[MODEL_SURNAME]) > 0;
+}
+
 PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double givenAgree,
                          double surnameAgree, double givenWithSurname)
 {
@@ -464,6 +478,7 @@ PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double 
         && o.level[MODEL_SURNAME] == static_cast<int>(SurnameOutcome::same))
         givenAgree = givenWithSurname;
     PairEvidence e{model.priorBits, 0, 0};
+    const auto& weight = match_names_agree(o) ? model.weightNamed : model.weight;
     auto mark = [&e, &model](int field, int level, uint32_t bit) {
         int sense = model.sense[field][level];
         e.agrees |= sense > 0 ? bit : 0;
@@ -481,16 +496,16 @@ PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double 
         else if (f == MODEL_SURNAME && l == static_cast<int>(SurnameOutcome::same))
             e.weight += surnameAgree + model.sameShift[1];
         else
-            e.weight += model.weight[f][l];
+            e.weight += weight[f][l];
         mark(f, l, bit);
     }
     // Christening and burial beside birth and death: one record gives both,
     // so they are not independent evidence and count at a share.
     for (int k = 0; k < 2; ++k) {
         int dateField = k == 0 ? MODEL_BIRTH_DATE : MODEL_DEATH_DATE;
-        e.weight += SECOND_EVENT_SHARE * model.weight[dateField][o.secondDate[k]];
+        e.weight += SECOND_EVENT_SHARE * weight[dateField][o.secondDate[k]];
         mark(dateField, o.secondDate[k], k == 0 ? FIELD_CHR_DATE : FIELD_BURIAL_DATE);
-        e.weight += SECOND_EVENT_SHARE * model.weight[dateField + 1][o.secondPlace[k]];
+        e.weight += SECOND_EVENT_SHARE * weight[dateField + 1][o.secondPlace[k]];
         mark(dateField + 1, o.secondPlace[k], k == 0 ? FIELD_CHR_PLACE : FIELD_BURIAL_PLACE);
     }
     if (o.lifeSpan) {

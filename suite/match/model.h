@@ -58,7 +58,10 @@ inline constexpr double MATCH_PRIOR_BITS = 5.3;
 // run from the two databases (match_estimate_model): u from random pairs, m
 // and the number of true pairs by expectation-maximisation over the
 // candidates, with the values of match_prior_model as the priors a small
-// database falls back on. Agreement on a name is weighed per value: its u is
+// database falls back on. Where both names of a pair agree, the other fields
+// are weighed against namesakes rather than persons at random (uNamed): the
+// names have counted already, and what namesakes share beyond them (a town,
+// a sex) is no evidence that they are one person. Agreement on a name is weighed per value: its u is
 // how often the name occurs in both databases, so a rare name counts more
 // than a common one. The score of a pair is then its chance of being one
 // person, the prior odds being the estimated number of true pairs among all
@@ -105,6 +108,15 @@ struct MatchModel {
     double m[MODEL_FIELDS][MODEL_LEVELS];
     double u[MODEL_FIELDS][MODEL_LEVELS];
     double weight[MODEL_FIELDS][MODEL_LEVELS];  ///< log2(m / u); 0 for missing
+    /// u of the fields beside the names among namesakes: two different
+    /// persons whose given names and surnames both agree. They are not two
+    /// persons at random: a family names its children after their elders,
+    /// so namesakes were mostly born in one parish, lived and died there,
+    /// and given names say the sex. Where a pair's names agree, these fields
+    /// are weighed with weightNamed, log2(m / uNamed), since the names have
+    /// already counted for what namesakes share.
+    double uNamed[MODEL_FIELDS][MODEL_LEVELS];
+    double weightNamed[MODEL_FIELDS][MODEL_LEVELS];
     int8_t sense[MODEL_FIELDS][MODEL_LEVELS];   ///< the level agrees (1), conflicts (-1) or neither
     /// added to the per-value agreement weight of a name (match_agree_weight,
     /// m of 0.9) for the estimated m of the level "same"
@@ -127,13 +139,26 @@ struct SampledPair {
     int32_t a, b;  ///< the persons, by index in database 1 and 2
 };
 // The model estimated from the two databases (persons1 and persons2 persons):
-// u of every level from random pairs, m and the number of true pairs by
+// u of every level from random pairs, uNamed from pairs of namesakes
+// (match_namesake_outcomes), m and the number of true pairs by
 // expectation-maximisation over a sample of the candidate pairs (the
 // candidates of one person of database 2 in sampleScale), each drawn towards
 // prior.
 MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
-                                const std::vector<PairOutcomes>& random, size_t persons1,
+                                const std::vector<PairOutcomes>& random,
+                                const std::vector<PairOutcomes>& namesakes, size_t persons1,
                                 size_t persons2, double sampleScale, const MatchModel& prior);
+
+// The outcomes of up to count pairs of namesakes: two persons of one
+// database with the same given name (canonical form) and surname, drawn
+// evenly from all such pairs of either database. A tree holds each person
+// once, so they are different persons, met as namesakes are met among the
+// candidates. The same databases give the same pairs.
+std::vector<PairOutcomes> match_namesake_outcomes(const Database& d1, const Database& d2,
+                                                  size_t count);
+// Whether a pair's names both agree, so that the other fields are weighed
+// as between namesakes (MatchModel::weightNamed).
+bool match_names_agree(const PairOutcomes& o);
 
 // The weight of agreement on each person's given name (canonical form) and
 // surname: rare names agreeing is stronger evidence than common ones. Taken
