@@ -313,7 +313,14 @@ void match_model_weights(MatchModel* model)
     for (int f = 0; f < MODEL_FIELDS; ++f)
         for (int l = 0; l < MODEL_LEVELS; ++l) {
             model->weight[f][l] = weight_of(l, model->m[f][l], model->u[f][l]);
+            // Namesakes share more than persons at random, never less: an
+            // agreement between them counts no more than between strangers
+            // (two namesakes of one tree write their town alike where two
+            // trees would spell it apart, which would make a close spelling
+            // look rare among them).
             model->weightNamed[f][l] = weight_of(l, model->m[f][l], model->uNamed[f][l]);
+            if (level_sense(f, l) > 0)
+                model->weightNamed[f][l] = std::min(model->weightNamed[f][l], model->weight[f][l]);
             model->sense[f][l] = static_cast<int8_t>(level_sense(f, l));
         }
     // Another form of a name (an initial, a name of another NAME line, the
