@@ -40,7 +40,7 @@ constexpr double MAX_TRUE_SHARE = 0.9;
 
 MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                                 const std::vector<PairOutcomes>& random,
-                                const std::vector<PairOutcomes>& namesakes, size_t persons1,
+                                const NamesakeOutcomes& namesakes, size_t persons1,
                                 size_t persons2, double sampleScale,
                                 const MatchModel& prior)
 {
@@ -70,25 +70,28 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                                                           / (uTotal[f] + PRIOR_PAIRS_RANDOM));
         }
     }
-    // uNamed: the same among namesakes, drawn towards u (a database with
-    // few namesakes keeps to u).
-    double nCount[MODEL_FIELDS][MODEL_LEVELS] = {}, nTotal[MODEL_FIELDS] = {};
-    for (const PairOutcomes& o : namesakes)
-        for (int f = 0; f < MODEL_FIELDS; ++f)
-            if (o.level[f]) {
-                ++nCount[f][o.level[f]];
-                ++nTotal[f];
+    // uNamed: the same among those who share names, drawn towards u (a
+    // database with few of them keeps to u).
+    for (int c = 0; c < 3; ++c) {
+        double nCount[MODEL_FIELDS][MODEL_LEVELS] = {}, nTotal[MODEL_FIELDS] = {};
+        for (const PairOutcomes& o : namesakes.of[c])
+            for (int f = 0; f < MODEL_FIELDS; ++f)
+                if (o.level[f]) {
+                    ++nCount[f][o.level[f]];
+                    ++nTotal[f];
+                }
+        for (int f = 0; f < MODEL_FIELDS; ++f) {
+            double uSum = 0.0;
+            for (int l = 1; l < MODEL_LEVELS; ++l)
+                uSum += model.u[f][l];
+            for (int l = 1; l < MODEL_LEVELS; ++l) {
+                if (prior.m[f][l] <= 0.0 && prior.u[f][l] <= 0.0)
+                    continue;
+                double pu = uSum > 0 ? model.u[f][l] / uSum : 0.0;
+                model.uNamed[c][f][l] =
+                    std::max(MIN_PROBABILITY, (nCount[f][l] + PRIOR_PAIRS_NAMESAKES * pu)
+                                                  / (nTotal[f] + PRIOR_PAIRS_NAMESAKES));
             }
-    for (int f = 0; f < MODEL_FIELDS; ++f) {
-        double uSum = 0.0;
-        for (int l = 1; l < MODEL_LEVELS; ++l)
-            uSum += model.u[f][l];
-        for (int l = 1; l < MODEL_LEVELS; ++l) {
-            if (prior.m[f][l] <= 0.0 && prior.u[f][l] <= 0.0)
-                continue;
-            double pu = uSum > 0 ? model.u[f][l] / uSum : 0.0;
-            model.uNamed[f][l] = std::max(MIN_PROBABILITY, (nCount[f][l] + PRIOR_PAIRS_NAMESAKES * pu)
-                                                               / (nTotal[f] + PRIOR_PAIRS_NAMESAKES));
         }
     }
     match_model_weights(&model);
@@ -140,7 +143,7 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
             for (size_t i = begin; i < end; ++i) {
                 const SampledPair& p = pairs[i];
-                const auto& weight = match_names_agree(p.outcomes) ? model.weightNamed : model.weight;
+                const auto& weight = match_field_weights(model, p.outcomes);
                 double w = priorLogit;
                 for (int f = 0; f < MODEL_FIELDS; ++f) {
                     int l = p.outcomes.level[f];
@@ -243,33 +246,36 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
 
 // ---- Namesakes ----
 
-std::vector<PairOutcomes> match_namesake_outcomes(const Database& d1, const Database& d2,
-                                                  size_t count)
+namespace {
+
+// The persons of both databases grouped by a key of their names (key(p): 0
+// for none), each database apart, with up to count pairs of one group
+// compared that the kind of names they share puts in names; drawn evenly
+// from all pairs of a group, or all of them where there are no more than
+// count.
+template <typename Key>
+void draw_namesakes(const Database* const (&dbs)[2], const Key& key, MatchNames names,
+                    size_t count, uint64_t seed, std::vector<PairOutcomes>* out)
 {
-    // The persons of both databases by the hash of their whole name, each
-    // database apart; a run of one hash is a group of namesakes (a rare
-    // collision of hashes only adds a pair of strangers).
+    // Sorted by the hash of the key; a run of one hash is a group (a rare
+    // collision of hashes only adds a pair of strangers, whom the kind of
+    // their names then mostly leaves out).
     struct Entry {
         uint64_t key;
         uint32_t person;
         uint32_t side;
     };
     std::vector<Entry> entries;
-    entries.reserve(d1.persons.size() + d2.persons.size());
-    const Database* dbs[2] = {&d1, &d2};
+    entries.reserve(dbs[0]->persons.size() + dbs[1]->persons.size());
     for (uint32_t side = 0; side < 2; ++side)
-        for (size_t i = 0; i < dbs[side]->persons.size(); ++i) {
-            const Person& p = dbs[side]->persons[i];
-            if (p.givenKey.empty() || p.surname.empty())
-                continue;
-            uint64_t key = match_hash_mix(match_hash_text(p.givenKey), match_hash_text(p.surname));
-            entries.push_back({key, static_cast<uint32_t>(i), side});
-        }
-    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+        for (size_t i = 0; i < dbs[side]->persons.size(); ++i)
+            if (uint64_t k = key(dbs[side]->persons[i]))
+                entries.push_back({k, static_cast<uint32_t>(i), side});
+    parallel_sort(&entries, [](const Entry& x, const Entry& y) {
         return x.side != y.side ? x.side < y.side : x.key != y.key ? x.key < y.key : x.person < y.person;
     });
-    // Each group with the number of its pairs added up, so that a pair is
-    // drawn evenly among all pairs of namesakes.
+    // Each group with the number of pairs before it, so that a pair is
+    // drawn evenly among all pairs.
     struct Group {
         size_t begin, size;
         double pairsBefore;
@@ -286,29 +292,30 @@ std::vector<PairOutcomes> match_namesake_outcomes(const Database& d1, const Data
         }
         i = j;
     }
-    std::vector<PairOutcomes> out;
     if (groups.empty() || count == 0)
-        return out;
-    auto compare = [&](const Entry& x, const Entry& y) {
+        return;
+    auto compare = [&](const Entry& x, const Entry& y, std::vector<PairOutcomes>* to) {
         const Database& db = *dbs[x.side];
         const Person& a = db.persons[x.person];
         const Person& b = db.persons[y.person];
         GivenOutcome given = match_compare_given(a, b);
         SurnameOutcome surname = match_compare_surnames(a, b);
         match_names_further(a, b, &given, &surname);
-        return match_outcomes_compared(a, b, given, surname);
+        PairOutcomes o = match_outcomes_compared(a, b, given, surname);
+        if (match_names_shared(o) == names)
+            to->push_back(o);
     };
     if (total <= static_cast<double>(count)) {
         for (const Group& g : groups)
             for (size_t x = 0; x < g.size; ++x)
                 for (size_t y = x + 1; y < g.size; ++y)
-                    out.push_back(compare(entries[g.begin + x], entries[g.begin + y]));
-        return out;
+                    compare(entries[g.begin + x], entries[g.begin + y], out);
+        return;
     }
     auto parts = run_in_chunks<PairOutcomes>(count, [&](size_t begin, size_t end,
                                                         std::vector<PairOutcomes>* part) {
         for (size_t r = begin; r < end; ++r) {
-            uint64_t h = match_hash_mix(0xC2B2AE3D27D4EB4Full, r);
+            uint64_t h = match_hash_mix(seed, r);
             double at = static_cast<double>(h >> 11) * 0x1.0p-53 * total;
             auto g = std::upper_bound(groups.begin(), groups.end(), at,
                                       [](double v, const Group& x) { return v < x.pairsBefore; }) - 1;
@@ -317,10 +324,27 @@ std::vector<PairOutcomes> match_namesake_outcomes(const Database& d1, const Data
             size_t y = static_cast<size_t>(match_hash_mix(h2, r) % (g->size - 1));
             if (y >= x)
                 ++y;
-            part->push_back(compare(entries[g->begin + x], entries[g->begin + y]));
+            compare(entries[g->begin + x], entries[g->begin + y], part);
         }
     });
     for (const auto& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
+        out->insert(out->end(), part.begin(), part.end());
+}
+
+}  // namespace
+
+NamesakeOutcomes match_namesake_outcomes(const Database& d1, const Database& d2, size_t count)
+{
+    const Database* const dbs[2] = {&d1, &d2};
+    auto text_key = [](std::string_view s) { return s.empty() ? 0 : match_hash_text(s) | 1; };
+    NamesakeOutcomes out;
+    draw_namesakes(dbs, [&](const Person& p) {
+        return p.givenKey.empty() || p.surname.empty()
+                   ? 0 : match_hash_mix(text_key(p.givenKey), text_key(p.surname)) | 1;
+    }, NAMES_BOTH, count, 0xC2B2AE3D27D4EB4Full, &out.of[NAMES_BOTH]);
+    draw_namesakes(dbs, [&](const Person& p) { return text_key(p.surname); }, NAMES_SURNAME, count,
+                   0x165667B19E3779F9ull, &out.of[NAMES_SURNAME]);
+    draw_namesakes(dbs, [&](const Person& p) { return text_key(p.givenKey); }, NAMES_GIVEN, count,
+                   0x27D4EB2F165667C5ull, &out.of[NAMES_GIVEN]);
     return out;
 }

@@ -295,7 +295,8 @@ MatchModel make_prior_model()
     }
     // Until a run learns otherwise, namesakes are taken for persons at
     // random.
-    std::copy(&model.u[0][0], &model.u[0][0] + MODEL_FIELDS * MODEL_LEVELS, &model.uNamed[0][0]);
+    for (auto& u : model.uNamed)
+        std::copy(&model.u[0][0], &model.u[0][0] + MODEL_FIELDS * MODEL_LEVELS, &u[0][0]);
     model.trueShare = 1.0 / PRIOR_PERSONS;
     model.priorBits = MATCH_PRIOR_BITS + std::log2(model.trueShare / (1.0 - model.trueShare));
     model.sameShift[0] = model.sameShift[1] = 0.0;  // the per-value weights as they are
@@ -313,14 +314,17 @@ void match_model_weights(MatchModel* model)
     for (int f = 0; f < MODEL_FIELDS; ++f)
         for (int l = 0; l < MODEL_LEVELS; ++l) {
             model->weight[f][l] = weight_of(l, model->m[f][l], model->u[f][l]);
-            // Namesakes share more than persons at random, never less: an
-            // agreement between them counts no more than between strangers
-            // (two namesakes of one tree write their town alike where two
-            // trees would spell it apart, which would make a close spelling
-            // look rare among them).
-            model->weightNamed[f][l] = weight_of(l, model->m[f][l], model->uNamed[f][l]);
-            if (level_sense(f, l) > 0)
-                model->weightNamed[f][l] = std::min(model->weightNamed[f][l], model->weight[f][l]);
+            // Those who share names share more than persons at random,
+            // never less: an agreement between them counts no more than
+            // between strangers (two namesakes of one tree write their town
+            // alike where two trees would spell it apart, which would make a
+            // close spelling look rare among them).
+            for (int c = 0; c < 3; ++c) {
+                double& w = model->weightNamed[c][f][l];
+                w = weight_of(l, model->m[f][l], model->uNamed[c][f][l]);
+                if (level_sense(f, l) > 0)
+                    w = std::min(w, model->weight[f][l]);
+            }
             model->sense[f][l] = static_cast<int8_t>(level_sense(f, l));
         }
     // Another form of a name (an initial, a name of another NAME line, the
@@ -339,8 +343,9 @@ void match_model_weights(MatchModel* model)
             std::min(model->weight[MODEL_SURNAME][static_cast<int>(form)],
                      model->weight[MODEL_SURNAME][static_cast<int>(SurnameOutcome::close)]);
     // The names themselves are always weighed against all persons.
-    for (int f : {MODEL_GIVEN, MODEL_SURNAME})
-        std::copy(model->weight[f], model->weight[f] + MODEL_LEVELS, model->weightNamed[f]);
+    for (auto& named : model->weightNamed)
+        for (int f : {MODEL_GIVEN, MODEL_SURNAME})
+            std::copy(model->weight[f], model->weight[f] + MODEL_LEVELS, named[f]);
 }
 
 const MatchModel& match_prior_model()
@@ -472,10 +477,19 @@ uint32_t field_bit(int field)
 
 }  // namespace
 
-bool match_names_agree(const PairOutcomes& o)
+MatchNames match_names_shared(const PairOutcomes& o)
 {
-    return level_sense(MODEL_GIVEN, o.level[MODEL_GIVEN]) > 0
-           && level_sense(MODEL_SURNAME, o.level[MODEL_SURNAME]) > 0;
+    // The first given names agree, however the rest of the given names do.
+    bool given;
+    switch (static_cast<GivenOutcome>(o.level[MODEL_GIVEN])) {
+    case GivenOutcome::missing: case GivenOutcome::other: case GivenOutcome::differ:
+        given = false;
+        break;
+    default:
+        given = true;
+    }
+    bool surname = level_sense(MODEL_SURNAME, o.level[MODEL_SURNAME]) > 0;
+    return given && surname ? NAMES_BOTH : surname ? NAMES_SURNAME : given ? NAMES_GIVEN : NAMES_NEITHER;
 }
 
 PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double givenAgree,
@@ -485,7 +499,7 @@ PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double 
         && o.level[MODEL_SURNAME] == static_cast<int>(SurnameOutcome::same))
         givenAgree = givenWithSurname;
     PairEvidence e{model.priorBits, 0, 0};
-    const auto& weight = match_names_agree(o) ? model.weightNamed : model.weight;
+    const auto& weight = match_field_weights(model, o);
     auto mark = [&e, &model](int field, int level, uint32_t bit) {
         int sense = model.sense[field][level];
         e.agrees |= sense > 0 ? bit : 0;

@@ -108,15 +108,15 @@ struct MatchModel {
     double m[MODEL_FIELDS][MODEL_LEVELS];
     double u[MODEL_FIELDS][MODEL_LEVELS];
     double weight[MODEL_FIELDS][MODEL_LEVELS];  ///< log2(m / u); 0 for missing
-    /// u of the fields beside the names among namesakes: two different
-    /// persons whose given names and surnames both agree. They are not two
-    /// persons at random: a family names its children after their elders,
-    /// so namesakes were mostly born in one parish, lived and died there,
-    /// and given names say the sex. Where a pair's names agree, these fields
-    /// are weighed with weightNamed, log2(m / uNamed), since the names have
-    /// already counted for what namesakes share.
-    double uNamed[MODEL_FIELDS][MODEL_LEVELS];
-    double weightNamed[MODEL_FIELDS][MODEL_LEVELS];
+    /// u of the fields beside the names among different persons who share
+    /// names (MatchNames: both, the surname only, the given name only). They
+    /// are not two persons at random: a family names its children after
+    /// their elders, and its members were mostly born in one parish, lived
+    /// and died there; a given name says the sex. Where a pair's names
+    /// agree so, those fields are weighed with weightNamed, log2(m / uNamed),
+    /// since the names have already counted for what their bearers share.
+    double uNamed[3][MODEL_FIELDS][MODEL_LEVELS];
+    double weightNamed[3][MODEL_FIELDS][MODEL_LEVELS];
     int8_t sense[MODEL_FIELDS][MODEL_LEVELS];   ///< the level agrees (1), conflicts (-1) or neither
     /// added to the per-value agreement weight of a name (match_agree_weight,
     /// m of 0.9) for the estimated m of the level "same"
@@ -138,27 +138,42 @@ struct SampledPair {
     float givenAgree, surnameAgree, givenWithSurname;
     int32_t a, b;  ///< the persons, by index in database 1 and 2
 };
+// Which names of a pair agree: both (the first given names, however written,
+// and the surnames), the surname only, the given name only, or neither.
+enum MatchNames : uint8_t { NAMES_BOTH, NAMES_SURNAME, NAMES_GIVEN, NAMES_NEITHER };
+MatchNames match_names_shared(const PairOutcomes& o);
+
+// Pairs of different persons who share names, by MatchNames (not
+// NAMES_NEITHER): two persons of one database with the same given name
+// (canonical form of the first) and surname, with the same surname and
+// given names that do not agree, with the same given name and surnames that
+// do not agree. A tree holds each person once, so they are different
+// persons, met as such persons are met among the candidates.
+struct NamesakeOutcomes {
+    std::vector<PairOutcomes> of[3];
+};
+// Up to count pairs of each kind, drawn evenly from all such pairs of
+// either database (all of them where there are fewer); the same databases
+// give the same pairs.
+NamesakeOutcomes match_namesake_outcomes(const Database& d1, const Database& d2, size_t count);
+
 // The model estimated from the two databases (persons1 and persons2 persons):
-// u of every level from random pairs, uNamed from pairs of namesakes
-// (match_namesake_outcomes), m and the number of true pairs by
-// expectation-maximisation over a sample of the candidate pairs (the
-// candidates of one person of database 2 in sampleScale), each drawn towards
-// prior.
+// u of every level from random pairs, uNamed from pairs of namesakes, m and
+// the number of true pairs by expectation-maximisation over a sample of the
+// candidate pairs (the candidates of one person of database 2 in
+// sampleScale), each drawn towards prior.
 MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                                 const std::vector<PairOutcomes>& random,
-                                const std::vector<PairOutcomes>& namesakes, size_t persons1,
+                                const NamesakeOutcomes& namesakes, size_t persons1,
                                 size_t persons2, double sampleScale, const MatchModel& prior);
 
-// The outcomes of up to count pairs of namesakes: two persons of one
-// database with the same given name (canonical form) and surname, drawn
-// evenly from all such pairs of either database. A tree holds each person
-// once, so they are different persons, met as namesakes are met among the
-// candidates. The same databases give the same pairs.
-std::vector<PairOutcomes> match_namesake_outcomes(const Database& d1, const Database& d2,
-                                                  size_t count);
-// Whether a pair's names both agree, so that the other fields are weighed
-// as between namesakes (MatchModel::weightNamed).
-bool match_names_agree(const PairOutcomes& o);
+// The weights of the fields of a pair, by which names it shares
+// (MatchModel::weight or weightNamed).
+inline const double (&match_field_weights(const MatchModel& model, const PairOutcomes& o))[MODEL_FIELDS][MODEL_LEVELS]
+{
+    MatchNames names = match_names_shared(o);
+    return names == NAMES_NEITHER ? model.weight : model.weightNamed[names];
+}
 
 // The weight of agreement on each person's given name (canonical form) and
 // surname: rare names agreeing is stronger evidence than common ones. Taken

@@ -281,8 +281,10 @@ TEST(Matching, CandidatesCarryTheEvidenceOfScoringThePairAfresh)
                                          "John Henry", "Jon", "John", "Henry John", "Johann"};
     static const char* const surnames[] = {"Miller", "Muller", "Millar", "Kohn", "Cohn",
                                            "Smith", "Smyth", "", "van der Berg", "Berg"};
+    static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     auto record = [](int id, int i, int shift) {
-        // Half the births with a day: the few names and two towns make
+        // Three births in four with a day: the few names and two towns make
         // every person one of many namesakes, whom a year alone does not
         // tell apart. Every fourth person a made-up name of its own (Alab, Alac, ...), so
         // that far more pairs of names meet than any cache keeps.
@@ -294,7 +296,9 @@ TEST(Matching, CandidatesCarryTheEvidenceOfScoringThePairAfresh)
         std::string name = given + (surname.empty() ? "" : " /" + surname + "/");
         return indi(id, (name.empty() ? std::string() : "1 NAME " + name + "\n") + "1 SEX "
                             + (i % 3 ? "M" : "F") + "\n1 BIRT\n2 DATE "
-                            + (i % 2 ? std::to_string(1 + i % 28) + " MAR " : std::string())
+                            + (i % 4 != 1 ? std::to_string(1 + i % 28) + " "
+                                                  + months[(i / 28) % 12] + " "
+                                            : std::string())
                             + std::to_string(1800 + (i * 13) % 40) + "\n2 PLAC "
                             + (i % 2 ? "York" : "Yorke") + "\n");
     };

@@ -427,12 +427,12 @@ TEST(Model, NamesakesSharingATownGiveLowerChances)
     // Without namesakes the weights between namesakes are those of persons
     // at random; with them the town counts for far less, the sex for
     // nothing.
-    EXPECT_NEAR(models[0].weightNamed[MODEL_BIRTH_PLACE][same],
+    EXPECT_NEAR(models[0].weightNamed[NAMES_BOTH][MODEL_BIRTH_PLACE][same],
                 models[0].weight[MODEL_BIRTH_PLACE][same], 0.05);
-    EXPECT_GT(models[1].uNamed[MODEL_BIRTH_PLACE][same], 0.5);
-    EXPECT_LT(models[1].weightNamed[MODEL_BIRTH_PLACE][same],
+    EXPECT_GT(models[1].uNamed[NAMES_BOTH][MODEL_BIRTH_PLACE][same], 0.5);
+    EXPECT_LT(models[1].weightNamed[NAMES_BOTH][MODEL_BIRTH_PLACE][same],
               models[1].weight[MODEL_BIRTH_PLACE][same] - 3.0);
-    EXPECT_NEAR(models[1].weightNamed[MODEL_SEX][1], 0.0, 0.1);
+    EXPECT_NEAR(models[1].weightNamed[NAMES_BOTH][MODEL_SEX][1], 0.0, 0.1);
     // One person's birth in one tree, only its town in the other.
     Database a, b;
     make_database(1, "0 @I1@ INDI\n1 NAME Alab /Berab/\n1 SEX M\n1 BIRT\n2 DATE 1 MAR 1700\n"
@@ -445,9 +445,10 @@ TEST(Model, NamesakesSharingATownGiveLowerChances)
     EXPECT_LT(match_score_percent(weights[1]), match_score_percent(weights[0]));
 }
 
-// Pairs of namesakes: every pair of two persons of one database with both
-// names the same, none across databases nor with a name missing; a sample of
-// them, the same each time, where there are more.
+// Pairs of persons who share names: every pair of two persons of one
+// database with both names the same, with the surname only, with the given
+// name only; none across databases; a sample of them, the same each time,
+// where there are more.
 TEST(Model, NamesakePairsAreThoseOfOneDatabase)
 {
     Database d1, d2;
@@ -459,25 +460,40 @@ TEST(Model, NamesakePairsAreThoseOfOneDatabase)
     make_database(2, "0 @I1@ INDI\n1 NAME Mary /Smith/\n1 BIRT\n2 PLAC York\n"
                      "0 @I2@ INDI\n1 NAME Mary /Smith/\n1 BIRT\n2 PLAC Hull\n"
                      "0 @I3@ INDI\n1 NAME John /Smith/\n1 BIRT\n2 PLAC York\n", &d2);
-    std::vector<PairOutcomes> all = match_namesake_outcomes(d1, d2, 100);
-    // John Smith thrice in database 1 (three pairs: York with York, York
-    // with Leeds twice), Mary Smith twice in database 2 (York with Hull).
-    ASSERT_EQ(all.size(), 4u);
     const int same = static_cast<int>(PlaceOutcome::same);
     const int differ = static_cast<int>(PlaceOutcome::differ);
-    std::map<int, int> places;
-    for (const PairOutcomes& o : all) {
-        EXPECT_EQ(o.level[MODEL_GIVEN], static_cast<int>(GivenOutcome::same));
-        EXPECT_EQ(o.level[MODEL_SURNAME], static_cast<int>(SurnameOutcome::same));
-        EXPECT_TRUE(match_names_agree(o));
-        ++places[o.level[MODEL_BIRTH_PLACE]];
+    struct Case {
+        MatchNames names;
+        std::map<int, int> places;  // birth place outcome: pairs
+    };
+    const Case cases[] = {
+        // John Smith thrice in database 1 (York with York, York with Leeds
+        // twice), Mary Smith twice in database 2 (York with Hull).
+        {NAMES_BOTH, {{same, 1}, {differ, 3}}},
+        // The Smiths of database 1: John with Mary thrice (York with York
+        // twice, Leeds with York); of database 2, Mary with John twice.
+        {NAMES_SURNAME, {{same, 3}, {differ, 2}}},
+        // John without a surname with each John Smith of database 1.
+        {NAMES_GIVEN, {{same, 2}, {differ, 1}}},
+    };
+    NamesakeOutcomes all = match_namesake_outcomes(d1, d2, 100);
+    for (const Case& c : cases) {
+        std::map<int, int> places;
+        for (const PairOutcomes& o : all.of[c.names]) {
+            EXPECT_EQ(match_names_shared(o), c.names);
+            ++places[o.level[MODEL_BIRTH_PLACE]];
+        }
+        EXPECT_EQ(places, c.places) << static_cast<int>(c.names);
     }
-    EXPECT_EQ(places, (std::map<int, int>{{same, 1}, {differ, 3}}));
-    std::vector<PairOutcomes> some = match_namesake_outcomes(d1, d2, 3);
-    std::vector<PairOutcomes> again = match_namesake_outcomes(d1, d2, 3);
-    ASSERT_EQ(some.size(), 3u);
-    ASSERT_EQ(again.size(), 3u);
-    for (size_t i = 0; i < some.size(); ++i)
-        EXPECT_EQ(std::memcmp(&some[i], &again[i], sizeof some[i]), 0);
-    EXPECT_TRUE(match_namesake_outcomes(d1, d2, 0).empty());
+    NamesakeOutcomes some = match_namesake_outcomes(d1, d2, 3);
+    NamesakeOutcomes again = match_namesake_outcomes(d1, d2, 3);
+    ASSERT_EQ(some.of[NAMES_BOTH].size(), 3u);
+    for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(some.of[c].size(), again.of[c].size());
+        for (size_t i = 0; i < some.of[c].size(); ++i)
+            EXPECT_EQ(std::memcmp(&some.of[c][i], &again.of[c][i], sizeof some.of[c][i]), 0);
+    }
+    NamesakeOutcomes none = match_namesake_outcomes(d1, d2, 0);
+    for (const auto& of : none.of)
+        EXPECT_TRUE(of.empty());
 }
