@@ -20,8 +20,14 @@
 // small database says little about how common a name is, a large one a lot.
 static constexpr double NAME_U_PRIOR_PERSONS = 50.0;
 // Smallest u we believe for a name: even a name carried by one person in a
-// large database can be met by chance, so no name agreement counts more.
-static constexpr double NAME_U_MIN = 1.0 / 2000.0;
+// very large database can be met by chance, so no name agreement counts
+// more. It must not bind in databases of ordinary size: the prior odds of a
+// pair fall with the product of the sizes, and a name one person in 200 000
+// carries says as much; held at one in 2 000, the names of a pair that
+// shared a rare name but little else (a birth place, a vague year) counted
+// 7 bits too few at 100 000 persons per side, and such pairs scored 10 to 40
+// while 95 % of them were one person.
+static constexpr double NAME_U_MIN = 1.0 / 500000.0;
 
 // Hard rules, the only limits on a score: a pair whose sexes conflict, or
 // whose life would be impossible (death long before birth, a life far too
