@@ -232,6 +232,10 @@ TEST(PairScore, RareNamesWeighMoreThanCommonOnes)
     EXPECT_EQ(match_agree_weight(0, 0), 0.0);
     // The smallest chance we believe in caps the weight of a unique name.
     EXPECT_EQ(match_agree_weight(1, 1000000), match_agree_weight(1, 10000000));
+    // Below that a unique name counts more the more persons there are, as
+    // the prior odds of a pair fall: a hundred times the persons, more than
+    // six bits more.
+    EXPECT_GT(match_agree_weight(1, 200000), match_agree_weight(1, 2000) + 6.0);
 }
 
 TEST(ScorePercent, IsAProbabilityInPercent)
