@@ -1,5 +1,5 @@
 // The estimation of the model from the two databases (model.h): u from
-// random pairs, u between namesakes from pairs of namesakes of one
+// random pairs, u between those who share names from such pairs of one
 // database, m and the number of true pairs by expectation-maximisation over
 // a sample of the candidates, one person at most one other's.
 #include "block.h"

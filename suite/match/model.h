@@ -58,14 +58,16 @@ inline constexpr double MATCH_PRIOR_BITS = 5.3;
 // run from the two databases (match_estimate_model): u from random pairs, m
 // and the number of true pairs by expectation-maximisation over the
 // candidates, with the values of match_prior_model as the priors a small
-// database falls back on. Where both names of a pair agree, the other fields
-// are weighed against namesakes rather than persons at random (uNamed): the
-// names have counted already, and what namesakes share beyond them (a town,
-// a sex) is no evidence that they are one person. Agreement on a name is weighed per value: its u is
-// how often the name occurs in both databases, so a rare name counts more
-// than a common one. The score of a pair is then its chance of being one
-// person, the prior odds being the estimated number of true pairs among all
-// pairs of the two databases.
+// database falls back on. Agreement on a name is weighed per value: its u
+// is how often the name occurs in both databases, so a rare name counts more
+// than a common one. Where names of a pair agree (both, the surname only,
+// the given name only: MatchNames), the other fields are weighed against
+// different persons who share those names rather than persons at random
+// (uNamed): the names have counted already, and what their bearers share
+// beyond them (a town, a residence, a sex) is no evidence that they are one
+// person. The score of a pair is then its chance of being one person, the
+// prior odds being the estimated number of true pairs among all pairs of the
+// two databases.
 enum ModelField : uint8_t {
     MODEL_GIVEN,
     MODEL_SURNAME,
