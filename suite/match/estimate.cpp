@@ -248,6 +248,17 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
 
 namespace {
 
+// A tree holds a person twice now and then (two records nobody merged): two
+// of one database born or died on the same day, or with the same stable
+// identifier, are taken for such a copy, not for two persons who share
+// names, and are left out of the pairs (twins too, whose days agree: that
+// leaves u of the same day among them as between persons at random).
+bool copy_of_one_person(const PairOutcomes& o)
+{
+    return o.level[MODEL_BIRTH_DATE] == DL_SAME_DAY || o.level[MODEL_DEATH_DATE] == DL_SAME_DAY
+           || o.level[MODEL_STABLE_ID] == static_cast<int>(IdOutcome::same);
+}
+
 // The persons of both databases grouped by a key of their names (key(p): 0
 // for none), each database apart, with up to count pairs of one group
 // compared that the kind of names they share puts in names; drawn evenly
@@ -302,7 +313,7 @@ void draw_namesakes(const Database* const (&dbs)[2], const Key& key, MatchNames 
         SurnameOutcome surname = match_compare_surnames(a, b);
         match_names_further(a, b, &given, &surname);
         PairOutcomes o = match_outcomes_compared(a, b, given, surname);
-        if (match_names_shared(o) == names)
+        if (match_names_shared(o) == names && !copy_of_one_person(o))
             to->push_back(o);
     };
     if (total <= static_cast<double>(count)) {

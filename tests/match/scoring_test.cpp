@@ -500,4 +500,24 @@ TEST(Model, NamesakePairsAreThoseOfOneDatabase)
     NamesakeOutcomes none = match_namesake_outcomes(d1, d2, 0);
     for (const auto& of : none.of)
         EXPECT_TRUE(of.empty());
+    // One person entered twice in one tree (the same day of birth, of death,
+    // the same stable identifier) is no pair of namesakes; another year is.
+    struct Copy {
+        const char* second;  // the other John Smith's events
+        size_t pairs;
+    };
+    const Copy copies[] = {
+        {"1 BIRT\n2 DATE 3 MAR 1850\n2 PLAC York\n", 0},
+        {"1 DEAT\n2 DATE 9 JUN 1901\n", 0},
+        {"1 _UID 7A1B2C3D4E5F60718293A4B5C6D7E8F9\n", 0},
+        {"1 BIRT\n2 DATE 3 MAR 1851\n2 PLAC York\n", 1},
+    };
+    for (const Copy& c : copies) {
+        Database one, other;
+        make_database(1, "0 @I1@ INDI\n1 NAME John /Smith/\n1 BIRT\n2 DATE 3 MAR 1850\n2 PLAC York\n"
+                         "1 DEAT\n2 DATE 9 JUN 1901\n1 _UID 7A1B2C3D4E5F60718293A4B5C6D7E8F9\n"
+                         "0 @I2@ INDI\n1 NAME John /Smith/\n" + std::string(c.second), &one);
+        make_database(2, "0 @I1@ INDI\n1 NAME Mary /Brown/\n", &other);
+        EXPECT_EQ(match_namesake_outcomes(one, other, 100).of[NAMES_BOTH].size(), c.pairs) << c.second;
+    }
 }
