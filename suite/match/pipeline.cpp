@@ -205,7 +205,12 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
         add_relative_candidates(d1, d2, rel1.lists, rel2.lists, chosen, settings.threshold, model,
                                 names, decisions, bounds1, bounds2, &pairs);
         match_trace("candidates of matched relatives");
-        match_relational_rounds(rel1, rel2, &pairs, std::move(chosen), settings.threshold);
+        std::vector<uint8_t> parentsDiffer = match_parents_differ(d1, d2, rel1, rel2, pairs);
+        ParentNameWeights parentNames = match_parent_name_weights(rel1, rel2, pairs, parentsDiffer,
+                                                                  chosen, settings.threshold);
+        match_trace("parents' names");
+        match_relational_rounds(rel1, rel2, &pairs, parentsDiffer, parentNames, std::move(chosen),
+                                settings.threshold);
     }
     std::vector<MatchPair> chosen = match_assign(pairs, settings.probable);
     match_trace("final assignment");

@@ -5,6 +5,9 @@
 #include "workers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -13,6 +16,18 @@
 // parent matched elsewhere says the two are from different families.
 static constexpr double REL_PARENT_AGREE = 4.0;
 static constexpr double REL_PARENT_CONFLICT = -5.0;
+// Parents that both trees name, of names that differ, and that are not
+// matched to each other (match_parent_name_weights): the priors, as if
+// PARENT_NAMES_PRIOR_PAIRS pairs of each kind had shown them. Beyond typos
+// and variants a parent's given name is rarely written otherwise (one in
+// twenty), while two namesakes' fathers mostly have other names (four in
+// five): -4 bits.
+static constexpr double PARENT_NAMES_M = 0.05;
+static constexpr double PARENT_NAMES_U = 0.8;
+static constexpr double PARENT_NAMES_PRIOR_PAIRS = 50.0;
+// Parents of other names are never evidence for a pair, and never more
+// against it than a parent matched elsewhere.
+static constexpr double PARENT_NAMES_MIN = REL_PARENT_CONFLICT;
 static constexpr double REL_SPOUSE_AGREE = 4.0;
 static constexpr double REL_SPOUSE_CONFLICT = -4.0;
 // Each matched child, up to REL_CHILD_CAP of them: children are often
@@ -96,7 +111,7 @@ Matching matching_of(const std::vector<MatchPair>& chosen, size_t n1, size_t n2,
     return m;
 }
 
-double parent_evidence(int32_t pa, int32_t pb, const Matching& m)
+double parent_evidence(int32_t pa, int32_t pb, const Matching& m, double namesDiffer)
 {
     if (pa < 0 || pb < 0)
         return 0.0;
@@ -105,7 +120,7 @@ double parent_evidence(int32_t pa, int32_t pb, const Matching& m)
         return REL_PARENT_AGREE;
     if (to >= 0 && m.of2[static_cast<size_t>(pb)] >= 0)
         return REL_PARENT_CONFLICT;
-    return 0.0;
+    return namesDiffer;
 }
 
 // Whether x is in v: v as it is when short, a sorted copy (made once per
@@ -154,11 +169,14 @@ int set_agreement(Span as, Span bs, const Matching& m, bool* elsewhere)
 }
 
 double relational_evidence(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
+                           uint8_t parentsDiffer, const ParentNameWeights& names,
                            const Matching& m)
 {
     size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
-    double w = parent_evidence(r1.father[a], r2.father[b], m)
-               + parent_evidence(r1.mother[a], r2.mother[b], m);
+    double w = parent_evidence(r1.father[a], r2.father[b], m,
+                               parentsDiffer & MATCH_FATHERS_DIFFER ? names.father : 0.0)
+               + parent_evidence(r1.mother[a], r2.mother[b], m,
+                                 parentsDiffer & MATCH_MOTHERS_DIFFER ? names.mother : 0.0);
     bool all = false;
     int spouses = set_agreement(spouses_of(r1, p.a), spouses_of(r2, p.b), m, &all);
     if (spouses > 0)
@@ -236,17 +254,121 @@ MatchRelatives match_relatives(const Database& db)
     return MatchRelatives{relative_lists(db), dependents_of(db)};
 }
 
+std::vector<uint8_t> match_parents_differ(const Database& d1, const Database& d2,
+                                          const MatchRelatives& r1, const MatchRelatives& r2,
+                                          const std::vector<MatchPair>& pairs)
+{
+    std::vector<uint8_t> out(pairs.size());
+    auto differ = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0)
+            return false;
+        const Person& px = d1.persons[static_cast<size_t>(x)];
+        const Person& py = d2.persons[static_cast<size_t>(y)];
+        if (px.givenKey == py.givenKey)
+            return false;
+        GivenOutcome given = match_compare_given(px, py);
+        if (given != GivenOutcome::differ)
+            return false;
+        SurnameOutcome surname = match_compare_surnames(px, py);
+        match_names_further(px, py, &given, &surname);
+        return given == GivenOutcome::differ;
+    };
+    run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
+        for (size_t i = begin; i < end; ++i) {
+            size_t a = static_cast<size_t>(pairs[i].a), b = static_cast<size_t>(pairs[i].b);
+            uint8_t bits = 0;
+            if (differ(r1.lists.father[a], r2.lists.father[b]))
+                bits |= MATCH_FATHERS_DIFFER;
+            if (differ(r1.lists.mother[a], r2.lists.mother[b]))
+                bits |= MATCH_MOTHERS_DIFFER;
+            out[i] = bits;
+        }
+    });
+    return out;
+}
+
+ParentNameWeights match_parent_name_weights(const MatchRelatives& r1, const MatchRelatives& r2,
+                                            const std::vector<MatchPair>& pairs,
+                                            const std::vector<uint8_t>& parentsDiffer,
+                                            const std::vector<MatchPair>& chosen, int threshold)
+{
+    Matching m = matching_of(chosen, r1.lists.father.size(), r2.lists.father.size(), threshold);
+    // Per parent (father, mother): pairs of the assignment, those of them
+    // with names that differ; pairs of persons matched elsewhere, the same.
+    // Counts, summed in chunk order: the same whatever the threads.
+    struct Counts {
+        uint64_t n[2][4];
+    };
+    auto parts = run_in_chunks<Counts>(pairs.size(), [&](size_t begin, size_t end,
+                                                          std::vector<Counts>* out) {
+        Counts c{};
+        for (size_t i = begin; i < end; ++i) {
+            const MatchPair& p = pairs[i];
+            size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
+            bool same = m.of1[a] == p.b;
+            bool apart = !same && m.of1[a] >= 0 && m.of2[b] >= 0;
+            if (!same && !apart)
+                continue;
+            const int32_t parents1[2] = {r1.lists.father[a], r1.lists.mother[a]};
+            const int32_t parents2[2] = {r2.lists.father[b], r2.lists.mother[b]};
+            for (int k = 0; k < 2; ++k) {
+                if (parents1[k] < 0 || parents2[k] < 0)
+                    continue;
+                bool differ = (parentsDiffer[i] & (k == 0 ? MATCH_FATHERS_DIFFER : MATCH_MOTHERS_DIFFER))
+                              && m.of1[static_cast<size_t>(parents1[k])] != parents2[k];
+                ++c.n[k][same ? 0 : 2];
+                if (differ)
+                    ++c.n[k][same ? 1 : 3];
+            }
+        }
+        out->push_back(c);
+    });
+    Counts total{};
+    for (const auto& part : parts)
+        for (const Counts& c : part)
+            for (int k = 0; k < 2; ++k)
+                for (int j = 0; j < 4; ++j)
+                    total.n[k][j] += c.n[k][j];
+    auto weight = [](const uint64_t* n) {
+        double mShare = (static_cast<double>(n[1]) + PARENT_NAMES_PRIOR_PAIRS * PARENT_NAMES_M)
+                        / (static_cast<double>(n[0]) + PARENT_NAMES_PRIOR_PAIRS);
+        double uShare = (static_cast<double>(n[3]) + PARENT_NAMES_PRIOR_PAIRS * PARENT_NAMES_U)
+                        / (static_cast<double>(n[2]) + PARENT_NAMES_PRIOR_PAIRS);
+        return std::clamp(std::log2(mShare / uShare), PARENT_NAMES_MIN, 0.0);
+    };
+    ParentNameWeights w{weight(total.n[0]), weight(total.n[1])};
+    if (std::getenv("MATCH_MODEL"))
+        std::fprintf(stderr, "parents of other names: father %.2f bits (%llu/%llu matched, %llu/%llu apart), mother %.2f bits (%llu/%llu, %llu/%llu)\n",
+                     w.father, (unsigned long long)total.n[0][1], (unsigned long long)total.n[0][0],
+                     (unsigned long long)total.n[0][3], (unsigned long long)total.n[0][2], w.mother,
+                     (unsigned long long)total.n[1][1], (unsigned long long)total.n[1][0],
+                     (unsigned long long)total.n[1][3], (unsigned long long)total.n[1][2]);
+    return w;
+}
+
 void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
-                             std::vector<MatchPair>* pairList, std::vector<MatchPair> chosen,
+                             std::vector<MatchPair>* pairList,
+                             const std::vector<uint8_t>& parentsDiffer,
+                             const ParentNameWeights& names, std::vector<MatchPair> chosen,
                              int threshold)
 {
     std::vector<MatchPair>& pairs = *pairList;
     size_t n1 = r1.lists.father.size(), n2 = r2.lists.father.size();
     std::vector<char> dirty1(n1), dirty2(n2);
     // Before the first round nobody is matched: every pair's relational
-    // evidence is 0, what relational_evidence gives for no matches.
+    // evidence is what relational_evidence gives for no matches, that of
+    // parents whose names differ.
     Matching was{std::vector<int32_t>(n1, -1),
                  std::vector<int32_t>(n2, -1)};
+    run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
+        for (size_t i = begin; i < end; ++i) {
+            if (!parentsDiffer[i])
+                continue;
+            MatchPair& p = pairs[i];
+            p.relational = static_cast<float>(relational_evidence(r1.lists, r2.lists, p, parentsDiffer[i], names, was));
+            p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
+        }
+    });
     std::vector<MatchPair> before;  // the assignment two rounds back
     bool endNext = false;
     for (int round = 0; round < REL_MAX_ROUNDS; ++round) {
@@ -260,7 +382,8 @@ void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
                 MatchPair& p = pairs[i];
                 if (!dirty1[static_cast<size_t>(p.a)] && !dirty2[static_cast<size_t>(p.b)])
                     continue;
-                p.relational = static_cast<float>(relational_evidence(r1.lists, r2.lists, p, m));
+                p.relational = static_cast<float>(
+                    relational_evidence(r1.lists, r2.lists, p, parentsDiffer[i], names, m));
                 p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
             }
         });

@@ -45,9 +45,37 @@ struct MatchRelatives {
 };
 MatchRelatives match_relatives(const Database& db);
 
+// For each pair, the parents that both trees name with given names that
+// differ (match_compare_given gives "different names": not a variant, a
+// nickname, a typo or another of their names): bit 1 the fathers, bit 2
+// the mothers. Such parents, unless matched to each other after all, say
+// the two are of different families (cousins of one name).
+inline constexpr uint8_t MATCH_FATHERS_DIFFER = 1, MATCH_MOTHERS_DIFFER = 2;
+std::vector<uint8_t> match_parents_differ(const Database& d1, const Database& d2,
+                                          const MatchRelatives& r1, const MatchRelatives& r2,
+                                          const std::vector<MatchPair>& pairs);
+
+// What parents of names that differ, not matched to each other, weigh
+// (bits, at most 0): log2(m / u), m being how often the pairs of an
+// assignment show it, u how often the pairs of two persons each matched to
+// somebody else do (namesakes that blocking brought together, surely not
+// one person), both among pairs whose two trees name that parent, drawn
+// towards priors that a small database falls back on.
+struct ParentNameWeights {
+    double father;
+    double mother;
+};
+ParentNameWeights match_parent_name_weights(const MatchRelatives& r1, const MatchRelatives& r2,
+                                            const std::vector<MatchPair>& pairs,
+                                            const std::vector<uint8_t>& parentsDiffer,
+                                            const std::vector<MatchPair>& chosen, int threshold);
+
 // The relational rounds over pairs (their relational evidence and score
 // rewritten), starting from the assignment chosen (pairs at threshold or
-// more count as matched).
+// more count as matched). parentsDiffer: match_parents_differ of the pairs,
+// weighed by names.
 void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
-                             std::vector<MatchPair>* pairs, std::vector<MatchPair> chosen,
+                             std::vector<MatchPair>* pairs,
+                             const std::vector<uint8_t>& parentsDiffer,
+                             const ParentNameWeights& names, std::vector<MatchPair> chosen,
                              int threshold);

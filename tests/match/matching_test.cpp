@@ -393,3 +393,71 @@ TEST(Workers, ParallelSortGivesWhatSortGives)
         EXPECT_EQ(v, want) << n;
     }
 }
+
+// Two Robert Atkinsons of one year, each tree naming his father. Fathers of
+// one name (and so matched) lift the pair; fathers of other names, left
+// unmatched, lower it by the learned weight of parents of other names; a
+// variant of the name is no difference.
+TEST(RelationalEvidence, FathersOfOtherNamesLowerAPair)
+{
+    auto tree = [](const std::string& father) {
+        return indi(1, "1 NAME Robert /Atkinson/\n1 SEX M\n1 BIRT\n2 DATE 1850\n2 PLAC Kendal\n"
+                       "1 FAMC @F1@\n")
+               + indi(2, "1 NAME " + father + " /Atkinson/\n1 SEX M\n1 FAMS @F1@\n")
+               + "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n";
+    };
+    struct Case {
+        const char* father;
+        int sign;  ///< of Robert's relational evidence
+    };
+    const Case cases[] = {{"John", 1}, {"Johnny", 1}, {"William", -1}};
+    MatchSettings s = match_default_settings();
+    std::vector<double> totals;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.father);
+        Database d1, d2;
+        make_database(1, tree("John"), &d1);
+        make_database(2, tree(c.father), &d2);
+        std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+        ASSERT_FALSE(pairs.empty());
+        ASSERT_EQ(pairs[0].a, 0);
+        ASSERT_EQ(pairs[0].b, 0);
+        EXPECT_EQ(pairs[0].relational > 0.0f ? 1 : pairs[0].relational < 0.0f ? -1 : 0, c.sign);
+        if (c.sign < 0) {
+            // The weight is what the estimate gives for these databases.
+            MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+            std::vector<MatchPair> candidates = match_candidates(d1, d2, s);
+            std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, candidates);
+            ParentNameWeights w = match_parent_name_weights(
+                r1, r2, candidates, differ, match_assign(candidates, s.threshold), s.threshold);
+            EXPECT_LT(w.father, 0.0);
+            EXPECT_EQ(pairs[0].relational, static_cast<float>(w.father));
+        }
+        totals.push_back(match_total_weight(pairs[0]));
+    }
+    EXPECT_GT(totals[0], totals[2]);
+}
+
+// With nothing to learn from, parents of other names weigh the priors'
+// -4 bits; fathers named the same weigh nothing.
+TEST(RelationalEvidence, ParentsOfOtherNamesFallBackOnThePriors)
+{
+    const std::string one = indi(1, "1 NAME Ann /Reed/\n1 FAMC @F1@\n")
+                            + indi(2, "1 NAME Thomas /Reed/\n1 SEX M\n1 FAMS @F1@\n")
+                            + indi(3, "1 NAME Sarah /Reed/\n1 SEX F\n1 FAMS @F1@\n")
+                            + "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I1@\n";
+    const std::string two = indi(1, "1 NAME Ann /Reed/\n1 FAMC @F1@\n")
+                            + indi(2, "1 NAME Thomas /Reed/\n1 SEX M\n1 FAMS @F1@\n")
+                            + indi(3, "1 NAME Martha /Reed/\n1 SEX F\n1 FAMS @F1@\n")
+                            + "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I1@\n";
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+    std::vector<MatchPair> pairs = {{0, 0, 5.0f, 0.0f, 0, 0, 50, 0}};
+    std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+    EXPECT_EQ(differ, std::vector<uint8_t>{MATCH_MOTHERS_DIFFER});
+    ParentNameWeights w = match_parent_name_weights(r1, r2, pairs, differ, {}, 80);
+    EXPECT_EQ(w.father, -4.0);
+    EXPECT_EQ(w.mother, -4.0);
+}
