@@ -206,11 +206,16 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
                                 names, decisions, bounds1, bounds2, &pairs);
         match_trace("candidates of matched relatives");
         std::vector<uint8_t> parentsDiffer = match_parents_differ(d1, d2, rel1, rel2, pairs);
-        ParentNameWeights parentNames = match_parent_name_weights(rel1, rel2, pairs, parentsDiffer,
-                                                                  chosen, settings.threshold);
-        match_trace("parents' names");
-        match_relational_rounds(rel1, rel2, &pairs, parentsDiffer, parentNames, std::move(chosen),
-                                settings.threshold);
+        // The weights are estimated twice: from the first assignment, where
+        // relatives are matched only as far as their own evidence goes, and
+        // again from the assignment the rounds end with.
+        for (int pass = 0; pass < 2; ++pass) {
+            RelationalWeights weights = match_relational_weights(
+                rel1, rel2, pairs, parentsDiffer, chosen, settings.threshold, settings.probable);
+            match_trace("relational weights");
+            chosen = match_relational_rounds(rel1, rel2, &pairs, parentsDiffer, weights,
+                                             std::move(chosen), settings.threshold);
+        }
     }
     std::vector<MatchPair> chosen = match_assign(pairs, settings.probable);
     match_trace("final assignment");

@@ -55,27 +55,47 @@ std::vector<uint8_t> match_parents_differ(const Database& d1, const Database& d2
                                           const MatchRelatives& r1, const MatchRelatives& r2,
                                           const std::vector<MatchPair>& pairs);
 
-// What parents of names that differ, not matched to each other, weigh
-// (bits, at most 0): log2(m / u), m being how often the pairs of an
-// assignment show it, u how often the pairs of two persons each matched to
-// somebody else do (namesakes that blocking brought together, surely not
-// one person), both among pairs whose two trees name that parent, drawn
-// towards priors that a small database falls back on.
-struct ParentNameWeights {
-    double father;
-    double mother;
+// The relations a pair's evidence reads, and the level of each under an
+// assignment: none (either tree names no such relative), agree (matched to
+// each other; for children, one, two, or three and more of them), elsewhere
+// (both trees name them and they are matched to other persons), names
+// differ (parents of given names that differ, not matched to each other),
+// unlinked (both trees name them, not matched to each other otherwise).
+enum Relation : uint8_t { RELATION_FATHER, RELATION_MOTHER, RELATION_SPOUSE, RELATION_CHILD, RELATIONS };
+enum RelationLevel : uint8_t {
+    REL_NONE, REL_AGREE, REL_ELSEWHERE, REL_NAMES_DIFFER, REL_UNLINKED, REL_AGREE_2, REL_AGREE_3,
+    REL_LEVELS,
 };
-ParentNameWeights match_parent_name_weights(const MatchRelatives& r1, const MatchRelatives& r2,
-                                            const std::vector<MatchPair>& pairs,
-                                            const std::vector<uint8_t>& parentsDiffer,
-                                            const std::vector<MatchPair>& chosen, int threshold);
+
+// What each level of each relation weighs (bits), apart for pairs whose
+// given names conflict (stratum 1: siblings share their parents, a man's
+// two wives their husband) and the others (stratum 0). REL_NONE weighs 0.
+struct RelationalWeights {
+    double weight[2][RELATIONS][REL_LEVELS];
+};
+// The priors: the weights a database too small to learn from is matched
+// with.
+const RelationalWeights& match_prior_relational_weights();
+// The weights estimated from the pairs: log2(m / u) of each level, m being
+// how often the pairs of the assignment chosen (at threshold or more) show
+// it, u how often the pairs of two persons each matched to somebody else
+// (namesakes blocking brought together, surely not one person) with an own
+// score of rivalScore or more do, among
+// pairs whose two trees both name that relative; drawn towards the priors,
+// which stand where either kind of pair is too few.
+// Agreement never weighs less than 0, the other levels never more.
+RelationalWeights match_relational_weights(const MatchRelatives& r1, const MatchRelatives& r2,
+                                           const std::vector<MatchPair>& pairs,
+                                           const std::vector<uint8_t>& parentsDiffer,
+                                           const std::vector<MatchPair>& chosen, int threshold,
+                                           int rivalScore);
 
 // The relational rounds over pairs (their relational evidence and score
 // rewritten), starting from the assignment chosen (pairs at threshold or
-// more count as matched). parentsDiffer: match_parents_differ of the pairs,
-// weighed by names.
-void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
+// more count as matched); the assignment they end with. parentsDiffer:
+// match_parents_differ of the pairs.
+std::vector<MatchPair> match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
                              std::vector<MatchPair>* pairs,
                              const std::vector<uint8_t>& parentsDiffer,
-                             const ParentNameWeights& names, std::vector<MatchPair> chosen,
+                             const RelationalWeights& weights, std::vector<MatchPair> chosen,
                              int threshold);
