@@ -387,6 +387,28 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                     for (int r = 0; r < RELATIONS; ++r)
                         for (int l = 0; l < REL_LEVELS; ++l)
                             total.n[pool][stratum][r][l] += c.n[pool][stratum][r][l];
+    // Persons of one tree only have namesakes in the other whose spouses
+    // are mostly not matched either; the pairs of two persons matched
+    // elsewhere, whose spouses are, hardly show them. So the share of
+    // unlinked spouses among strangers is also taken from two persons at
+    // random: one minus the chance that both have a spouse matched.
+    double linked[2] = {};
+    for (int side = 0; side < 2; ++side) {
+        const RelativeLists& r = side == 0 ? r1.lists : r2.lists;
+        const std::vector<int32_t>& to = side == 0 ? m.of1 : m.of2;
+        uint64_t have = 0, matched = 0;
+        for (size_t i = 0; i + 1 < r.spouseBegin.size(); ++i) {
+            if (r.spouseBegin[i] == r.spouseBegin[i + 1])
+                continue;
+            ++have;
+            for (uint32_t k = r.spouseBegin[i]; k < r.spouseBegin[i + 1]; ++k)
+                if (to[static_cast<size_t>(r.spouses[k])] >= 0) {
+                    ++matched;
+                    break;
+                }
+        }
+        linked[side] = have ? static_cast<double>(matched) / static_cast<double>(have) : 0.0;
+    }
     RelationalWeights w = match_prior_relational_weights();
     bool show = std::getenv("MATCH_MODEL") != nullptr;
     for (int stratum = 0; stratum < 2; ++stratum)
@@ -405,6 +427,8 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                                 / (static_cast<double>(same[0]) + RELATION_PRIOR_PAIRS);
                 double uShare = (static_cast<double>(apart[l]) + RELATION_PRIOR_PAIRS * u0)
                                 / (static_cast<double>(apart[0]) + RELATION_PRIOR_PAIRS);
+                if (r == RELATION_SPOUSE && l == REL_UNLINKED)
+                    uShare = std::max(uShare, 1.0 - linked[0] * linked[1]);
                 // Agreement is never evidence against, anything else never
                 // evidence for.
                 bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3;
