@@ -2,7 +2,10 @@
 //
 // A pair gains when the fathers, mothers, spouses or children of its two
 // persons are matched to each other, and loses when they are matched to
-// somebody else. Which relatives are matched depends on the assignment,
+// somebody else, when its parents have other names, or when both trees name
+// a relative and the two are not linked. What each weighs is learned from
+// the two databases on every run (match_relational_weights), today's
+// constants being the priors a small database keeps. Which relatives are matched depends on the assignment,
 // which depends on the scores: the rounds recompute the relational evidence
 // from the assignment and assign again until the assignment is stable (or
 // alternates, or a bound of rounds is reached). Deterministic: each round
