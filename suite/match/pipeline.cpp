@@ -2,6 +2,7 @@
 // relational rounds, the final one-to-one assignment.
 #include "decisions.h"
 #include "match.h"
+#include "rivals.h"
 #include "rules.h"
 #include "workers.h"
 
@@ -180,15 +181,20 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
     // here they add some 9 MB to the peak of memory).
     MatchRelatives rel1, rel2;
     std::vector<LifeBounds> bounds1, bounds2;
+    FamilyNamesakes namesakes1, namesakes2;
     std::jthread lists1([&] {
         bounds1 = match_life_bounds(d1);
-        if (settings.relational)
+        if (settings.relational) {
             rel1 = match_relatives(d1);
+            namesakes1 = match_family_namesakes(d1);
+        }
     });
     std::jthread lists2([&] {
         bounds2 = match_life_bounds(d2);
-        if (settings.relational)
+        if (settings.relational) {
             rel2 = match_relatives(d2);
+            namesakes2 = match_family_namesakes(d2);
+        }
     });
     MatchModel model;
     NameWeights names;
@@ -216,6 +222,8 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
             chosen = match_relational_rounds(rel1, rel2, &pairs, parentsDiffer, weights,
                                              std::move(chosen), settings.threshold);
         }
+        match_share_with_rivals(namesakes1, namesakes2, &pairs, chosen, settings.threshold);
+        match_trace("namesakes of one family");
     }
     std::vector<MatchPair> chosen = match_assign(pairs, settings.probable);
     match_trace("final assignment");

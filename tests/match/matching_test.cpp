@@ -567,3 +567,51 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
     EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 2.0);
     EXPECT_LT(w.weight[0][RELATION_SPOUSE][REL_ELSEWHERE], -2.0);
 }
+
+// A Robert Atkinson known by his name and place, against a database holding
+// one Robert Atkinson, or a father and son both of that name and nothing to
+// tell them apart: then the name cannot say which, and the pair is not
+// matched. When the son is matched by his own evidence he is no rival, and
+// the father is matched again.
+TEST(FamilyNamesakes, ANameGivenTwiceInOneFamilyDoesNotDecideAlone)
+{
+    const std::string robert = "1 NAME Robert /Atkinson/\n1 SEX M\n1 RESI\n2 PLAC Kendal\n";
+    const std::string one = indi(1, robert);
+    const std::string oneWithSon =
+        indi(1, robert + "1 FAMS @F1@\n")
+        + indi(2, robert + "1 BIRT\n2 DATE 12 MAR 1850\n2 PLAC Kendal\n1 FAMC @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n";
+    const std::string twoWithSon = oneWithSon;
+    const std::string twoWithDatelessSon =
+        indi(1, robert + "1 FAMS @F1@\n") + indi(2, robert + "1 FAMC @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n";
+    struct Case {
+        const char* what;
+        std::string one, two;
+        bool matched;  ///< database 1's first Robert matched to database 2's first
+    };
+    const Case cases[] = {
+        {"one Robert", one, indi(1, robert), true},
+        {"father and son, nothing apart", one, twoWithDatelessSon, false},
+        {"the son matched on his own", oneWithSon, twoWithSon, true},
+    };
+    MatchSettings s = match_default_settings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Database d1, d2;
+        make_database(1, c.one, &d1);
+        make_database(2, c.two, &d2);
+        std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+        bool matched = false;
+        for (const MatchPair& p : pairs)
+            if (p.a == 0 && p.b == 0 && p.score >= s.threshold)
+                matched = true;
+        EXPECT_EQ(matched, c.matched);
+        if (!c.matched) {
+            // Probable: a person is to judge it.
+            ASSERT_FALSE(pairs.empty());
+            EXPECT_GE(pairs[0].score, s.probable);
+            EXPECT_LT(pairs[0].score, s.threshold);
+        }
+    }
+}
