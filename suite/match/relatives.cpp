@@ -468,11 +468,11 @@ std::vector<MatchPair> match_relational_rounds(const MatchRelatives& r1, const M
     std::vector<MatchPair>& pairs = *pairList;
     size_t n1 = r1.lists.father.size(), n2 = r2.lists.father.size();
     std::vector<char> dirty1(n1), dirty2(n2);
-    // Before the first round nobody is matched: every pair's relational
-    // evidence is what relational_evidence gives for no matches (that of
-    // relatives both trees name, unlinked or of other names).
-    Matching was{std::vector<int32_t>(n1, -1),
-                 std::vector<int32_t>(n2, -1)};
+    // Every pair's relational evidence from the assignment the rounds start
+    // with; the first round then recomputes nothing and assigns. (300 000
+    // persons per side: starting from nobody matched, the first round
+    // recomputed most pairs again, 0.1 s of each call, timed around it.)
+    Matching was = matching_of(chosen, n1, n2, threshold);
     run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
         for (size_t i = begin; i < end; ++i) {
             MatchPair& p = pairs[i];
