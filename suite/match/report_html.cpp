@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <map>
 #include <unordered_map>
 
 #include "../../src/platform/platform.h"
@@ -178,19 +177,74 @@ struct PersonTable {
     }
 };
 
-// The code points of text from U+0080 on, each once, into seen.
-void collect_letters(std::string_view text, std::map<std::string, bool>* seen)
+// The letters of text from U+0080 on (the bytes of a sequence from its
+// lead byte, as far as the text goes), each as a number that sorts as its
+// bytes do: the bytes from the top, then their count.
+void collect_letters(std::string_view text, std::vector<uint64_t>* letters)
 {
     size_t i = 0;
     while (i < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
         n = std::min(n, text.size() - i);
-        if (c >= 0xC0)
-            (*seen)[std::string(text.substr(i, n))] = true;
+        if (c >= 0xC0) {
+            uint64_t key = n;
+            for (size_t k = 0; k < n; ++k)
+                key |= uint64_t{static_cast<unsigned char>(text[i + k])} << (56 - 8 * k);
+            letters->push_back(key);
+        }
         i += n;
     }
 }
+
+std::string letter_text(uint64_t key)
+{
+    std::string text;
+    for (size_t k = 0; k < (key & 7); ++k)
+        text.push_back(static_cast<char>(key >> (56 - 8 * k) & 0xFF));
+    return text;
+}
+
+void sort_unique(std::vector<uint64_t>* v)
+{
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+}
+
+// A number for each place of the cards, each place once and 0 for none, in
+// the order they are asked for. The events point to places kept once per
+// thread of the load, so most are known by their record.
+class PlaceNumbers {
+public:
+    int32_t number(const MatchEvent& e)
+    {
+        if (e.place().empty())
+            return 0;
+        auto [known, added] = byRecord_.emplace(e.where, 0);
+        if (!added)
+            return known->second;
+        auto [at, fresh] = byText_.emplace(e.place(), static_cast<int32_t>(places.size()));
+        if (fresh)
+            places.push_back(e.place());
+        known->second = at->second;
+        return at->second;
+    }
+    std::vector<std::string_view> places{std::string_view()};
+
+private:
+    std::unordered_map<const EventPlace*, int32_t> byRecord_;
+    std::unordered_map<std::string_view, int32_t> byText_;
+};
+
+// For each pair person's row, the pairs it is in: those of row r are
+// pairs[start[r]] .. pairs[start[r + 1] - 1].
+struct PairsOfRows {
+    std::vector<uint32_t> start, pairs;
+};
 
 // The identity of the two databases that the page keeps its decisions
 // under: their files and what the masters say was committed, so the same
@@ -234,9 +288,15 @@ void append_database(std::string* out, const Database& db)
 
 }  // namespace
 
-std::string match_html_data(const Database& d1, const Database& d2,
-                            const std::vector<MatchPair>& pairs, const MatchSettings& settings,
-                            const char* csvName, const MatchDecisions* decisions)
+namespace {
+
+// The data as pieces to be written one after another: the rows of the
+// persons are formatted on the workers in blocks that are written as they
+// are, never copied into one text (300 000 persons per side: 77 MB).
+std::vector<std::string> html_data(const Database& d1, const Database& d2,
+                                   const std::vector<MatchPair>& pairs,
+                                   const MatchSettings& settings, const char* csvName,
+                                   const MatchDecisions* decisions)
 {
     // The report's order: matched pairs by database 1's id, then the
     // probable ones best first.
@@ -301,26 +361,73 @@ std::string match_html_data(const Database& d1, const Database& d2,
             }
         },
         REPORT_CHUNK);
-    std::vector<std::vector<int32_t>> rel1(pairPersons1), rel2(pairPersons2);
-    std::vector<uint32_t> conflicts;
-    conflicts.reserve(ordered.size());
-    auto rows = [](const std::vector<int32_t>& entries, PersonTable* mine, PersonTable* other,
-                   std::vector<int32_t>* out) {
-        for (size_t i = 0; i + 3 < entries.size(); i += 4) {
-            out->push_back(entries[i]);
-            out->push_back(mine->add(entries[i + 1]));
-            out->push_back(entries[i + 2] >= 0 ? other->add(entries[i + 2]) : -1);
-            out->push_back(entries[i + 3]);
+    // The rows of the relatives, numbered in pair order (database 1's
+    // relatives of a pair, then database 2's), as the data lists them.
+    std::vector<const Found*> byPair;
+    byPair.reserve(ordered.size());
+    for (const auto& chunk : found)
+        for (const Found& f : chunk)
+            byPair.push_back(&f);
+    std::vector<uint32_t> conflicts(ordered.size());
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        const Found& f = *byPair[k];
+        for (size_t i = 0; i + 3 < f.one.size(); i += 4) {
+            t1.add(f.one[i + 1]);
+            if (f.one[i + 2] >= 0)
+                t2.add(f.one[i + 2]);
+        }
+        for (size_t i = 0; i + 3 < f.two.size(); i += 4) {
+            t2.add(f.two[i + 1]);
+            if (f.two[i + 2] >= 0)
+                t1.add(f.two[i + 2]);
+        }
+        conflicts[k] = f.conflicts;
+    }
+    // The pairs of each pair person's row, in pair order (a person of
+    // several pairs lists the relatives of each in turn).
+    auto pairs_of_rows = [&ordered](size_t rows, const PersonTable& t, bool first) {
+        PairsOfRows of;
+        of.start.assign(rows + 1, 0);
+        auto row = [&](const MatchPair& p) {
+            return static_cast<size_t>(t.row[static_cast<size_t>(first ? p.a : p.b)]);
+        };
+        for (const MatchPair& p : ordered)
+            ++of.start[row(p) + 1];
+        for (size_t r = 0; r < rows; ++r)
+            of.start[r + 1] += of.start[r];
+        of.pairs.resize(ordered.size());
+        std::vector<uint32_t> next(of.start.begin(), of.start.end() - 1);
+        for (size_t k = 0; k < ordered.size(); ++k)
+            of.pairs[next[row(ordered[k])]++] = static_cast<uint32_t>(k);
+        return of;
+    };
+    PairsOfRows rel1 = pairs_of_rows(pairPersons1, t1, true);
+    PairsOfRows rel2 = pairs_of_rows(pairPersons2, t2, false);
+    // One relative as the data gives it: role, row, row joined to or -1, id
+    // elsewhere or 0.
+    auto relatives_text = [&byPair](const PairsOfRows& of, size_t r, bool first,
+                                    const PersonTable& mine, const PersonTable& other,
+                                    std::string* text) {
+        bool any = false;
+        for (uint32_t at = of.start[r]; at < of.start[r + 1]; ++at) {
+            const Found& f = *byPair[of.pairs[at]];
+            const std::vector<int32_t>& entries = first ? f.one : f.two;
+            for (size_t i = 0; i + 3 < entries.size(); i += 4) {
+                if (any)
+                    text->push_back(',');
+                any = true;
+                append_number(text, entries[i]);
+                text->push_back(',');
+                append_number(text, mine.row[static_cast<size_t>(entries[i + 1])]);
+                text->push_back(',');
+                append_number(text, entries[i + 2] >= 0
+                                        ? other.row[static_cast<size_t>(entries[i + 2])]
+                                        : -1);
+                text->push_back(',');
+                append_number(text, entries[i + 3]);
+            }
         }
     };
-    for (const auto& chunk : found) {
-        for (const Found& f : chunk) {
-            const MatchPair& p = ordered[conflicts.size()];
-            rows(f.one, &t1, &t2, &rel1[static_cast<size_t>(t1.row[static_cast<size_t>(p.a)])]);
-            rows(f.two, &t2, &t1, &rel2[static_cast<size_t>(t2.row[static_cast<size_t>(p.b)])]);
-            conflicts.push_back(f.conflicts);
-        }
-    }
     size_t conflicting = static_cast<size_t>(std::count_if(
         conflicts.begin(), conflicts.begin() + static_cast<long>(matched),
         [](uint32_t bits) { return bits != 0; }));
@@ -334,8 +441,15 @@ std::string match_html_data(const Database& d1, const Database& d2,
         ++bins[static_cast<size_t>(score == 100 ? bins.size() - 1 : (score - from) / 5)];
     }
 
-    std::string out;
-    out.reserve(ordered.size() * 600 + 4096);
+    std::vector<std::string> pieces;
+    std::string out;  // the piece being written
+    auto add_pieces = [&pieces, &out](std::vector<std::vector<std::string>>* chunks) {
+        pieces.push_back(std::move(out));
+        out.clear();
+        for (auto& chunk : *chunks)
+            for (std::string& text : chunk)
+                pieces.push_back(std::move(text));
+    };
     out.append("{\"version\":1,\"identity\":");
     append_string(&out, identity(d1, d2));
     out.append(",\"csv\":");
@@ -383,34 +497,33 @@ std::string match_html_data(const Database& d1, const Database& d2,
     // How the matcher folds each letter beyond ASCII that the names of the
     // pairs hold, so that the page folds a search as the matcher would
     // without a folding of its own.
-    std::map<std::string, bool> letters;
-    for (size_t r = 0; r < pairPersons1; ++r)
-        collect_letters(d1.persons[static_cast<size_t>(t1.people[r])].name, &letters);
-    for (size_t r = 0; r < pairPersons2; ++r)
-        collect_letters(d2.persons[static_cast<size_t>(t2.people[r])].name, &letters);
+    auto letterChunks = run_in_chunks<uint64_t>(
+        pairPersons1 + pairPersons2, [&](size_t begin, size_t end, std::vector<uint64_t>* keys) {
+            for (size_t r = begin; r < end; ++r)
+                collect_letters(r < pairPersons1
+                                    ? d1.persons[static_cast<size_t>(t1.people[r])].name
+                                    : d2.persons[static_cast<size_t>(t2.people[r - pairPersons1])].name,
+                                keys);
+            sort_unique(keys);
+        });
+    std::vector<uint64_t> letters;
+    for (const auto& keys : letterChunks)
+        letters.insert(letters.end(), keys.begin(), keys.end());
+    sort_unique(&letters);
     out.append(",\"fold\":{");
-    bool first = true;
-    for (const auto& entry : letters) {
-        if (!first)
+    for (size_t k = 0; k < letters.size(); ++k) {
+        if (k)
             out.push_back(',');
-        first = false;
-        append_string(&out, entry.first);
+        std::string letter = letter_text(letters[k]);
+        append_string(&out, letter);
         out.push_back(':');
-        append_string(&out, match_fold(entry.first));
+        append_string(&out, match_fold(letter));
     }
     out.append("}");
 
     // The places of the lines of the cards, each once; 0 is none.
-    std::vector<std::string_view> places{std::string_view()};
-    std::unordered_map<std::string_view, int32_t> placeNumbers;
-    auto place_number = [&](std::string_view place) {
-        if (place.empty())
-            return int32_t{0};
-        auto [at, added] = placeNumbers.emplace(place, static_cast<int32_t>(places.size()));
-        if (added)
-            places.push_back(place);
-        return at->second;
-    };
+    PlaceNumbers placeNumbers;
+    std::vector<std::string_view>& places = placeNumbers.places;
 
     // Each person: id, xref, source, name, folded name (pair persons only),
     // sex, birth line and its place, death line and its place, life dates (0
@@ -421,8 +534,8 @@ std::string match_html_data(const Database& d1, const Database& d2,
     auto number_places = [&](const PersonTable& t, std::vector<int32_t>* numbers) {
         for (int32_t person : t.people) {
             const Person& p = t.db->persons[static_cast<size_t>(person)];
-            numbers->push_back(place_number(birth_event(p).place()));
-            numbers->push_back(place_number(death_event(p).place()));
+            numbers->push_back(placeNumbers.number(birth_event(p)));
+            numbers->push_back(placeNumbers.number(death_event(p)));
         }
     };
     std::vector<int32_t> placeNumbers1, placeNumbers2;
@@ -435,9 +548,9 @@ std::string match_html_data(const Database& d1, const Database& d2,
         append_string(&out, places[k]);
     }
     out.append("]");
-    auto persons = [&out](const char* key, const PersonTable& t, size_t pairPersons,
-                          const std::vector<std::vector<int32_t>>& rel,
-                          const std::vector<int32_t>& placeNumbers) {
+    auto persons = [&](const char* key, const PersonTable& t, const PersonTable& other,
+                       size_t pairPersons, const PairsOfRows& rel, bool first,
+                       const std::vector<int32_t>& placeNumbers) {
         out.append(",\"");
         out.append(key);
         out.append("\":[");
@@ -473,26 +586,18 @@ std::string match_html_data(const Database& d1, const Database& d2,
                     else
                         append_string(&text, life);
                     text.append(",[");
-                    if (r < pairPersons) {
-                        const std::vector<int32_t>& v = rel[r];
-                        for (size_t i = 0; i < v.size(); ++i) {
-                            if (i)
-                                text.push_back(',');
-                            append_number(&text, v[i]);
-                        }
-                    }
+                    if (r < pairPersons)
+                        relatives_text(rel, r, first, t, other, &text);
                     text.append("]]");
                 }
                 result->push_back(std::move(text));
             },
             1024);
-        for (const auto& chunk : chunks)
-            for (const std::string& text : chunk)
-                out.append(text);
+        add_pieces(&chunks);
         out.append("]");
     };
-    persons("persons1", t1, pairPersons1, rel1, placeNumbers1);
-    persons("persons2", t2, pairPersons2, rel2, placeNumbers2);
+    persons("persons1", t1, t2, pairPersons1, rel1, true, placeNumbers1);
+    persons("persons2", t2, t1, pairPersons2, rel2, false, placeNumbers2);
 
     // The rows of decisions.csv to start from: those used and those whose
     // persons are gone (not those that contradict others, which the report
@@ -522,24 +627,49 @@ std::string match_html_data(const Database& d1, const Database& d2,
     // probable (0), agreeing fields, conflicts (fields and parents), the
     // line of decisions.csv that decided it the same (0: none).
     out.append(",\"pairs\":[");
-    for (size_t k = 0; k < ordered.size(); ++k) {
-        const MatchPair& p = ordered[k];
-        out.append(k ? ",[" : "[");
-        append_number(&out, t1.row[static_cast<size_t>(p.a)]);
-        out.push_back(',');
-        append_number(&out, t2.row[static_cast<size_t>(p.b)]);
-        out.push_back(',');
-        append_number(&out, p.score);
-        out.append(k < matched ? ",1," : ",0,");
-        append_number(&out, p.agrees);
-        out.push_back(',');
-        append_number(&out, static_cast<long>(conflicts[k]));
-        out.push_back(',');
-        append_number(&out, p.decided && decisions ? decisions->same_line(p.a, p.b) : 0);
-        out.push_back(']');
-    }
+    auto pairChunks = run_in_chunks<std::string>(
+        ordered.size(), [&](size_t begin, size_t end, std::vector<std::string>* result) {
+            std::string text;
+            for (size_t k = begin; k < end; ++k) {
+                const MatchPair& p = ordered[k];
+                text.append(k ? ",[" : "[");
+                append_number(&text, t1.row[static_cast<size_t>(p.a)]);
+                text.push_back(',');
+                append_number(&text, t2.row[static_cast<size_t>(p.b)]);
+                text.push_back(',');
+                append_number(&text, p.score);
+                text.append(k < matched ? ",1," : ",0,");
+                append_number(&text, p.agrees);
+                text.push_back(',');
+                append_number(&text, static_cast<long>(conflicts[k]));
+                text.push_back(',');
+                append_number(&text, p.decided && decisions ? decisions->same_line(p.a, p.b) : 0);
+                text.push_back(']');
+            }
+            result->push_back(std::move(text));
+        },
+        8192);
+    add_pieces(&pairChunks);
     out.append("]}");
-    return out;
+    pieces.push_back(std::move(out));
+    return pieces;
+}
+
+}  // namespace
+
+std::string match_html_data(const Database& d1, const Database& d2,
+                            const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                            const char* csvName, const MatchDecisions* decisions)
+{
+    std::vector<std::string> pieces = html_data(d1, d2, pairs, settings, csvName, decisions);
+    size_t size = 0;
+    for (const std::string& piece : pieces)
+        size += piece.size();
+    std::string data;
+    data.reserve(size);
+    for (const std::string& piece : pieces)
+        data.append(piece);
+    return data;
 }
 
 bool match_write_html(const char* path, const Database& d1, const Database& d2,
@@ -547,7 +677,7 @@ bool match_write_html(const char* path, const Database& d1, const Database& d2,
                       const char* csvName, std::string* error,
                       const MatchDecisions* decisions)
 {
-    std::string data = match_html_data(d1, d2, pairs, settings, csvName, decisions);
+    std::vector<std::string> data = html_data(d1, d2, pairs, settings, csvName, decisions);
     std::string temp = std::string(path) + ".tmp";
     PlatformAtomicFile file;
     if (platform_atomic_open(path, temp.c_str(), &file) != 0) {
@@ -555,7 +685,8 @@ bool match_write_html(const char* path, const Database& d1, const Database& d2,
         return false;
     }
     std::fwrite(match_page_head, 1, match_page_head_size, file.stream);
-    std::fwrite(data.data(), 1, data.size(), file.stream);
+    for (const std::string& piece : data)
+        std::fwrite(piece.data(), 1, piece.size(), file.stream);
     std::fwrite(match_page_tail, 1, match_page_tail_size, file.stream);
     if (std::ferror(file.stream) != 0) {
         *error = temp + ": " + std::strerror(errno);
