@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
 
 #include "../../src/ged/pool.h"
@@ -35,6 +37,28 @@ std::string_view text_store_add(TextStore* store, std::string_view text)
     size_t at = block.size();
     block.append(text);
     return std::string_view(block.data() + at, text.size());
+}
+
+const EventDate* text_store_add_date(TextStore* store, const MatchDate& date, std::string_view text)
+{
+    static_assert(std::is_trivially_destructible_v<EventDate>, "dates are never destroyed");
+    // The blocks' buffers come from the heap, aligned for any record: the
+    // record's offset in its block is made a multiple of its alignment.
+    constexpr size_t align = alignof(EventDate);
+    size_t bytes = sizeof(EventDate) + text.size();
+    auto room = [&](const std::string& block) {
+        return block.capacity() - block.size() >= bytes + align - 1;
+    };
+    if (store->blocks.empty() || !room(store->blocks.back())) {
+        store->blocks.emplace_back();
+        store->blocks.back().reserve(std::max(bytes + align, TEXT_BLOCK_SIZE));
+    }
+    std::string& block = store->blocks.back();
+    size_t at = (block.size() + align - 1) / align * align;
+    block.resize(at + bytes);
+    char* place = block.data() + at;
+    std::memcpy(place + sizeof(EventDate), text.data(), text.size());
+    return new (place) EventDate{date, static_cast<uint32_t>(text.size())};
 }
 
 // ---- Reading one record ----
@@ -124,7 +148,11 @@ const NameInfo& name_info(TextStore* text, LoadCaches* cache, std::string_view v
     info.display = text_store_add(text, display_name(value));
     info.given = text_store_add(text, parts.given);
     std::string_view first = std::string_view(parts.given).substr(0, parts.given.find(' '));
-    info.givenKey = text_store_add(text, match_given_canonical(first));
+    // Most first names are their own canonical form: the key is then the
+    // first word of the given names kept just before.
+    std::string_view canonical = match_given_canonical(first);
+    info.givenKey = canonical == first ? info.given.substr(0, first.size())
+                                       : text_store_add(text, canonical);
     // Surnames repeat far more than whole names: their codes are made once.
     auto sur = cache->surnames.find(parts.surname);
     if (sur == cache->surnames.end()) {
@@ -396,9 +424,8 @@ void event_from_raw(TextStore* text, LoadCaches* cache, std::string_view date,
     if (!date.empty()) {
         auto it = cache->dates.find(date);
         if (it == cache->dates.end()) {
-            std::string_view stored = text_store_add(text, date);
-            const EventDate* kept = cache->events->dates.add(EventDate{match_parse_date(date), stored});
-            it = cache->dates.emplace(stored, kept).first;
+            const EventDate* kept = text_store_add_date(text, match_parse_date(date), date);
+            it = cache->dates.emplace(kept->text(), kept).first;
         }
         event->when = it->second;
     }
