@@ -599,35 +599,47 @@ void match_link_families(Database* db)
     // wives of one surname then share one record (100 000 persons per side:
     // 3 MB less).
     std::unique_ptr<EventStore> wives;
-    std::unordered_map<std::string, const PersonForms*> bySurnames;
+    std::unordered_map<std::string_view, const PersonForms*> bySurnames;
+    std::string surnames;
     for (Person& p : db->persons) {
         if (p.sex != 'F' || p.spouseCount == 0)
             continue;
-        std::string surnames(p.otherSurnames());
+        // Her husbands' surnames after her own other ones; usually one
+        // husband's, which is then kept as his surname is.
+        std::string_view only;
+        size_t added = 0;
+        surnames.assign(p.otherSurnames());
         int32_t self = static_cast<int32_t>(&p - db->persons.data());
         match_each_spouse(*db, self, [&](int32_t other) {
             std::string_view s = db->persons[static_cast<size_t>(other)].surname;
-            if (!s.empty() && s != p.surname)
-                surnames += (surnames.empty() ? "" : "|") + std::string(s);
+            if (s.empty() || s == p.surname)
+                return;
+            if (!surnames.empty())
+                surnames += '|';
+            surnames += s;
+            only = s;
+            ++added;
         });
-        if (surnames.size() == p.otherSurnames().size())
+        if (added == 0)
             continue;
-        const PersonForms** shared = nullptr;
-        if (!p.forms) {
-            auto [at, added] = bySurnames.emplace(surnames, nullptr);
-            if (!added) {
-                p.forms = at->second;
+        // A wife without other forms shares the record of those with her
+        // surnames.
+        bool alone = p.otherSurnames().empty() && added == 1;
+        bool plain = p.forms == nullptr;
+        if (plain) {
+            auto known = bySurnames.find(alone ? only : std::string_view(surnames));
+            if (known != bySurnames.end()) {
+                p.forms = known->second;
                 continue;
             }
-            shared = &at->second;
         }
         PersonForms forms = p.forms ? *p.forms : PersonForms{};
-        forms.otherSurnames = text_store_add(&db->text, surnames);
+        forms.otherSurnames = alone ? only : text_store_add(&db->text, surnames);
         if (!wives)
             wives = std::make_unique<EventStore>();
         p.forms = wives->forms.add(forms);
-        if (shared)
-            *shared = p.forms;
+        if (plain)
+            bySurnames.emplace(forms.otherSurnames, p.forms);
     }
     if (wives)
         db->events.push_back(std::move(wives));
