@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "../../src/platform/platform.h"
+#include "report.h"
 #include "workers.h"
 
 namespace {
@@ -117,42 +118,6 @@ bool life_is_lines(const std::string& life, const EventLine& birth, const EventL
         joined += line->head;
     }
     return joined == life;
-}
-
-// Roles of relatives, by number in the data's "roles".
-enum Role : int {
-    ROLE_FATHER, ROLE_MOTHER, ROLE_HUSBAND, ROLE_WIFE, ROLE_SPOUSE, ROLE_SON, ROLE_DAUGHTER,
-    ROLE_CHILD,
-};
-const char* const kRoles[] = {"father", "mother", "husband", "wife", "spouse", "son", "daughter",
-                              "child"};
-
-struct Relative {
-    int32_t person;
-    int role;
-};
-
-// Parents, spouses and children of p, in the report's order.
-void relatives_of(const Database& db, int32_t p, std::vector<Relative>* out)
-{
-    out->clear();
-    int32_t f = match_father(db, p), m = match_mother(db, p);
-    if (f >= 0)
-        out->push_back({f, ROLE_FATHER});
-    if (m >= 0)
-        out->push_back({m, ROLE_MOTHER});
-    auto sex = [&db](int32_t q) { return db.persons[static_cast<size_t>(q)].sex; };
-    match_each_spouse(db, p, [&](int32_t s) {
-        out->push_back({s, sex(s) == 'M' ? ROLE_HUSBAND : sex(s) == 'F' ? ROLE_WIFE : ROLE_SPOUSE});
-    });
-    match_each_child(db, p, [&](int32_t c) {
-        out->push_back({c, sex(c) == 'M' ? ROLE_SON : sex(c) == 'F' ? ROLE_DAUGHTER : ROLE_CHILD});
-    });
-}
-
-bool has_person(const std::vector<Relative>& v, int32_t p)
-{
-    return std::any_of(v.begin(), v.end(), [p](const Relative& r) { return r.person == p; });
 }
 
 // Bits beside the MatchField ones for the conflicts of a card: a parent
@@ -330,19 +295,20 @@ std::vector<std::string> html_data(const Database& d1, const Database& d2,
     };
     auto found = run_in_chunks<Found>(
         ordered.size(), [&](size_t begin, size_t end, std::vector<Found>* result) {
-            std::vector<Relative> r1, r2;
+            std::vector<MatchRelative> r1, r2;
             for (size_t k = begin; k < end; ++k) {
                 const MatchPair& p = ordered[k];
-                relatives_of(d1, p.a, &r1);
-                relatives_of(d2, p.b, &r2);
-                auto list = [](const std::vector<Relative>& ours, const std::vector<Relative>& theirs,
+                match_relatives_of(d1, p.a, &r1);
+                match_relatives_of(d2, p.b, &r2);
+                auto list = [](const std::vector<MatchRelative>& ours,
+                               const std::vector<MatchRelative>& theirs,
                                const std::vector<int32_t>& link, const Database& other,
                                std::vector<int32_t>* out) {
-                    for (const Relative& r : ours) {
+                    for (const MatchRelative& r : ours) {
                         int32_t to = link[static_cast<size_t>(r.person)];
-                        bool joined = to >= 0 && has_person(theirs, to);
+                        bool joined = to >= 0 && match_has_relative(theirs, to);
                         out->insert(out->end(),
-                                    {r.role, r.person, joined ? to : -1,
+                                    {static_cast<int32_t>(r.role), r.person, joined ? to : -1,
                                      !joined && to >= 0 ? other.persons[static_cast<size_t>(to)].id
                                                         : 0});
                     }
@@ -487,10 +453,10 @@ std::vector<std::string> html_data(const Database& d1, const Database& d2,
         out.push_back(',');
     }
     out.append("\"father\",\"mother\"],\"roles\":[");
-    for (size_t i = 0; i < std::size(kRoles); ++i) {
+    for (int i = 0; i < MATCH_ROLE_COUNT; ++i) {
         if (i)
             out.push_back(',');
-        append_string(&out, kRoles[i]);
+        append_string(&out, match_role_name(static_cast<RelativeRole>(i)));
     }
     out.append("]");
 
