@@ -181,26 +181,70 @@ void sort_unique(std::vector<uint64_t>* v)
 }
 
 // A number for each place of the cards, each place once and 0 for none, in
-// the order they are asked for. The events point to places kept once per
-// thread of the load, so most are known by their record.
+// the order of the rows that show them. The events point to places kept
+// once per thread of the load, so most are known by their record.
 class PlaceNumbers {
 public:
-    int32_t number(const MatchEvent& e)
+    // The numbers of the birth and death lines' places of t's rows, two a
+    // row. Each chunk of rows finds its own places, in the order they come,
+    // on the workers; numbered chunk after chunk, they are numbered in the
+    // order of the rows (300 000 persons per side: 0.12 s for the rows one
+    // by one on one thread).
+    std::vector<int32_t> of_rows(const PersonTable& t)
     {
-        if (e.place().empty())
-            return 0;
-        auto [known, added] = byRecord_.emplace(e.where, 0);
-        if (!added)
-            return known->second;
-        auto [at, fresh] = byText_.emplace(e.place(), static_cast<int32_t>(places.size()));
-        if (fresh)
-            places.push_back(e.place());
-        known->second = at->second;
-        return at->second;
+        constexpr size_t CHUNK = 4096;
+        struct Found {
+            std::vector<const EventPlace*> places;  ///< each once, in the order of the rows
+            std::vector<uint32_t> at;               ///< by line: 1 + index into places, 0: none
+        };
+        auto chunks = run_in_chunks<Found>(
+            t.people.size(),
+            [&](size_t begin, size_t end, std::vector<Found>* result) {
+                Found found;
+                std::unordered_map<const EventPlace*, uint32_t> seen;
+                for (size_t r = begin; r < end; ++r) {
+                    const Person& p = t.db->persons[static_cast<size_t>(t.people[r])];
+                    for (const MatchEvent* e : {&birth_event(p), &death_event(p)}) {
+                        if (e->place().empty()) {
+                            found.at.push_back(0);
+                            continue;
+                        }
+                        auto [known, added] =
+                            seen.emplace(e->where, static_cast<uint32_t>(found.places.size() + 1));
+                        if (added)
+                            found.places.push_back(e->where);
+                        found.at.push_back(known->second);
+                    }
+                }
+                result->push_back(std::move(found));
+            },
+            CHUNK);
+        std::vector<std::vector<int32_t>> numbers(chunks.size());
+        for (size_t c = 0; c < chunks.size(); ++c)
+            for (const EventPlace* place : chunks[c][0].places)
+                numbers[c].push_back(number(place));
+        std::vector<int32_t> lines(2 * t.people.size());
+        WorkerPool::instance().run(chunks.size(), [&](size_t c) {
+            const std::vector<uint32_t>& at = chunks[c][0].at;
+            for (size_t i = 0; i < at.size(); ++i)
+                lines[2 * c * CHUNK + i] = at[i] ? numbers[c][at[i] - 1] : 0;
+        });
+        return lines;
     }
     std::vector<std::string_view> places{std::string_view()};
 
 private:
+    int32_t number(const EventPlace* place)
+    {
+        auto [known, added] = byRecord_.emplace(place, 0);
+        if (!added)
+            return known->second;
+        auto [at, fresh] = byText_.emplace(place->text, static_cast<int32_t>(places.size()));
+        if (fresh)
+            places.push_back(place->text);
+        known->second = at->second;
+        return at->second;
+    }
     std::unordered_map<const EventPlace*, int32_t> byRecord_;
     std::unordered_map<std::string_view, int32_t> byText_;
 };
@@ -497,16 +541,8 @@ std::vector<std::string> html_data(const Database& d1, const Database& d2,
     // places are numbered in the order of the rows first; then the rows are
     // formatted on the workers (the folding of the names is most of the
     // time: 0.24 s on one thread for 80 907 pairs of 100 000 persons a side).
-    auto number_places = [&](const PersonTable& t, std::vector<int32_t>* numbers) {
-        for (int32_t person : t.people) {
-            const Person& p = t.db->persons[static_cast<size_t>(person)];
-            numbers->push_back(placeNumbers.number(birth_event(p)));
-            numbers->push_back(placeNumbers.number(death_event(p)));
-        }
-    };
-    std::vector<int32_t> placeNumbers1, placeNumbers2;
-    number_places(t1, &placeNumbers1);
-    number_places(t2, &placeNumbers2);
+    std::vector<int32_t> placeNumbers1 = placeNumbers.of_rows(t1);
+    std::vector<int32_t> placeNumbers2 = placeNumbers.of_rows(t2);
     out.append(",\"places\":[");
     for (size_t k = 0; k < places.size(); ++k) {
         if (k)
