@@ -151,30 +151,39 @@ TEST(KillTest, AKilledLoadLosesNothingAndCorruptsNothing)
     ASSERT_EQ(ws.load("loadfam", "big.ged", "").status, 0);
     EXPECT_EQ(reading(ws), readAfter);
 
+    // One kill at delay into run 1 or run 2, and the checks after it; true
+    // when the kill hit the run still working.
+    auto trial = [&](int run, std::chrono::microseconds delay, const std::string& at) {
+        restore(ws, run == 1 ? before : afterRun1);
+        bool hit = kill_after(ws, run == 1 ? "loaddata" : "loadfam", delay);
+        std::string now = reading(ws);
+        EXPECT_TRUE(now == readBefore || now == readAfter)
+            << "run " << run << " killed at " << at << ":\n" << now.substr(0, 400);
+        // The next load goes on from whatever was committed: a run 2
+        // killed is run again; so is a whole load.
+        if (now == readBefore) {
+            if (run == 1) {
+                EXPECT_EQ(ws.load("loaddata", "big.ged", "").status, 0);
+            }
+            EXPECT_EQ(ws.load("loadfam", "big.ged", "").status, 0);
+        }
+        EXPECT_EQ(reading(ws), readAfter) << "run " << run << " killed at " << at;
+        return hit;
+    };
     const int trials = 8;
     int killed = 0;
     for (int run = 1; run <= 2; ++run) {
         auto length = std::chrono::duration_cast<std::chrono::microseconds>(run == 1 ? t1 - t0 : t2 - t1);
-        for (int i = 0; i < trials; ++i) {
-            restore(ws, run == 1 ? before : afterRun1);
-            killed += kill_after(ws, run == 1 ? "loaddata" : "loadfam", length * i / trials);
-            std::string now = reading(ws);
-            ASSERT_TRUE(now == readBefore || now == readAfter)
-                << "run " << run << " killed at " << i << "/" << trials << ":\n" << now.substr(0, 400);
-            // The next load goes on from whatever was committed: a run 2
-            // killed is run again; so is a whole load.
-            if (now == readBefore) {
-                if (run == 1) {
-                    ASSERT_EQ(ws.load("loaddata", "big.ged", "").status, 0);
-                }
-                ASSERT_EQ(ws.load("loadfam", "big.ged", "").status, 0);
-            }
-            EXPECT_EQ(reading(ws), readAfter) << "run " << run << " killed at " << i;
-        }
+        for (int i = 0; i < trials; ++i)
+            killed += trial(run, length * i / trials, std::to_string(i) + "/" + std::to_string(trials));
+        // A run may go faster now than while it was timed (a busy machine
+        // calming down): then further kills, ever earlier, until a quarter
+        // of the kills of both runs have hit a run still working.
+        for (int k = 1; k <= 16 && killed < trials * run / 4; ++k)
+            killed += trial(run, length / (trials * (k + 1)), "1/" + std::to_string(trials * (k + 1)));
+        if (testing::Test::HasFailure())
+            return;
     }
-    // A quarter of the kills must hit a run still working: the early kill
-    // points land even when the machine runs twice as fast as it did while
-    // the uninterrupted load was timed.
     EXPECT_GE(killed, trials / 2);
 
 #ifdef TIVMOR_EXE
@@ -194,25 +203,28 @@ TEST(KillTest, AKilledLoadLosesNothingAndCorruptsNothing)
     auto whole = std::chrono::steady_clock::now() - f0;
     ASSERT_EQ(reading(ws), readAfter);
     int frontKilled = 0;
-    for (int i = 0; i < trials; ++i) {
+    auto frontTrial = [&](std::chrono::steady_clock::duration delay, const std::string& at) {
         restore(ws, before);
         pid_t pid = start_front_end(ws, "-a1");
-        usleep(static_cast<useconds_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(whole * i / trials).count()));
+        usleep(static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(delay).count()));
         kill(-pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        frontKilled += WIFSIGNALED(status);
         usleep(20000);  // a load.exe of the group is gone too
         std::string now = reading(ws);
-        ASSERT_TRUE(now == readBefore || now == readAfter)
-            << "front end killed at " << i << "/" << trials << ":\n" << now.substr(0, 400);
+        EXPECT_TRUE(now == readBefore || now == readAfter)
+            << "front end killed at " << at << ":\n" << now.substr(0, 400);
         if (now == readBefore) {
-            ASSERT_EQ(ws.load("loaddata", "big.ged", "").status, 0);
-            ASSERT_EQ(ws.load("loadfam", "big.ged", "").status, 0);
+            EXPECT_EQ(ws.load("loaddata", "big.ged", "").status, 0);
+            EXPECT_EQ(ws.load("loadfam", "big.ged", "").status, 0);
         }
-        EXPECT_EQ(reading(ws), readAfter) << "front end killed at " << i;
-    }
+        EXPECT_EQ(reading(ws), readAfter) << "front end killed at " << at;
+        return WIFSIGNALED(status);
+    };
+    for (int i = 0; i < trials; ++i)
+        frontKilled += frontTrial(whole * i / trials, std::to_string(i) + "/" + std::to_string(trials));
+    for (int k = 1; k <= 16 && frontKilled < trials / 4; ++k)
+        frontKilled += frontTrial(whole / (trials * (k + 1)), "1/" + std::to_string(trials * (k + 1)));
     EXPECT_GE(frontKilled, trials / 4);
 #endif
 }
