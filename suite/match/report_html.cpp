@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "../../src/platform/platform.h"
@@ -299,13 +300,12 @@ void append_database(std::string* out, const Database& db)
 
 namespace {
 
-// The data as pieces to be written one after another: the rows of the
-// persons are formatted on the workers in blocks that are written as they
-// are, never copied into one text (300 000 persons per side: 77 MB).
-std::vector<std::string> html_data(const Database& d1, const Database& d2,
-                                   const std::vector<MatchPair>& pairs,
-                                   const MatchSettings& settings, const char* csvName,
-                                   const MatchDecisions* decisions)
+// The data as pieces handed to put one after another as they are made: the
+// rows of the persons are formatted on the workers in blocks that are written
+// as they are, never copied into one text (300 000 persons per side: 77 MB).
+void html_data(const Database& d1, const Database& d2, const std::vector<MatchPair>& pairs,
+               const MatchSettings& settings, const char* csvName,
+               const MatchDecisions* decisions, const std::function<void(std::string&&)>& put)
 {
     // The report's order: matched pairs by database 1's id, then the
     // probable ones best first.
@@ -451,14 +451,13 @@ std::vector<std::string> html_data(const Database& d1, const Database& d2,
         ++bins[static_cast<size_t>(score == 100 ? bins.size() - 1 : (score - from) / 5)];
     }
 
-    std::vector<std::string> pieces;
     std::string out;  // the piece being written
-    auto add_pieces = [&pieces, &out](std::vector<std::vector<std::string>>* chunks) {
-        pieces.push_back(std::move(out));
+    auto add_pieces = [&put, &out](std::vector<std::vector<std::string>>* chunks) {
+        put(std::move(out));
         out.clear();
         for (auto& chunk : *chunks)
             for (std::string& text : chunk)
-                pieces.push_back(std::move(text));
+                put(std::move(text));
     };
     out.append("{\"version\":1,\"identity\":");
     append_string(&out, identity(d1, d2));
@@ -653,8 +652,7 @@ std::vector<std::string> html_data(const Database& d1, const Database& d2,
         8192);
     add_pieces(&pairChunks);
     out.append("]}");
-    pieces.push_back(std::move(out));
-    return pieces;
+    put(std::move(out));
 }
 
 }  // namespace
@@ -663,14 +661,9 @@ std::string match_html_data(const Database& d1, const Database& d2,
                             const std::vector<MatchPair>& pairs, const MatchSettings& settings,
                             const char* csvName, const MatchDecisions* decisions)
 {
-    std::vector<std::string> pieces = html_data(d1, d2, pairs, settings, csvName, decisions);
-    size_t size = 0;
-    for (const std::string& piece : pieces)
-        size += piece.size();
     std::string data;
-    data.reserve(size);
-    for (const std::string& piece : pieces)
-        data.append(piece);
+    html_data(d1, d2, pairs, settings, csvName, decisions,
+              [&data](std::string&& piece) { data.append(piece); });
     return data;
 }
 
@@ -679,16 +672,25 @@ bool match_write_html(const char* path, const Database& d1, const Database& d2,
                       const char* csvName, std::string* error,
                       const MatchDecisions* decisions)
 {
-    std::vector<std::string> data = html_data(d1, d2, pairs, settings, csvName, decisions);
     std::string temp = std::string(path) + ".tmp";
     PlatformAtomicFile file;
     if (platform_atomic_open(path, temp.c_str(), &file) != 0) {
         *error = temp + ": " + std::strerror(errno);
         return false;
     }
+    // Each piece written as it is made, the disk taking them every few
+    // megabytes while the next are made (platform_atomic_write_back).
     std::fwrite(match_page_head, 1, match_page_head_size, file.stream);
-    for (const std::string& piece : data)
+    size_t unsent = 0;
+    html_data(d1, d2, pairs, settings, csvName, decisions, [&](std::string&& piece) {
         std::fwrite(piece.data(), 1, piece.size(), file.stream);
+        unsent += piece.size();
+        if (unsent >= static_cast<size_t>(WRITE_BACK_BYTES)) {
+            platform_atomic_write_back(&file);
+            unsent = 0;
+        }
+        std::string().swap(piece);  // its memory goes at once, not with the rest
+    });
     std::fwrite(match_page_tail, 1, match_page_tail_size, file.stream);
     if (std::ferror(file.stream) != 0) {
         *error = temp + ": " + std::strerror(errno);
