@@ -2,6 +2,8 @@
 // relational rounds, the final one-to-one assignment.
 #include "decisions.h"
 #include "match.h"
+#include "rivals.h"
+#include "rules.h"
 #include "workers.h"
 
 #include <algorithm>
@@ -76,7 +78,9 @@ void pair_lists(const Database& d1, const Database& d2, const int32_t* x, size_t
 void add_relative_candidates(const Database& d1, const Database& d2, const RelativeLists& r1,
                              const RelativeLists& r2, const std::vector<MatchPair>& chosen,
                              int threshold, const MatchModel& model, const NameWeights& weights,
-                             const MatchDecisions* decisions, std::vector<MatchPair>* pairs)
+                             const MatchDecisions* decisions,
+                             const std::vector<LifeBounds>& bounds1,
+                             const std::vector<LifeBounds>& bounds2, std::vector<MatchPair>* pairs)
 {
     // Proposed on the workers, chunk by chunk of the matched pairs, then
     // sorted, each pair once; scored on the workers. The same pairs whatever
@@ -124,6 +128,7 @@ void add_relative_candidates(const Database& d1, const Database& d2, const Relat
     std::vector<MatchPair> added;
     for (const auto& part : scored)
         added.insert(added.end(), part.begin(), part.end());
+    match_refuse_impossible(bounds1, bounds2, &added);
     if (added.empty())
         return;
     pairs->insert(pairs->end(), added.begin(), added.end());
@@ -169,30 +174,56 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
                                        const MatchSettings& settings,
                                        const MatchDecisions* decisions)
 {
-    // The lists of relatives of each database are made beside the candidates
-    // (100 000 persons per side: beside the first assignment, which is
-    // shorter, the first round waited about 0.01 s for them; here they add
-    // some 9 MB to the peak of memory).
+    // The lists of relatives of each database, and the bounds of each
+    // person's life that the genealogical facts read, are made beside the
+    // candidates (100 000 persons per side: beside the first assignment,
+    // which is shorter, the first round waited about 0.01 s for the lists;
+    // here they add some 9 MB to the peak of memory).
     MatchRelatives rel1, rel2;
-    std::thread lists1, lists2;
-    if (settings.relational) {
-        lists1 = std::thread([&] { rel1 = match_relatives(d1); });
-        lists2 = std::thread([&] { rel2 = match_relatives(d2); });
-    }
+    std::vector<LifeBounds> bounds1, bounds2;
+    FamilyNamesakes namesakes1, namesakes2;
+    std::jthread lists1([&] {
+        bounds1 = match_life_bounds(d1);
+        if (settings.relational) {
+            rel1 = match_relatives(d1);
+            namesakes1 = match_family_namesakes(d1);
+        }
+    });
+    std::jthread lists2([&] {
+        bounds2 = match_life_bounds(d2);
+        if (settings.relational) {
+            rel2 = match_relatives(d2);
+            namesakes2 = match_family_namesakes(d2);
+        }
+    });
     MatchModel model;
     NameWeights names;
     std::vector<MatchPair> pairs = match_candidates(d1, d2, settings, &model, &names);
     if (decisions)
         match_apply_decisions(d1, d2, *decisions, &pairs, model);
+    lists1.join();
+    lists2.join();
+    match_refuse_impossible(bounds1, bounds2, &pairs);
+    match_trace("genealogical facts");
     if (settings.relational) {
         std::vector<MatchPair> chosen = match_assign(pairs, settings.threshold);
         match_trace("first assignment");
-        lists1.join();
-        lists2.join();
         add_relative_candidates(d1, d2, rel1.lists, rel2.lists, chosen, settings.threshold, model,
-                                names, decisions, &pairs);
+                                names, decisions, bounds1, bounds2, &pairs);
         match_trace("candidates of matched relatives");
-        match_relational_rounds(rel1, rel2, &pairs, std::move(chosen), settings.threshold);
+        std::vector<uint8_t> parentsDiffer = match_parents_differ(d1, d2, rel1, rel2, pairs);
+        // The weights are estimated twice: from the first assignment, where
+        // relatives are matched only as far as their own evidence goes, and
+        // again from the assignment the rounds end with.
+        for (int pass = 0; pass < 2; ++pass) {
+            RelationalWeights weights = match_relational_weights(
+                rel1, rel2, pairs, parentsDiffer, chosen, settings.threshold, settings.probable);
+            match_trace("relational weights");
+            chosen = match_relational_rounds(rel1, rel2, &pairs, parentsDiffer, weights,
+                                             std::move(chosen), settings.threshold);
+        }
+        match_share_with_rivals(namesakes1, namesakes2, &pairs, chosen, settings.threshold);
+        match_trace("namesakes of one family");
     }
     std::vector<MatchPair> chosen = match_assign(pairs, settings.probable);
     match_trace("final assignment");

@@ -5,21 +5,44 @@
 #include "workers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
-// Relational evidence (bits). A matched father or mother is strong: two
-// strangers of one name and year rarely have parents that match too. A
-// parent matched elsewhere says the two are from different families.
-static constexpr double REL_PARENT_AGREE = 4.0;
-static constexpr double REL_PARENT_CONFLICT = -5.0;
-static constexpr double REL_SPOUSE_AGREE = 4.0;
-static constexpr double REL_SPOUSE_CONFLICT = -4.0;
-// Each matched child, up to REL_CHILD_CAP of them: children are often
-// incomplete in one tree, so one matched child already says much.
-static constexpr double REL_CHILD_AGREE = 2.0;
-static constexpr int REL_CHILD_CAP = 3;
-static constexpr double REL_CHILD_CONFLICT = -3.0;
+// Relational evidence (bits): the weight of each level of each relation
+// (relatives.h), log2(m / u), estimated on every run
+// (match_relational_weights) and drawn towards the priors below, as if
+// RELATION_PRIOR_PAIRS pairs of each kind had shown them. The priors: a
+// matched father or mother is strong (two strangers of one name and year
+// rarely have parents that match too), +4; a parent matched elsewhere says
+// the two are from different families, -5; parents of names that differ
+// (beyond typos and variants a parent's name is rarely written otherwise,
+// one in twenty, while two namesakes' fathers mostly have other names, four
+// in five), -4. A matched spouse +4, spouses matched elsewhere -4. Each
+// matched child 2 bits, up to three (children are often incomplete in one
+// tree, so one matched child already says much); children matched
+// elsewhere -3. Relatives that both trees name but that are not linked are
+// no evidence before the estimate says otherwise.
+struct LevelPrior {
+    double m;       ///< prior share of the level among pairs of one person
+    double weight;  ///< prior weight, bits: u is m / 2^weight
+};
+static constexpr LevelPrior PARENT_PRIORS[REL_LEVELS] = {
+    {0, 0}, {0.85, 4.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}};
+static constexpr LevelPrior SPOUSE_PRIORS[REL_LEVELS] = {
+    {0, 0}, {0.8, 4.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}};
+static constexpr LevelPrior CHILD_PRIORS[REL_LEVELS] = {
+    {0, 0}, {0.2, 2.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 4.0}, {0.3, 6.0}};
+static constexpr double RELATION_PRIOR_PAIRS = 50.0;
+// Fewer pairs than this in either pool, of a stratum and a relation, and the
+// priors stand as they are: a small database (the example trees) says too
+// little to move them.
+static constexpr uint64_t RELATION_MIN_PAIRS = 50;
+// No learned weight goes beyond this, either way: a relation is one more
+// piece of evidence, never the whole of it.
+static constexpr double RELATION_WEIGHT_MAX = 8.0;
 // Rounds of relational evidence: the assignment is normally stable after two
 // or three; the bound only stops an oscillation.
 static constexpr int REL_MAX_ROUNDS = 10;
@@ -96,16 +119,16 @@ Matching matching_of(const std::vector<MatchPair>& chosen, size_t n1, size_t n2,
     return m;
 }
 
-double parent_evidence(int32_t pa, int32_t pb, const Matching& m)
+uint8_t parent_level(int32_t pa, int32_t pb, const Matching& m, bool namesDiffer)
 {
     if (pa < 0 || pb < 0)
-        return 0.0;
+        return REL_NONE;
     int32_t to = m.of1[static_cast<size_t>(pa)];
     if (to == pb)
-        return REL_PARENT_AGREE;
+        return REL_AGREE;
     if (to >= 0 && m.of2[static_cast<size_t>(pb)] >= 0)
-        return REL_PARENT_CONFLICT;
-    return 0.0;
+        return REL_ELSEWHERE;
+    return namesDiffer ? REL_NAMES_DIFFER : REL_UNLINKED;
 }
 
 // Whether x is in v: v as it is when short, a sorted copy (made once per
@@ -153,27 +176,55 @@ int set_agreement(Span as, Span bs, const Matching& m, bool* elsewhere)
     return agree;
 }
 
-double relational_evidence(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
-                           const Matching& m)
+uint8_t set_level(Span as, Span bs, const Matching& m)
 {
-    size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
-    double w = parent_evidence(r1.father[a], r2.father[b], m)
-               + parent_evidence(r1.mother[a], r2.mother[b], m);
-    bool all = false;
-    int spouses = set_agreement(spouses_of(r1, p.a), spouses_of(r2, p.b), m, &all);
-    if (spouses > 0)
-        w += REL_SPOUSE_AGREE;
-    else if (all)
-        w += REL_SPOUSE_CONFLICT;
-    int children = set_agreement(children_of(r1, p.a), children_of(r2, p.b), m, &all);
-    if (children > 0)
-        w += REL_CHILD_AGREE * std::min(children, REL_CHILD_CAP);
-    else if (all)
-        w += REL_CHILD_CONFLICT;
-    return w;
+    if (as.empty() || bs.empty())
+        return REL_NONE;
+    bool elsewhere = false;
+    int agree = set_agreement(as, bs, m, &elsewhere);
+    if (agree > 0)
+        return agree == 1 ? REL_AGREE : agree == 2 ? REL_AGREE_2 : REL_AGREE_3;
+    return elsewhere ? REL_ELSEWHERE : REL_UNLINKED;
 }
 
+// The level of each relation of a pair under an assignment.
+struct Levels {
+    uint8_t of[RELATIONS];
+};
 
+Levels relation_levels(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
+                       uint8_t parentsDiffer, const Matching& m)
+{
+    size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
+    Levels l;
+    l.of[RELATION_FATHER] = parent_level(r1.father[a], r2.father[b], m, parentsDiffer & MATCH_FATHERS_DIFFER);
+    l.of[RELATION_MOTHER] = parent_level(r1.mother[a], r2.mother[b], m, parentsDiffer & MATCH_MOTHERS_DIFFER);
+    uint8_t spouse = set_level(spouses_of(r1, p.a), spouses_of(r2, p.b), m);
+    // A spouse is matched or not: the number of matched spouses is no level.
+    l.of[RELATION_SPOUSE] = spouse == REL_AGREE_2 || spouse == REL_AGREE_3 ? uint8_t{REL_AGREE} : spouse;
+    l.of[RELATION_CHILD] = set_level(children_of(r1, p.a), children_of(r2, p.b), m);
+    return l;
+}
+
+// The stratum of a pair: whether its given names conflict. Siblings share
+// their parents and a man's two wives their husband, so among pairs of
+// other given names matched relatives say much less.
+int stratum_of(const MatchPair& p)
+{
+    return (p.conflicts & FIELD_GIVEN) ? 1 : 0;
+}
+
+double relational_evidence(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
+                           uint8_t parentsDiffer, const RelationalWeights& weights,
+                           const Matching& m)
+{
+    Levels l = relation_levels(r1, r2, p, parentsDiffer, m);
+    const auto& w = weights.weight[stratum_of(p)];
+    double sum = 0.0;
+    for (int r = 0; r < RELATIONS; ++r)
+        sum += w[r][l.of[r]];
+    return sum;
+}
 
 Dependents dependents_of(const Database& db)
 {
@@ -236,17 +287,200 @@ MatchRelatives match_relatives(const Database& db)
     return MatchRelatives{relative_lists(db), dependents_of(db)};
 }
 
-void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
-                             std::vector<MatchPair>* pairList, std::vector<MatchPair> chosen,
-                             int threshold)
+std::vector<uint8_t> match_parents_differ(const Database& d1, const Database& d2,
+                                          const MatchRelatives& r1, const MatchRelatives& r2,
+                                          const std::vector<MatchPair>& pairs)
+{
+    std::vector<uint8_t> out(pairs.size());
+    auto differ = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0)
+            return false;
+        const Person& px = d1.persons[static_cast<size_t>(x)];
+        const Person& py = d2.persons[static_cast<size_t>(y)];
+        if (px.givenKey == py.givenKey)
+            return false;
+        GivenOutcome given = match_compare_given(px, py);
+        if (given != GivenOutcome::differ)
+            return false;
+        SurnameOutcome surname = match_compare_surnames(px, py);
+        match_names_further(px, py, &given, &surname);
+        return given == GivenOutcome::differ;
+    };
+    run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
+        for (size_t i = begin; i < end; ++i) {
+            size_t a = static_cast<size_t>(pairs[i].a), b = static_cast<size_t>(pairs[i].b);
+            uint8_t bits = 0;
+            if (differ(r1.lists.father[a], r2.lists.father[b]))
+                bits |= MATCH_FATHERS_DIFFER;
+            if (differ(r1.lists.mother[a], r2.lists.mother[b]))
+                bits |= MATCH_MOTHERS_DIFFER;
+            out[i] = bits;
+        }
+    });
+    return out;
+}
+
+// A pair's score on its own evidence.
+static int own_score(MatchPair p)
+{
+    p.relational = 0.0f;
+    return match_score_percent(match_total_weight(p));
+}
+
+const RelationalWeights& match_prior_relational_weights()
+{
+    static const RelationalWeights priors = [] {
+        RelationalWeights w{};
+        for (int stratum = 0; stratum < 2; ++stratum)
+            for (int r = 0; r < RELATIONS; ++r) {
+                const LevelPrior* prior = r == RELATION_SPOUSE ? SPOUSE_PRIORS
+                                          : r == RELATION_CHILD ? CHILD_PRIORS
+                                                                : PARENT_PRIORS;
+                for (int l = 0; l < REL_LEVELS; ++l)
+                    w.weight[stratum][r][l] = prior[l].weight;
+            }
+        return w;
+    }();
+    return priors;
+}
+
+RelationalWeights match_relational_weights(const MatchRelatives& r1, const MatchRelatives& r2,
+                                           const std::vector<MatchPair>& pairs,
+                                           const std::vector<uint8_t>& parentsDiffer,
+                                           const std::vector<MatchPair>& chosen, int threshold,
+                                           int rivalScore)
+{
+    Matching m = matching_of(chosen, r1.lists.father.size(), r2.lists.father.size(), threshold);
+    // The pairs of the assignment (pool 0) and the pairs of two persons each
+    // matched to somebody else (pool 1): per stratum and relation, how many
+    // have the relation on both sides, and how many show each level. Counts,
+    // summed in chunk order: the same whatever the threads.
+    struct Counts {
+        uint64_t n[2][2][RELATIONS][REL_LEVELS];  ///< [pool][stratum][relation][level]; level 0: all
+    };
+    auto parts = run_in_chunks<Counts>(pairs.size(), [&](size_t begin, size_t end,
+                                                          std::vector<Counts>* out) {
+        Counts c{};
+        for (size_t i = begin; i < end; ++i) {
+            const MatchPair& p = pairs[i];
+            size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
+            bool same = m.of1[a] == p.b;
+            bool apart = !same && m.of1[a] >= 0 && m.of2[b] >= 0 && own_score(p) >= rivalScore;
+            if (!same && !apart)
+                continue;
+            Levels l = relation_levels(r1.lists, r2.lists, p, parentsDiffer[i], m);
+            auto& n = c.n[same ? 0 : 1][stratum_of(p)];
+            for (int r = 0; r < RELATIONS; ++r) {
+                if (l.of[r] == REL_NONE)
+                    continue;
+                ++n[r][0];
+                ++n[r][l.of[r]];
+            }
+        }
+        out->push_back(c);
+    });
+    Counts total{};
+    for (const auto& part : parts)
+        for (const Counts& c : part)
+            for (int pool = 0; pool < 2; ++pool)
+                for (int stratum = 0; stratum < 2; ++stratum)
+                    for (int r = 0; r < RELATIONS; ++r)
+                        for (int l = 0; l < REL_LEVELS; ++l)
+                            total.n[pool][stratum][r][l] += c.n[pool][stratum][r][l];
+    // Persons of one tree only have namesakes in the other whose spouses
+    // are mostly not matched either; the pairs of two persons matched
+    // elsewhere, whose spouses are, hardly show them. So the share of
+    // unlinked spouses among strangers is also taken from two persons at
+    // random: one minus the chance that both have a spouse matched.
+    double linked[2] = {};
+    for (int side = 0; side < 2; ++side) {
+        const RelativeLists& r = side == 0 ? r1.lists : r2.lists;
+        const std::vector<int32_t>& to = side == 0 ? m.of1 : m.of2;
+        uint64_t have = 0, matched = 0;
+        for (size_t i = 0; i + 1 < r.spouseBegin.size(); ++i) {
+            if (r.spouseBegin[i] == r.spouseBegin[i + 1])
+                continue;
+            ++have;
+            for (uint32_t k = r.spouseBegin[i]; k < r.spouseBegin[i + 1]; ++k)
+                if (to[static_cast<size_t>(r.spouses[k])] >= 0) {
+                    ++matched;
+                    break;
+                }
+        }
+        linked[side] = have ? static_cast<double>(matched) / static_cast<double>(have) : 0.0;
+    }
+    RelationalWeights w = match_prior_relational_weights();
+    bool show = std::getenv("MATCH_MODEL") != nullptr;
+    for (int stratum = 0; stratum < 2; ++stratum)
+        for (int r = 0; r < RELATIONS; ++r) {
+            const LevelPrior* prior = r == RELATION_SPOUSE ? SPOUSE_PRIORS
+                                      : r == RELATION_CHILD ? CHILD_PRIORS
+                                                            : PARENT_PRIORS;
+            const auto& same = total.n[0][stratum][r];
+            const auto& apart = total.n[1][stratum][r];
+            bool learn = same[0] >= RELATION_MIN_PAIRS && apart[0] >= RELATION_MIN_PAIRS;
+            for (int l = 1; l < REL_LEVELS; ++l) {
+                if (prior[l].m == 0.0 || !learn)
+                    continue;
+                double u0 = prior[l].m / std::exp2(prior[l].weight);
+                double mShare = (static_cast<double>(same[l]) + RELATION_PRIOR_PAIRS * prior[l].m)
+                                / (static_cast<double>(same[0]) + RELATION_PRIOR_PAIRS);
+                double uShare = (static_cast<double>(apart[l]) + RELATION_PRIOR_PAIRS * u0)
+                                / (static_cast<double>(apart[0]) + RELATION_PRIOR_PAIRS);
+                if (r == RELATION_SPOUSE && l == REL_UNLINKED)
+                    uShare = std::max(uShare, 1.0 - linked[0] * linked[1]);
+                // Agreement is never evidence against, anything else never
+                // evidence for.
+                bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3;
+                double x = std::log2(mShare / uShare);
+                w.weight[stratum][r][l] = agree ? std::clamp(x, 0.0, RELATION_WEIGHT_MAX)
+                                                : std::clamp(x, -RELATION_WEIGHT_MAX, 0.0);
+            }
+            // More matched children never weigh less than fewer.
+            auto& child = w.weight[stratum][r];
+            if (r == RELATION_CHILD) {
+                child[REL_AGREE_2] = std::max(child[REL_AGREE_2], child[REL_AGREE]);
+                child[REL_AGREE_3] = std::max(child[REL_AGREE_3], child[REL_AGREE_2]);
+            }
+            if (show) {
+                static const char* const names[RELATIONS] = {"father", "mother", "spouse", "children"};
+                std::fprintf(stderr, "relation %s%s: pairs %llu/%llu;", names[r],
+                             stratum ? " (given names conflict)" : "",
+                             static_cast<unsigned long long>(same[0]),
+                             static_cast<unsigned long long>(apart[0]));
+                for (int l = 1; l < REL_LEVELS; ++l)
+                    if (prior[l].m != 0.0)
+                        std::fprintf(stderr, " %d: %llu/%llu %.2f", l,
+                                     static_cast<unsigned long long>(same[l]),
+                                     static_cast<unsigned long long>(apart[l]), child[l]);
+                std::fprintf(stderr, "\n");
+            }
+        }
+    return w;
+}
+
+std::vector<MatchPair> match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
+                             std::vector<MatchPair>* pairList,
+                             const std::vector<uint8_t>& parentsDiffer,
+                             const RelationalWeights& weights,
+                             std::vector<MatchPair> chosen, int threshold)
 {
     std::vector<MatchPair>& pairs = *pairList;
     size_t n1 = r1.lists.father.size(), n2 = r2.lists.father.size();
     std::vector<char> dirty1(n1), dirty2(n2);
-    // Before the first round nobody is matched: every pair's relational
-    // evidence is 0, what relational_evidence gives for no matches.
-    Matching was{std::vector<int32_t>(n1, -1),
-                 std::vector<int32_t>(n2, -1)};
+    // Every pair's relational evidence from the assignment the rounds start
+    // with; the first round then recomputes nothing and assigns. (300 000
+    // persons per side: starting from nobody matched, the first round
+    // recomputed most pairs again, 0.1 s of each call, timed around it.)
+    Matching was = matching_of(chosen, n1, n2, threshold);
+    run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
+        for (size_t i = begin; i < end; ++i) {
+            MatchPair& p = pairs[i];
+            p.relational = static_cast<float>(
+                relational_evidence(r1.lists, r2.lists, p, parentsDiffer[i], weights, was));
+            p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
+        }
+    });
     std::vector<MatchPair> before;  // the assignment two rounds back
     bool endNext = false;
     for (int round = 0; round < REL_MAX_ROUNDS; ++round) {
@@ -260,7 +494,8 @@ void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
                 MatchPair& p = pairs[i];
                 if (!dirty1[static_cast<size_t>(p.a)] && !dirty2[static_cast<size_t>(p.b)])
                     continue;
-                p.relational = static_cast<float>(relational_evidence(r1.lists, r2.lists, p, m));
+                p.relational = static_cast<float>(
+                    relational_evidence(r1.lists, r2.lists, p, parentsDiffer[i], weights, m));
                 p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
             }
         });
@@ -285,4 +520,5 @@ void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
             endNext = true;
         }
     }
+    return chosen;
 }

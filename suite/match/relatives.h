@@ -2,7 +2,10 @@
 //
 // A pair gains when the fathers, mothers, spouses or children of its two
 // persons are matched to each other, and loses when they are matched to
-// somebody else. Which relatives are matched depends on the assignment,
+// somebody else, when its parents have other names, or when both trees name
+// a relative and the two are not linked. What each weighs is learned from
+// the two databases on every run (match_relational_weights), today's
+// constants being the priors a small database keeps. Which relatives are matched depends on the assignment,
 // which depends on the scores: the rounds recompute the relational evidence
 // from the assignment and assign again until the assignment is stable (or
 // alternates, or a bound of rounds is reached). Deterministic: each round
@@ -45,9 +48,57 @@ struct MatchRelatives {
 };
 MatchRelatives match_relatives(const Database& db);
 
+// For each pair, the parents that both trees name with given names that
+// differ (match_compare_given gives "different names": not a variant, a
+// nickname, a typo or another of their names): bit 1 the fathers, bit 2
+// the mothers. Such parents, unless matched to each other after all, say
+// the two are of different families (cousins of one name).
+inline constexpr uint8_t MATCH_FATHERS_DIFFER = 1, MATCH_MOTHERS_DIFFER = 2;
+std::vector<uint8_t> match_parents_differ(const Database& d1, const Database& d2,
+                                          const MatchRelatives& r1, const MatchRelatives& r2,
+                                          const std::vector<MatchPair>& pairs);
+
+// The relations a pair's evidence reads, and the level of each under an
+// assignment: none (either tree names no such relative), agree (matched to
+// each other; for children, one, two, or three and more of them), elsewhere
+// (both trees name them and they are matched to other persons), names
+// differ (parents of given names that differ, not matched to each other),
+// unlinked (both trees name them, not matched to each other otherwise).
+enum Relation : uint8_t { RELATION_FATHER, RELATION_MOTHER, RELATION_SPOUSE, RELATION_CHILD, RELATIONS };
+enum RelationLevel : uint8_t {
+    REL_NONE, REL_AGREE, REL_ELSEWHERE, REL_NAMES_DIFFER, REL_UNLINKED, REL_AGREE_2, REL_AGREE_3,
+    REL_LEVELS,
+};
+
+// What each level of each relation weighs (bits), apart for pairs whose
+// given names conflict (stratum 1: siblings share their parents, a man's
+// two wives their husband) and the others (stratum 0). REL_NONE weighs 0.
+struct RelationalWeights {
+    double weight[2][RELATIONS][REL_LEVELS];
+};
+// The priors: the weights a database too small to learn from is matched
+// with.
+const RelationalWeights& match_prior_relational_weights();
+// The weights estimated from the pairs: log2(m / u) of each level, m being
+// how often the pairs of the assignment chosen (at threshold or more) show
+// it, u how often the pairs of two persons each matched to somebody else
+// (namesakes blocking brought together, surely not one person) with an own
+// score of rivalScore or more do, among
+// pairs whose two trees both name that relative; drawn towards the priors,
+// which stand where either kind of pair is too few.
+// Agreement never weighs less than 0, the other levels never more.
+RelationalWeights match_relational_weights(const MatchRelatives& r1, const MatchRelatives& r2,
+                                           const std::vector<MatchPair>& pairs,
+                                           const std::vector<uint8_t>& parentsDiffer,
+                                           const std::vector<MatchPair>& chosen, int threshold,
+                                           int rivalScore);
+
 // The relational rounds over pairs (their relational evidence and score
 // rewritten), starting from the assignment chosen (pairs at threshold or
-// more count as matched).
-void match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
-                             std::vector<MatchPair>* pairs, std::vector<MatchPair> chosen,
+// more count as matched); the assignment they end with. parentsDiffer:
+// match_parents_differ of the pairs.
+std::vector<MatchPair> match_relational_rounds(const MatchRelatives& r1, const MatchRelatives& r2,
+                             std::vector<MatchPair>* pairs,
+                             const std::vector<uint8_t>& parentsDiffer,
+                             const RelationalWeights& weights, std::vector<MatchPair> chosen,
                              int threshold);
