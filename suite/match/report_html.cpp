@@ -332,66 +332,71 @@ void html_data(const Database& d1, const Database& d2, const std::vector<MatchPa
     // pair (-1 when none), or else the id its matched counterpart has in the
     // other database, where it is no relative of this pair (0 when none).
     // Found on the workers with person indices (0.1 s on one thread for
-    // 80 907 pairs), then turned into rows in pair order.
+    // 80 907 pairs), then turned into rows in pair order. A chunk's pairs keep
+    // theirs in one list (a list of each pair's own took 0.05 s to free at
+    // 300 000 persons per side).
     struct Found {
-        std::vector<int32_t> one, two;  ///< role, person, joined person or -1, id elsewhere or 0
-        uint32_t conflicts;
+        std::vector<int32_t> entries;  ///< role, person, joined person or -1, id elsewhere or 0
+        std::vector<uint32_t> at;      ///< by pair: where database 1's relatives begin, then 2's; one more at the end
+        std::vector<uint32_t> conflicts;
     };
     auto found = run_in_chunks<Found>(
         ordered.size(), [&](size_t begin, size_t end, std::vector<Found>* result) {
             std::vector<MatchRelative> r1, r2;
+            Found f;
+            auto list = [&f](const std::vector<MatchRelative>& ours,
+                             const std::vector<MatchRelative>& theirs,
+                             const std::vector<int32_t>& link, const Database& other) {
+                f.at.push_back(static_cast<uint32_t>(f.entries.size()));
+                for (const MatchRelative& r : ours) {
+                    int32_t to = link[static_cast<size_t>(r.person)];
+                    bool joined = to >= 0 && match_has_relative(theirs, to);
+                    f.entries.insert(f.entries.end(),
+                                     {static_cast<int32_t>(r.role), r.person, joined ? to : -1,
+                                      !joined && to >= 0 ? other.persons[static_cast<size_t>(to)].id
+                                                         : 0});
+                }
+            };
             for (size_t k = begin; k < end; ++k) {
                 const MatchPair& p = ordered[k];
                 match_relatives_of(d1, p.a, &r1);
                 match_relatives_of(d2, p.b, &r2);
-                auto list = [](const std::vector<MatchRelative>& ours,
-                               const std::vector<MatchRelative>& theirs,
-                               const std::vector<int32_t>& link, const Database& other,
-                               std::vector<int32_t>* out) {
-                    for (const MatchRelative& r : ours) {
-                        int32_t to = link[static_cast<size_t>(r.person)];
-                        bool joined = to >= 0 && match_has_relative(theirs, to);
-                        out->insert(out->end(),
-                                    {static_cast<int32_t>(r.role), r.person, joined ? to : -1,
-                                     !joined && to >= 0 ? other.persons[static_cast<size_t>(to)].id
-                                                        : 0});
-                    }
-                };
-                Found f;
-                list(r1, r2, of1, d2, &f.one);
-                list(r2, r1, of2, d1, &f.two);
-                f.conflicts = p.conflicts & ((1u << MATCH_FIELD_COUNT) - 1);  // fields only
+                list(r1, r2, of1, d2);
+                list(r2, r1, of2, d1);
+                uint32_t conflicts = p.conflicts & ((1u << MATCH_FIELD_COUNT) - 1);  // fields only
                 int32_t f1 = match_father(d1, p.a), f2 = match_father(d2, p.b);
                 int32_t m1 = match_mother(d1, p.a), m2 = match_mother(d2, p.b);
                 if (f1 >= 0 && f2 >= 0 && of1[static_cast<size_t>(f1)] != f2)
-                    f.conflicts |= CONFLICT_FATHER;
+                    conflicts |= CONFLICT_FATHER;
                 if (m1 >= 0 && m2 >= 0 && of1[static_cast<size_t>(m1)] != m2)
-                    f.conflicts |= CONFLICT_MOTHER;
-                result->push_back(std::move(f));
+                    conflicts |= CONFLICT_MOTHER;
+                f.conflicts.push_back(conflicts);
             }
+            f.at.push_back(static_cast<uint32_t>(f.entries.size()));
+            result->push_back(std::move(f));
         },
         REPORT_CHUNK);
+    // The relatives of pair k on one side, as entries from begin to end.
+    auto relatives_of_pair = [&found](size_t k, bool first) {
+        const Found& f = found[k / REPORT_CHUNK][0];
+        const uint32_t* at = f.at.data() + 2 * (k % REPORT_CHUNK) + (first ? 0 : 1);
+        return std::make_pair(f.entries.data() + at[0], f.entries.data() + at[1]);
+    };
     // The rows of the relatives, numbered in pair order (database 1's
     // relatives of a pair, then database 2's), as the data lists them.
-    std::vector<const Found*> byPair;
-    byPair.reserve(ordered.size());
-    for (const auto& chunk : found)
-        for (const Found& f : chunk)
-            byPair.push_back(&f);
     std::vector<uint32_t> conflicts(ordered.size());
     for (size_t k = 0; k < ordered.size(); ++k) {
-        const Found& f = *byPair[k];
-        for (size_t i = 0; i + 3 < f.one.size(); i += 4) {
-            t1.add(f.one[i + 1]);
-            if (f.one[i + 2] >= 0)
-                t2.add(f.one[i + 2]);
+        for (int side = 0; side < 2; ++side) {
+            PersonTable* mine = side == 0 ? &t1 : &t2;
+            PersonTable* other = side == 0 ? &t2 : &t1;
+            auto [begin, end] = relatives_of_pair(k, side == 0);
+            for (const int32_t* e = begin; e != end; e += 4) {
+                mine->add(e[1]);
+                if (e[2] >= 0)
+                    other->add(e[2]);
+            }
         }
-        for (size_t i = 0; i + 3 < f.two.size(); i += 4) {
-            t2.add(f.two[i + 1]);
-            if (f.two[i + 2] >= 0)
-                t1.add(f.two[i + 2]);
-        }
-        conflicts[k] = f.conflicts;
+        conflicts[k] = found[k / REPORT_CHUNK][0].conflicts[k % REPORT_CHUNK];
     }
     // The pairs of each pair person's row, in pair order (a person of
     // several pairs lists the relatives of each in turn).
@@ -415,26 +420,23 @@ void html_data(const Database& d1, const Database& d2, const std::vector<MatchPa
     PairsOfRows rel2 = pairs_of_rows(pairPersons2, t2, false);
     // One relative as the data gives it: role, row, row joined to or -1, id
     // elsewhere or 0.
-    auto relatives_text = [&byPair](const PairsOfRows& of, size_t r, bool first,
-                                    const PersonTable& mine, const PersonTable& other,
-                                    std::string* text) {
+    auto relatives_text = [&relatives_of_pair](const PairsOfRows& of, size_t r, bool first,
+                                               const PersonTable& mine, const PersonTable& other,
+                                               std::string* text) {
         bool any = false;
         for (uint32_t at = of.start[r]; at < of.start[r + 1]; ++at) {
-            const Found& f = *byPair[of.pairs[at]];
-            const std::vector<int32_t>& entries = first ? f.one : f.two;
-            for (size_t i = 0; i + 3 < entries.size(); i += 4) {
+            auto [begin, end] = relatives_of_pair(of.pairs[at], first);
+            for (const int32_t* e = begin; e != end; e += 4) {
                 if (any)
                     text->push_back(',');
                 any = true;
-                append_number(text, entries[i]);
+                append_number(text, e[0]);
                 text->push_back(',');
-                append_number(text, mine.row[static_cast<size_t>(entries[i + 1])]);
+                append_number(text, mine.row[static_cast<size_t>(e[1])]);
                 text->push_back(',');
-                append_number(text, entries[i + 2] >= 0
-                                        ? other.row[static_cast<size_t>(entries[i + 2])]
-                                        : -1);
+                append_number(text, e[2] >= 0 ? other.row[static_cast<size_t>(e[2])] : -1);
                 text->push_back(',');
-                append_number(text, entries[i + 3]);
+                append_number(text, e[3]);
             }
         }
     };
