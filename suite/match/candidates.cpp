@@ -269,6 +269,8 @@ constexpr size_t MODEL_SAMPLE_PERSONS = 4000;
 constexpr size_t MODEL_SAMPLE_PAIRS = 250000;
 // Random pairs for u.
 constexpr size_t MODEL_RANDOM_PAIRS = 30000;
+// Pairs of each kind of namesakes for their u (match_namesake_outcomes).
+constexpr size_t MODEL_NAMESAKE_PAIRS = 15000;
 
 // What a candidate pass reads: the databases, the index of database 1, the
 // numbered names and the score cards.
@@ -473,7 +475,9 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
         random.insert(random.end(), part.begin(), part.end());
     randomParts.clear();
     match_trace("random pairs compared");
-    *model = match_estimate_model(seen, random, d1.persons.size(), d2.persons.size(),
+    NamesakeOutcomes namesakes = match_namesake_outcomes(d1, d2, MODEL_NAMESAKE_PAIRS);
+    match_trace("namesakes compared");
+    *model = match_estimate_model(seen, random, namesakes, d1.persons.size(), d2.persons.size(),
                                   static_cast<double>(d2.persons.size())
                                       / static_cast<double>(std::max<size_t>(covered, 1)),
                                   match_prior_model());
@@ -488,7 +492,11 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             std::fprintf(stderr, "field %d:", f);
             for (int l = 1; l < MODEL_LEVELS; ++l)
                 if (model->m[f][l] > 0)
-                    std::fprintf(stderr, " %d:%.1f(%.3f/%.4f)", l, model->weight[f][l], model->m[f][l], model->u[f][l]);
+                    std::fprintf(stderr, " %d:%.1f|%.1f|%.1f|%.1f(%.3f/%.4f)", l, model->weight[f][l],
+                                 model->weightNamed[NAMES_BOTH][f][l],
+                                 model->weightNamed[NAMES_SURNAME][f][l],
+                                 model->weightNamed[NAMES_GIVEN][f][l], model->m[f][l],
+                                 model->u[f][l]);
             std::fprintf(stderr, "\n");
         }
     }

@@ -1,6 +1,8 @@
 // The estimation of the model from the two databases (model.h): u from
-// random pairs, m and the number of true pairs by expectation-maximisation
-// over a sample of the candidates, one person at most one other's.
+// random pairs, u between those who share names from such pairs of one
+// database, m and the number of true pairs by expectation-maximisation over
+// a sample of the candidates, one person at most one other's.
+#include "block.h"
 #include "model.h"
 #include "workers.h"
 
@@ -17,6 +19,9 @@ constexpr double PRIOR_PAIRS_MATCH = 50.0;
 // that a database too small to give many pairs keeps near it (among the
 // random pairs of small databases the true ones weigh too).
 constexpr double PRIOR_PAIRS_RANDOM = 1000.0;
+// uNamed comes from pairs of namesakes: the u of random pairs counts for
+// this many of them.
+constexpr double PRIOR_PAIRS_NAMESAKES = 200.0;
 // Rounds of expectation-maximisation: the estimates settle within a few
 // dozen.
 constexpr int EM_ROUNDS = 40;
@@ -34,7 +39,8 @@ constexpr double MAX_TRUE_SHARE = 0.9;
 // ---- Estimation ----
 
 MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
-                                const std::vector<PairOutcomes>& random, size_t persons1,
+                                const std::vector<PairOutcomes>& random,
+                                const NamesakeOutcomes& namesakes, size_t persons1,
                                 size_t persons2, double sampleScale,
                                 const MatchModel& prior)
 {
@@ -62,6 +68,30 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
             double pu = uPrior > 0 ? prior.u[f][l] / uPrior : 0.0;
             model.u[f][l] = std::max(MIN_PROBABILITY, (uCount[f][l] + PRIOR_PAIRS_RANDOM * pu)
                                                           / (uTotal[f] + PRIOR_PAIRS_RANDOM));
+        }
+    }
+    // uNamed: the same among those who share names, drawn towards u (a
+    // database with few of them keeps to u).
+    for (int c = 0; c < 3; ++c) {
+        double nCount[MODEL_FIELDS][MODEL_LEVELS] = {}, nTotal[MODEL_FIELDS] = {};
+        for (const PairOutcomes& o : namesakes.of[c])
+            for (int f = 0; f < MODEL_FIELDS; ++f)
+                if (o.level[f]) {
+                    ++nCount[f][o.level[f]];
+                    ++nTotal[f];
+                }
+        for (int f = 0; f < MODEL_FIELDS; ++f) {
+            double uSum = 0.0;
+            for (int l = 1; l < MODEL_LEVELS; ++l)
+                uSum += model.u[f][l];
+            for (int l = 1; l < MODEL_LEVELS; ++l) {
+                if (prior.m[f][l] <= 0.0 && prior.u[f][l] <= 0.0)
+                    continue;
+                double pu = uSum > 0 ? model.u[f][l] / uSum : 0.0;
+                model.uNamed[c][f][l] =
+                    std::max(MIN_PROBABILITY, (nCount[f][l] + PRIOR_PAIRS_NAMESAKES * pu)
+                                                  / (nTotal[f] + PRIOR_PAIRS_NAMESAKES));
+            }
         }
     }
     match_model_weights(&model);
@@ -113,6 +143,7 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
             for (size_t i = begin; i < end; ++i) {
                 const SampledPair& p = pairs[i];
+                const auto& weight = match_field_weights(model, p.outcomes);
                 double w = priorLogit;
                 for (int f = 0; f < MODEL_FIELDS; ++f) {
                     int l = p.outcomes.level[f];
@@ -123,7 +154,7 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                     else if (f == MODEL_SURNAME && l == surnameSame)
                         w += p.surnameAgree + shift[1];
                     else
-                        w += model.weight[f][l];
+                        w += weight[f][l];
                 }
                 if (p.outcomes.lifeSpan || p.outcomes.level[MODEL_SEX] == 2)
                     w = std::min(w, -10.0);  // the hard rules: never one person here
@@ -212,3 +243,128 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
     return model;
 }
 
+
+// ---- Namesakes ----
+
+namespace {
+
+// A tree holds a person twice now and then (two records nobody merged): two
+// of one database born or died on the same day, or with the same stable
+// identifier, are taken for such a copy, not for two persons who share
+// names, and are left out of the pairs (twins too, whose days agree: that
+// leaves u of the same day among them as between persons at random).
+bool copy_of_one_person(const PairOutcomes& o)
+{
+    return o.level[MODEL_BIRTH_DATE] == DL_SAME_DAY || o.level[MODEL_DEATH_DATE] == DL_SAME_DAY
+           || o.level[MODEL_STABLE_ID] == static_cast<int>(IdOutcome::same);
+}
+
+// The persons of both databases grouped by a key of their names (keys[side]
+// by person: 0 for none), each database apart, with up to count pairs of one
+// group compared that the kind of names they share puts in names; drawn
+// evenly from all pairs of a group, or all of them where there are no more
+// than count.
+void draw_namesakes(const Database* const (&dbs)[2], const std::vector<uint64_t> (&keys)[2],
+                    MatchNames names, size_t count, uint64_t seed, std::vector<PairOutcomes>* out)
+{
+    // Each entry the database (top bit), 39 bits of the key's hash and the
+    // person (24 bits): sorted, a run of one top 40 bits is a group. A rare
+    // collision of hashes only adds a pair of strangers, whom the kind of
+    // their names then mostly leaves out. (Sorting these integers instead of
+    // records of key, database and person: 1 000 000 persons per side, the
+    // three groupings 0.25 s less.)
+    constexpr int PERSON_BITS = 24;
+    constexpr uint64_t PERSON_MASK = (uint64_t{1} << PERSON_BITS) - 1;
+    std::vector<uint64_t> entries;
+    entries.reserve(keys[0].size() + keys[1].size());
+    for (uint64_t side = 0; side < 2; ++side)
+        for (size_t i = 0; i < keys[side].size() && i <= PERSON_MASK; ++i)
+            if (keys[side][i])
+                entries.push_back(side << 63 | (keys[side][i] >> (PERSON_BITS + 1)) << PERSON_BITS | i);
+    parallel_sort(&entries, std::less<uint64_t>());
+    // Each group with the number of pairs before it, so that a pair is
+    // drawn evenly among all pairs.
+    struct Group {
+        size_t begin, size;
+        double pairsBefore;
+    };
+    std::vector<Group> groups;
+    double total = 0.0;
+    for (size_t i = 0; i < entries.size();) {
+        size_t j = i + 1;
+        while (j < entries.size() && (entries[j] >> PERSON_BITS) == (entries[i] >> PERSON_BITS))
+            ++j;
+        if (j - i >= 2) {
+            groups.push_back({i, j - i, total});
+            total += 0.5 * static_cast<double>(j - i) * static_cast<double>(j - i - 1);
+        }
+        i = j;
+    }
+    if (groups.empty() || count == 0)
+        return;
+    auto compare = [&](uint64_t x, uint64_t y, std::vector<PairOutcomes>* to) {
+        const Database& db = *dbs[x >> 63];
+        const Person& a = db.persons[x & PERSON_MASK];
+        const Person& b = db.persons[y & PERSON_MASK];
+        GivenOutcome given = match_compare_given(a, b);
+        SurnameOutcome surname = match_compare_surnames(a, b);
+        match_names_further(a, b, &given, &surname);
+        PairOutcomes o = match_outcomes_compared(a, b, given, surname);
+        if (match_names_shared(o) == names && !copy_of_one_person(o))
+            to->push_back(o);
+    };
+    if (total <= static_cast<double>(count)) {
+        for (const Group& g : groups)
+            for (size_t x = 0; x < g.size; ++x)
+                for (size_t y = x + 1; y < g.size; ++y)
+                    compare(entries[g.begin + x], entries[g.begin + y], out);
+        return;
+    }
+    auto parts = run_in_chunks<PairOutcomes>(count, [&](size_t begin, size_t end,
+                                                        std::vector<PairOutcomes>* part) {
+        for (size_t r = begin; r < end; ++r) {
+            uint64_t h = match_hash_mix(seed, r);
+            double at = static_cast<double>(h >> 11) * 0x1.0p-53 * total;
+            auto g = std::upper_bound(groups.begin(), groups.end(), at,
+                                      [](double v, const Group& x) { return v < x.pairsBefore; }) - 1;
+            uint64_t h2 = match_hash_mix(h, r);
+            size_t x = static_cast<size_t>(h2 % g->size);
+            size_t y = static_cast<size_t>(match_hash_mix(h2, r) % (g->size - 1));
+            if (y >= x)
+                ++y;
+            compare(entries[g->begin + x], entries[g->begin + y], part);
+        }
+    });
+    for (const auto& part : parts)
+        out->insert(out->end(), part.begin(), part.end());
+}
+
+}  // namespace
+
+NamesakeOutcomes match_namesake_outcomes(const Database& d1, const Database& d2, size_t count)
+{
+    const Database* const dbs[2] = {&d1, &d2};
+    // The hashes of every person's given name and surname (0: none) and of
+    // the two together, on the workers.
+    std::vector<uint64_t> given[2], surname[2], both[2];
+    for (int side = 0; side < 2; ++side) {
+        const std::vector<Person>& persons = dbs[side]->persons;
+        given[side].resize(persons.size());
+        surname[side].resize(persons.size());
+        both[side].resize(persons.size());
+        run_in_chunks<char>(persons.size(), [&](size_t begin, size_t end, std::vector<char>*) {
+            auto key = [](std::string_view t) { return t.empty() ? 0 : match_hash_text(t) | 1; };
+            for (size_t i = begin; i < end; ++i) {
+                uint64_t g = key(persons[i].givenKey), s = key(persons[i].surname);
+                given[side][i] = g;
+                surname[side][i] = s;
+                both[side][i] = g && s ? match_hash_mix(g, s) | 1 : 0;
+            }
+        });
+    }
+    NamesakeOutcomes out;
+    draw_namesakes(dbs, both, NAMES_BOTH, count, 0xC2B2AE3D27D4EB4Full, &out.of[NAMES_BOTH]);
+    draw_namesakes(dbs, surname, NAMES_SURNAME, count, 0x165667B19E3779F9ull, &out.of[NAMES_SURNAME]);
+    draw_namesakes(dbs, given, NAMES_GIVEN, count, 0x27D4EB2F165667C5ull, &out.of[NAMES_GIVEN]);
+    return out;
+}

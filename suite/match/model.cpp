@@ -11,17 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_map>
 
 // ---- Constants ----
-
-// u of a name is how often it occurs among the persons of the databases,
-// smoothed towards one in fifty as if fifty more persons had been seen: a
-// small database says little about how common a name is, a large one a lot.
-static constexpr double NAME_U_PRIOR_PERSONS = 50.0;
-// Smallest u we believe for a name: even a name carried by one person in a
-// large database can be met by chance, so no name agreement counts more.
-static constexpr double NAME_U_MIN = 1.0 / 2000.0;
 
 // Hard rules, the only limits on a score: a pair whose sexes conflict, or
 // whose life would be impossible (death long before birth, a life far too
@@ -40,82 +31,6 @@ static constexpr double DEATH_BEFORE_BIRTH = -9.0;
 // independent evidence.
 static constexpr double SECOND_EVENT_SHARE = 0.4;
 
-
-// ---- Names ----
-
-double match_agree_weight(uint32_t count, uint32_t persons)
-{
-    if (persons == 0)
-        return 0.0;
-    double u = (static_cast<double>(count) + 1.0)
-               / (static_cast<double>(persons) + NAME_U_PRIOR_PERSONS);
-    u = std::max(u, NAME_U_MIN);
-    return std::log2(MATCH_NAME_M / u);
-}
-
-NameWeights match_name_weights(const Database& db)
-{
-    std::unordered_map<std::string_view, uint32_t> given, surname;
-    for (const Person& p : db.persons) {
-        if (!p.givenKey.empty())
-            ++given[p.givenKey];
-        if (!p.surname.empty())
-            ++surname[p.surname];
-    }
-    NameWeights w;
-    uint32_t n = static_cast<uint32_t>(db.persons.size());
-    w.given.reserve(db.persons.size());
-    w.surname.reserve(db.persons.size());
-    for (const Person& p : db.persons) {
-        w.given.push_back(static_cast<float>(
-            p.givenKey.empty() ? 0.0 : match_agree_weight(given[p.givenKey], n)));
-        w.surname.push_back(static_cast<float>(
-            p.surname.empty() ? 0.0 : match_agree_weight(surname[p.surname], n)));
-        w.givenWithSurname.push_back(w.given.back());
-    }
-    return w;
-}
-
-NameWeights match_name_weights(const Database& db, const Database& other)
-{
-    std::unordered_map<std::string_view, uint32_t> given, surname;
-    for (const Database* d : {&db, &other})
-        for (const Person& p : d->persons) {
-            if (!p.givenKey.empty())
-                ++given[p.givenKey];
-            if (!p.surname.empty())
-                ++surname[p.surname];
-        }
-    std::unordered_map<std::string, uint32_t> whole;
-    auto whole_name = [](const Person& p) {
-        return std::string(p.givenKey) + '/' + std::string(p.surname);
-    };
-    for (const Database* d : {&db, &other})
-        for (const Person& p : d->persons)
-            if (!p.givenKey.empty() && !p.surname.empty())
-                ++whole[whole_name(p)];
-    NameWeights w;
-    uint32_t n = static_cast<uint32_t>(db.persons.size() + other.persons.size());
-    w.given.reserve(db.persons.size());
-    w.surname.reserve(db.persons.size());
-    w.givenWithSurname.reserve(db.persons.size());
-    for (const Person& p : db.persons) {
-        // Where two persons agree on a value, both carry it: how often it
-        // occurs among the others is its count less those two.
-        auto others = [](uint32_t count) { return count >= 2 ? count - 2 : 0; };
-        uint32_t rest = n >= 2 ? n - 2 : 0;
-        double g = p.givenKey.empty() ? 0.0 : match_agree_weight(others(given[p.givenKey]), rest);
-        double s = p.surname.empty() ? 0.0 : match_agree_weight(others(surname[p.surname]), rest);
-        double both = g;
-        if (!p.givenKey.empty() && !p.surname.empty())
-            both = std::min(g, match_agree_weight(others(whole[whole_name(p)]), rest)
-                                   + std::log2(MATCH_NAME_M) - s);
-        w.given.push_back(static_cast<float>(g));
-        w.surname.push_back(static_cast<float>(s));
-        w.givenWithSurname.push_back(static_cast<float>(both));
-    }
-    return w;
-}
 
 // ---- Levels ----
 
@@ -293,6 +208,10 @@ MatchModel make_prior_model()
             model.u[p.field + 2][p.level] = p.u;
         }
     }
+    // Until a run learns otherwise, namesakes are taken for persons at
+    // random.
+    for (auto& u : model.uNamed)
+        std::copy(&model.u[0][0], &model.u[0][0] + MODEL_FIELDS * MODEL_LEVELS, &u[0][0]);
     model.trueShare = 1.0 / PRIOR_PERSONS;
     model.priorBits = MATCH_PRIOR_BITS + std::log2(model.trueShare / (1.0 - model.trueShare));
     model.sameShift[0] = model.sameShift[1] = 0.0;  // the per-value weights as they are
@@ -304,11 +223,23 @@ MatchModel make_prior_model()
 
 void match_model_weights(MatchModel* model)
 {
+    auto weight_of = [](int level, double m, double u) {
+        return level == 0 || u <= 0.0 || m <= 0.0 ? 0.0 : std::log2(m / u);
+    };
     for (int f = 0; f < MODEL_FIELDS; ++f)
         for (int l = 0; l < MODEL_LEVELS; ++l) {
-            model->weight[f][l] = l == 0 || model->u[f][l] <= 0.0 || model->m[f][l] <= 0.0
-                                      ? 0.0
-                                      : std::log2(model->m[f][l] / model->u[f][l]);
+            model->weight[f][l] = weight_of(l, model->m[f][l], model->u[f][l]);
+            // Those who share names share more than persons at random,
+            // never less: an agreement between them counts no more than
+            // between strangers (two namesakes of one tree write their town
+            // alike where two trees would spell it apart, which would make a
+            // close spelling look rare among them).
+            for (int c = 0; c < 3; ++c) {
+                double& w = model->weightNamed[c][f][l];
+                w = weight_of(l, model->m[f][l], model->uNamed[c][f][l]);
+                if (level_sense(f, l) > 0)
+                    w = std::min(w, model->weight[f][l]);
+            }
             model->sense[f][l] = static_cast<int8_t>(level_sense(f, l));
         }
     // Another form of a name (an initial, a name of another NAME line, the
@@ -326,6 +257,10 @@ void match_model_weights(MatchModel* model)
         model->weight[MODEL_SURNAME][static_cast<int>(form)] =
             std::min(model->weight[MODEL_SURNAME][static_cast<int>(form)],
                      model->weight[MODEL_SURNAME][static_cast<int>(SurnameOutcome::close)]);
+    // The names themselves are always weighed against all persons.
+    for (auto& named : model->weightNamed)
+        for (int f : {MODEL_GIVEN, MODEL_SURNAME})
+            std::copy(model->weight[f], model->weight[f] + MODEL_LEVELS, named[f]);
 }
 
 const MatchModel& match_prior_model()
@@ -457,6 +392,21 @@ uint32_t field_bit(int field)
 
 }  // namespace
 
+MatchNames match_names_shared(const PairOutcomes& o)
+{
+    // The first given names agree, however the rest of the given names do.
+    bool given;
+    switch (static_cast<GivenOutcome>(o.level[MODEL_GIVEN])) {
+    case GivenOutcome::missing: case GivenOutcome::other: case GivenOutcome::differ:
+        given = false;
+        break;
+    default:
+        given = true;
+    }
+    bool surname = level_sense(MODEL_SURNAME, o.level[MODEL_SURNAME]) > 0;
+    return given && surname ? NAMES_BOTH : surname ? NAMES_SURNAME : given ? NAMES_GIVEN : NAMES_NEITHER;
+}
+
 PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double givenAgree,
                          double surnameAgree, double givenWithSurname)
 {
@@ -464,6 +414,7 @@ PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double 
         && o.level[MODEL_SURNAME] == static_cast<int>(SurnameOutcome::same))
         givenAgree = givenWithSurname;
     PairEvidence e{model.priorBits, 0, 0};
+    const auto& weight = match_field_weights(model, o);
     auto mark = [&e, &model](int field, int level, uint32_t bit) {
         int sense = model.sense[field][level];
         e.agrees |= sense > 0 ? bit : 0;
@@ -481,16 +432,16 @@ PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double 
         else if (f == MODEL_SURNAME && l == static_cast<int>(SurnameOutcome::same))
             e.weight += surnameAgree + model.sameShift[1];
         else
-            e.weight += model.weight[f][l];
+            e.weight += weight[f][l];
         mark(f, l, bit);
     }
     // Christening and burial beside birth and death: one record gives both,
     // so they are not independent evidence and count at a share.
     for (int k = 0; k < 2; ++k) {
         int dateField = k == 0 ? MODEL_BIRTH_DATE : MODEL_DEATH_DATE;
-        e.weight += SECOND_EVENT_SHARE * model.weight[dateField][o.secondDate[k]];
+        e.weight += SECOND_EVENT_SHARE * weight[dateField][o.secondDate[k]];
         mark(dateField, o.secondDate[k], k == 0 ? FIELD_CHR_DATE : FIELD_BURIAL_DATE);
-        e.weight += SECOND_EVENT_SHARE * model.weight[dateField + 1][o.secondPlace[k]];
+        e.weight += SECOND_EVENT_SHARE * weight[dateField + 1][o.secondPlace[k]];
         mark(dateField + 1, o.secondPlace[k], k == 0 ? FIELD_CHR_PLACE : FIELD_BURIAL_PLACE);
     }
     if (o.lifeSpan) {

@@ -58,11 +58,16 @@ inline constexpr double MATCH_PRIOR_BITS = 5.3;
 // run from the two databases (match_estimate_model): u from random pairs, m
 // and the number of true pairs by expectation-maximisation over the
 // candidates, with the values of match_prior_model as the priors a small
-// database falls back on. Agreement on a name is weighed per value: its u is
-// how often the name occurs in both databases, so a rare name counts more
-// than a common one. The score of a pair is then its chance of being one
-// person, the prior odds being the estimated number of true pairs among all
-// pairs of the two databases.
+// database falls back on. Agreement on a name is weighed per value: its u
+// is how often the name occurs in both databases, so a rare name counts more
+// than a common one. Where names of a pair agree (both, the surname only,
+// the given name only: MatchNames), the other fields are weighed against
+// different persons who share those names rather than persons at random
+// (uNamed): the names have counted already, and what their bearers share
+// beyond them (a town, a residence, a sex) is no evidence that they are one
+// person. The score of a pair is then its chance of being one person, the
+// prior odds being the estimated number of true pairs among all pairs of the
+// two databases.
 enum ModelField : uint8_t {
     MODEL_GIVEN,
     MODEL_SURNAME,
@@ -105,6 +110,15 @@ struct MatchModel {
     double m[MODEL_FIELDS][MODEL_LEVELS];
     double u[MODEL_FIELDS][MODEL_LEVELS];
     double weight[MODEL_FIELDS][MODEL_LEVELS];  ///< log2(m / u); 0 for missing
+    /// u of the fields beside the names among different persons who share
+    /// names (MatchNames: both, the surname only, the given name only). They
+    /// are not two persons at random: a family names its children after
+    /// their elders, and its members were mostly born in one parish, lived
+    /// and died there; a given name says the sex. Where a pair's names
+    /// agree so, those fields are weighed with weightNamed, log2(m / uNamed),
+    /// since the names have already counted for what their bearers share.
+    double uNamed[3][MODEL_FIELDS][MODEL_LEVELS];
+    double weightNamed[3][MODEL_FIELDS][MODEL_LEVELS];
     int8_t sense[MODEL_FIELDS][MODEL_LEVELS];   ///< the level agrees (1), conflicts (-1) or neither
     /// added to the per-value agreement weight of a name (match_agree_weight,
     /// m of 0.9) for the estimated m of the level "same"
@@ -126,14 +140,42 @@ struct SampledPair {
     float givenAgree, surnameAgree, givenWithSurname;
     int32_t a, b;  ///< the persons, by index in database 1 and 2
 };
+// Which names of a pair agree: both (the first given names, however written,
+// and the surnames), the surname only, the given name only, or neither.
+enum MatchNames : uint8_t { NAMES_BOTH, NAMES_SURNAME, NAMES_GIVEN, NAMES_NEITHER };
+MatchNames match_names_shared(const PairOutcomes& o);
+
+// Pairs of different persons who share names, by MatchNames (not
+// NAMES_NEITHER): two persons of one database with the same given name
+// (canonical form of the first) and surname, with the same surname and
+// given names that do not agree, with the same given name and surnames that
+// do not agree. A tree holds each person once, so they are different
+// persons, met as such persons are met among the candidates.
+struct NamesakeOutcomes {
+    std::vector<PairOutcomes> of[3];
+};
+// Up to count pairs of each kind, drawn evenly from all such pairs of
+// either database (all of them where there are fewer); the same databases
+// give the same pairs.
+NamesakeOutcomes match_namesake_outcomes(const Database& d1, const Database& d2, size_t count);
+
 // The model estimated from the two databases (persons1 and persons2 persons):
-// u of every level from random pairs, m and the number of true pairs by
-// expectation-maximisation over a sample of the candidate pairs (the
-// candidates of one person of database 2 in sampleScale), each drawn towards
-// prior.
+// u of every level from random pairs, uNamed from pairs of namesakes, m and
+// the number of true pairs by expectation-maximisation over a sample of the
+// candidate pairs (the candidates of one person of database 2 in
+// sampleScale), each drawn towards prior.
 MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
-                                const std::vector<PairOutcomes>& random, size_t persons1,
+                                const std::vector<PairOutcomes>& random,
+                                const NamesakeOutcomes& namesakes, size_t persons1,
                                 size_t persons2, double sampleScale, const MatchModel& prior);
+
+// The weights of the fields of a pair, by which names it shares
+// (MatchModel::weight or weightNamed).
+inline const double (&match_field_weights(const MatchModel& model, const PairOutcomes& o))[MODEL_FIELDS][MODEL_LEVELS]
+{
+    MatchNames names = match_names_shared(o);
+    return names == NAMES_NEITHER ? model.weight : model.weightNamed[names];
+}
 
 // The weight of agreement on each person's given name (canonical form) and
 // surname: rare names agreeing is stronger evidence than common ones. Taken

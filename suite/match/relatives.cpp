@@ -38,8 +38,11 @@ static constexpr LevelPrior CHILD_PRIORS[REL_LEVELS] = {
 static constexpr double RELATION_PRIOR_PAIRS = 50.0;
 // Fewer pairs than this in either pool, of a stratum and a relation, and the
 // priors stand as they are: a small database (the example trees) says too
-// little to move them.
-static constexpr uint64_t RELATION_MIN_PAIRS = 50;
+// little to move them. (Since the model weighs what namesakes share as
+// namesakes, few pairs of two persons matched elsewhere reach a probable
+// score: 3 000 persons per side give some 40 of them with spouses, 10 000
+// some 50 to 100.)
+static constexpr uint64_t RELATION_MIN_PAIRS = 25;
 // No learned weight goes beyond this, either way: a relation is one more
 // piece of evidence, never the whole of it.
 static constexpr double RELATION_WEIGHT_MAX = 8.0;

@@ -286,8 +286,12 @@ TEST(Matching, CandidatesCarryTheEvidenceOfScoringThePairAfresh)
                                          "John Henry", "Jon", "John", "Henry John", "Johann"};
     static const char* const surnames[] = {"Miller", "Muller", "Millar", "Kohn", "Cohn",
                                            "Smith", "Smyth", "", "van der Berg", "Berg"};
+    static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     auto record = [](int id, int i, int shift) {
-        // Every fourth person a made-up name of its own (Alab, Alac, ...), so
+        // Three births in four with a day: the few names and two towns make
+        // every person one of many namesakes, whom a year alone does not
+        // tell apart. Every fourth person a made-up name of its own (Alab, Alac, ...), so
         // that far more pairs of names meet than any cache keeps.
         int k = i + shift;
         std::string given = i % 4 ? std::string(givens[(i * 7 + shift) % 16])
@@ -297,6 +301,9 @@ TEST(Matching, CandidatesCarryTheEvidenceOfScoringThePairAfresh)
         std::string name = given + (surname.empty() ? "" : " /" + surname + "/");
         return indi(id, (name.empty() ? std::string() : "1 NAME " + name + "\n") + "1 SEX "
                             + (i % 3 ? "M" : "F") + "\n1 BIRT\n2 DATE "
+                            + (i % 4 != 1 ? std::to_string(1 + i % 28) + " "
+                                                  + months[(i / 28) % 12] + " "
+                                            : std::string())
                             + std::to_string(1800 + (i * 13) % 40) + "\n2 PLAC "
                             + (i % 2 ? "York" : "Yorke") + "\n");
     };
@@ -311,7 +318,9 @@ TEST(Matching, CandidatesCarryTheEvidenceOfScoringThePairAfresh)
     make_database(2, two, &d2);
     MatchModel model;
     std::vector<MatchPair> pairs = match_candidates(d1, d2, match_default_settings(), &model);
-    ASSERT_GT(pairs.size(), static_cast<size_t>(n / 2));
+    // Namesakes who share a town and a sex are weighed as namesakes: the
+    // pairs above the floor are those a day of birth or rarer names bring.
+    ASSERT_GT(pairs.size(), static_cast<size_t>(n / 8));
     NameWeights w = match_name_weights(d2, d1);
     size_t differ = 0;
     for (const MatchPair& p : pairs) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "fixture.h"
@@ -231,6 +232,10 @@ TEST(PairScore, RareNamesWeighMoreThanCommonOnes)
     EXPECT_EQ(match_agree_weight(0, 0), 0.0);
     // The smallest chance we believe in caps the weight of a unique name.
     EXPECT_EQ(match_agree_weight(1, 1000000), match_agree_weight(1, 10000000));
+    // Below that a unique name counts more the more persons there are, as
+    // the prior odds of a pair fall: a hundred times the persons, more than
+    // six bits more.
+    EXPECT_GT(match_agree_weight(1, 200000), match_agree_weight(1, 2000) + 6.0);
 }
 
 TEST(ScorePercent, IsAProbabilityInPercent)
@@ -373,4 +378,146 @@ TEST(Model, LearnsTheTruePairsFromTheDatabases)
     EXPECT_NEAR(model.u[MODEL_SEX][1], 0.5, 0.1);
     EXPECT_LT(model.weight[MODEL_GIVEN][static_cast<int>(GivenOutcome::differ)], -4.0);
     EXPECT_LT(model.weight[MODEL_SEX][2], -4.0);
+}
+
+namespace {
+
+// Persons in groups of four, each group born in its own town over a
+// century, full dates; with namesakes each group shares one given name and
+// surname (a family naming its children after their elders), without them
+// every person has names of their own.
+std::string family_records(bool namesakes)
+{
+    static const char* const stems[] = {"Ash", "Bram", "Cal", "Dun", "Els",
+                                        "Fen", "Gar", "Hol", "Ives", "Kel"};
+    static const char* const ends[] = {"by", "ford", "ham", "ton", "well",
+                                       "stead", "wick", "field", "more", "dale"};
+    static const char* const months[] = {"JAN", "MAR", "MAY", "JUL", "SEP", "NOV"};
+    auto made_up = [](int k, const char* first) {
+        return std::string(first) + static_cast<char>('a' + k % 26)
+               + static_cast<char>('a' + (k / 26) % 26) + "o";
+    };
+    std::string text;
+    for (int g = 0; g < 100; ++g)
+        for (int member = 0; member < 4; ++member) {
+            int id = g * 4 + member;
+            std::string given = made_up(namesakes ? g : id, "Al");
+            std::string surname = made_up(namesakes ? g : id, "Ber");
+            text += "0 @I" + std::to_string(id + 1) + "@ INDI\n1 NAME " + given + " /" + surname
+                    + "/\n1 SEX M\n1 BIRT\n2 DATE " + std::to_string(1 + id % 28) + " "
+                    + months[id % 6] + " " + std::to_string(1700 + 25 * member + g % 20)
+                    + "\n2 PLAC " + stems[g % 10] + ends[g / 10] + "\n";
+        }
+    return text;
+}
+
+}  // namespace
+
+// Namesakes of one family share its town and their sex: where both names of
+// a pair agree, the model weighs those fields as between namesakes, so two
+// databases full of namesakes give a pair that agrees on the names and the
+// town a far lower chance than databases of persons with names of their own.
+TEST(Model, NamesakesSharingATownGiveLowerChances)
+{
+    MatchModel models[2];
+    for (int namesakes = 0; namesakes < 2; ++namesakes) {
+        Database d1, d2;
+        std::string text = family_records(namesakes != 0);
+        make_database(1, text, &d1);
+        make_database(2, text, &d2);
+        match_candidates(d1, d2, match_default_settings(), &models[namesakes]);
+    }
+    const int same = static_cast<int>(PlaceOutcome::same);
+    // Without namesakes the weights between namesakes are those of persons
+    // at random; with them the town counts for far less, the sex for
+    // nothing.
+    EXPECT_NEAR(models[0].weightNamed[NAMES_BOTH][MODEL_BIRTH_PLACE][same],
+                models[0].weight[MODEL_BIRTH_PLACE][same], 0.05);
+    EXPECT_GT(models[1].uNamed[NAMES_BOTH][MODEL_BIRTH_PLACE][same], 0.5);
+    EXPECT_LT(models[1].weightNamed[NAMES_BOTH][MODEL_BIRTH_PLACE][same],
+              models[1].weight[MODEL_BIRTH_PLACE][same] - 3.0);
+    EXPECT_NEAR(models[1].weightNamed[NAMES_BOTH][MODEL_SEX][1], 0.0, 0.1);
+    // One person's birth in one tree, only its town in the other.
+    Database a, b;
+    make_database(1, "0 @I1@ INDI\n1 NAME Alab /Berab/\n1 SEX M\n1 BIRT\n2 DATE 1 MAR 1700\n"
+                     "2 PLAC Ashby\n", &a);
+    make_database(2, "0 @I1@ INDI\n1 NAME Alab /Berab/\n1 SEX M\n1 BIRT\n2 PLAC Ashby\n", &b);
+    double weights[2];
+    for (int k = 0; k < 2; ++k)
+        weights[k] = match_score_persons(a.persons[0], b.persons[0], 5.0, 5.0, models[k]).weight;
+    EXPECT_LT(weights[1], weights[0] - 3.0);
+    EXPECT_LT(match_score_percent(weights[1]), match_score_percent(weights[0]));
+}
+
+// Pairs of persons who share names: every pair of two persons of one
+// database with both names the same, with the surname only, with the given
+// name only; none across databases; a sample of them, the same each time,
+// where there are more.
+TEST(Model, NamesakePairsAreThoseOfOneDatabase)
+{
+    Database d1, d2;
+    make_database(1, "0 @I1@ INDI\n1 NAME John /Smith/\n1 BIRT\n2 PLAC York\n"
+                     "0 @I2@ INDI\n1 NAME John /Smith/\n1 BIRT\n2 PLAC York\n"
+                     "0 @I3@ INDI\n1 NAME John /Smith/\n1 BIRT\n2 PLAC Leeds\n"
+                     "0 @I4@ INDI\n1 NAME John\n1 BIRT\n2 PLAC York\n"
+                     "0 @I5@ INDI\n1 NAME Mary /Smith/\n1 BIRT\n2 PLAC York\n", &d1);
+    make_database(2, "0 @I1@ INDI\n1 NAME Mary /Smith/\n1 BIRT\n2 PLAC York\n"
+                     "0 @I2@ INDI\n1 NAME Mary /Smith/\n1 BIRT\n2 PLAC Hull\n"
+                     "0 @I3@ INDI\n1 NAME John /Smith/\n1 BIRT\n2 PLAC York\n", &d2);
+    const int same = static_cast<int>(PlaceOutcome::same);
+    const int differ = static_cast<int>(PlaceOutcome::differ);
+    struct Case {
+        MatchNames names;
+        std::map<int, int> places;  // birth place outcome: pairs
+    };
+    const Case cases[] = {
+        // John Smith thrice in database 1 (York with York, York with Leeds
+        // twice), Mary Smith twice in database 2 (York with Hull).
+        {NAMES_BOTH, {{same, 1}, {differ, 3}}},
+        // The Smiths of database 1: John with Mary thrice (York with York
+        // twice, Leeds with York); of database 2, Mary with John twice.
+        {NAMES_SURNAME, {{same, 3}, {differ, 2}}},
+        // John without a surname with each John Smith of database 1.
+        {NAMES_GIVEN, {{same, 2}, {differ, 1}}},
+    };
+    NamesakeOutcomes all = match_namesake_outcomes(d1, d2, 100);
+    for (const Case& c : cases) {
+        std::map<int, int> places;
+        for (const PairOutcomes& o : all.of[c.names]) {
+            EXPECT_EQ(match_names_shared(o), c.names);
+            ++places[o.level[MODEL_BIRTH_PLACE]];
+        }
+        EXPECT_EQ(places, c.places) << static_cast<int>(c.names);
+    }
+    NamesakeOutcomes some = match_namesake_outcomes(d1, d2, 3);
+    NamesakeOutcomes again = match_namesake_outcomes(d1, d2, 3);
+    ASSERT_EQ(some.of[NAMES_BOTH].size(), 3u);
+    for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(some.of[c].size(), again.of[c].size());
+        for (size_t i = 0; i < some.of[c].size(); ++i)
+            EXPECT_EQ(std::memcmp(&some.of[c][i], &again.of[c][i], sizeof some.of[c][i]), 0);
+    }
+    NamesakeOutcomes none = match_namesake_outcomes(d1, d2, 0);
+    for (const auto& of : none.of)
+        EXPECT_TRUE(of.empty());
+    // One person entered twice in one tree (the same day of birth, of death,
+    // the same stable identifier) is no pair of namesakes; another year is.
+    struct Copy {
+        const char* second;  // the other John Smith's events
+        size_t pairs;
+    };
+    const Copy copies[] = {
+        {"1 BIRT\n2 DATE 3 MAR 1850\n2 PLAC York\n", 0},
+        {"1 DEAT\n2 DATE 9 JUN 1901\n", 0},
+        {"1 _UID 7A1B2C3D4E5F60718293A4B5C6D7E8F9\n", 0},
+        {"1 BIRT\n2 DATE 3 MAR 1851\n2 PLAC York\n", 1},
+    };
+    for (const Copy& c : copies) {
+        Database one, other;
+        make_database(1, "0 @I1@ INDI\n1 NAME John /Smith/\n1 BIRT\n2 DATE 3 MAR 1850\n2 PLAC York\n"
+                         "1 DEAT\n2 DATE 9 JUN 1901\n1 _UID 7A1B2C3D4E5F60718293A4B5C6D7E8F9\n"
+                         "0 @I2@ INDI\n1 NAME John /Smith/\n" + std::string(c.second), &one);
+        make_database(2, "0 @I1@ INDI\n1 NAME Mary /Brown/\n", &other);
+        EXPECT_EQ(match_namesake_outcomes(one, other, 100).of[NAMES_BOTH].size(), c.pairs) << c.second;
+    }
 }
