@@ -121,6 +121,12 @@ int platform_atomic_open(const char* path, const char* temp, PlatformAtomicFile*
 // path as it was.
 int platform_atomic_commit(PlatformAtomicFile* file);
 
+// Flushes the stream and starts writing what it holds to the disk without
+// waiting for it: a writer of a large file calls it now and then, so that the
+// disk works while it makes the rest and the commit waits less. Nothing is
+// durable before the commit. 0 on success; -1 with errno set.
+int platform_atomic_write_back(PlatformAtomicFile* file);
+
 // Closes the stream and removes temp; path stays as it was.
 void platform_atomic_abandon(PlatformAtomicFile* file);
 

@@ -104,6 +104,24 @@ int platform_atomic_commit(PlatformAtomicFile* file)
     return sync_directory(parent_of(file->path));
 }
 
+int platform_atomic_write_back(PlatformAtomicFile* file)
+{
+    if (file == nullptr || file->stream == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (std::fflush(file->stream) != 0)
+        return -1;
+#ifdef __linux__
+    // A hint: where the file system cannot take it, the commit's sync does
+    // all the writing as before.
+    if (sync_file_range(fileno(file->stream), 0, 0, SYNC_FILE_RANGE_WRITE) != 0
+        && errno != ENOSYS && errno != EINVAL && errno != ESPIPE)
+        return -1;
+#endif
+    return 0;
+}
+
 void platform_atomic_abandon(PlatformAtomicFile* file)
 {
     if (file == nullptr || file->stream == nullptr)

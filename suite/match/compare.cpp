@@ -303,6 +303,30 @@ static bool has_bit(uint16_t bits, uint8_t bit)
     return bit < 16 && (bits >> bit) & 1;
 }
 
+// The first two letters of a person's given names (0 past the first word)
+// and of its surname, as MatchFurtherInputs holds them.
+static void given_letters(const Person& p, char* out)
+{
+    for (size_t k = 0; k < 2; ++k)
+        out[k] = k < p.given.size() && p.given[k] != ' ' ? p.given[k] : 0;
+}
+
+static void surname_letters(const Person& p, char* out)
+{
+    for (size_t k = 0; k < 2; ++k)
+        out[k] = k < p.surname.size() ? p.surname[k] : 0;
+}
+
+static uint16_t other_bits(const Person& p)
+{
+    uint16_t bits = 0;
+    any_part(p.otherSurnames(), [&](std::string_view s) {
+        bits = static_cast<uint16_t>(bits | (1u << name_bit(s)));
+        return false;
+    });
+    return bits;
+}
+
 MatchFurtherInputs match_names_further_inputs(const Person& p)
 {
     MatchFurtherInputs in{};
@@ -311,15 +335,10 @@ MatchFurtherInputs match_names_further_inputs(const Person& p)
                                    | (p.alternates().empty() ? 0 : FURTHER_ALTERNATES)
                                    | (p.otherSurnames().empty() ? 0 : FURTHER_OTHER_SURNAMES)
                                    | (p.territorial ? FURTHER_TERRITORIAL : 0));
-    for (size_t k = 0; k < 2; ++k) {
-        in.given[k] = k < p.given.size() && p.given[k] != ' ' ? p.given[k] : 0;
-        in.surname[k] = k < p.surname.size() ? p.surname[k] : 0;
-    }
+    given_letters(p, in.given);
+    surname_letters(p, in.surname);
     in.surnameBit = name_bit(p.surname);
-    any_part(p.otherSurnames(), [&](std::string_view s) {
-        in.otherBits = static_cast<uint16_t>(in.otherBits | (1u << name_bit(s)));
-        return false;
-    });
+    in.otherBits = other_bits(p);
     return in;
 }
 
@@ -351,11 +370,39 @@ bool match_names_further_may_apply(const MatchFurtherInputs& x, const MatchFurth
            || (((a | b) & FURTHER_TERRITORIAL) && surnameDiffers);
 }
 
+bool match_names_further_may_apply(const Person& a, const Person& b, GivenOutcome given,
+                                   SurnameOutcome surname)
+{
+    // The tests of the inputs' version, one at a time, the cheap ones
+    // first: most persons have no other forms, and their names' letters are
+    // read only for the last test.
+    bool surnameDiffers = surname == SurnameOutcome::differ;
+    if ((a.territorial || b.territorial) && surnameDiffers)
+        return true;
+    if ((a.givenSkeleton().empty() != b.givenSkeleton().empty() || !a.alternates().empty()
+         || !b.alternates().empty())
+        && given_open(given))
+        return true;  // givenMayChange; false from here on
+    if (a.surnameSkeleton().empty() != b.surnameSkeleton().empty() && surnameDiffers)
+        return true;
+    if ((surnameDiffers || surname == SurnameOutcome::missing) && given != GivenOutcome::differ
+        && ((!a.otherSurnames().empty() && has_bit(other_bits(a), name_bit(b.surname)))
+            || (!b.otherSurnames().empty() && has_bit(other_bits(b), name_bit(a.surname)))))
+        return true;
+    if (given != GivenOutcome::differ || !surnameDiffers)
+        return false;
+    char givenA[2], givenB[2], surnameA[2], surnameB[2];
+    given_letters(a, givenA);
+    given_letters(b, givenB);
+    surname_letters(a, surnameA);
+    surname_letters(b, surnameB);
+    return may_be_alike(givenA, surnameB) && may_be_alike(givenB, surnameA);
+}
+
 void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
                          SurnameOutcome* surname)
 {
-    if (!match_names_further_may_apply(match_names_further_inputs(a), match_names_further_inputs(b),
-                                       *given, *surname))
+    if (!match_names_further_may_apply(a, b, *given, *surname))
         return;
     // A name in Hebrew or Arabic script against a romanisation: the folded
     // letters differ, the consonants may agree.

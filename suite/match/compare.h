@@ -189,6 +189,10 @@ struct MatchFurtherInputs {
 MatchFurtherInputs match_names_further_inputs(const Person& p);
 bool match_names_further_may_apply(const MatchFurtherInputs& a, const MatchFurtherInputs& b,
                                    GivenOutcome given, SurnameOutcome surname);
+// The same answer from the persons themselves, reading of them only what
+// it needs (match_names_further asks it first).
+bool match_names_further_may_apply(const Person& a, const Person& b, GivenOutcome given,
+                                   SurnameOutcome surname);
 
 // Given name and surname swapped between the two sides: the first given name
 // of each is the other's surname (folded, exactly or within one slip).

@@ -82,7 +82,16 @@ bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
     ordered.insert(ordered.end(), probable.begin(), probable.end());
     // Each row appended in place: the rows of a large match are many, and
     // building each field as a string of its own cost most of their time.
-    std::string life;
+    // The disk takes what is written every few megabytes, while the rest is
+    // formatted (platform_atomic_write_back).
+    long writtenBack = 0;
+    auto write_back = [&] {
+        long at = std::ftell(f);
+        if (at - writtenBack >= WRITE_BACK_BYTES) {
+            platform_atomic_write_back(&out->file);
+            writtenBack = at;
+        }
+    };
     put_pairs(f, ordered, [&](const MatchPair& pair, std::string* row) {
         const Person& a = d1.persons[static_cast<size_t>(pair.a)];
         const Person& b = d2.persons[static_cast<size_t>(pair.b)];
@@ -105,7 +114,7 @@ bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
         }
         row->push_back('\n');
         return true;
-    });
+    }, write_back);
     if (std::ferror(f) != 0) {
         *error = out->temp + ": " + std::strerror(errno);
         platform_atomic_abandon(&out->file);

@@ -277,29 +277,45 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
     });
     current_pool()->destroy();  // empties this thread's arena
     set_current_pool(saved);
-    // The caches go on the workers, the families of each database are joined
-    // and linked beside them (100 000 persons per side: 0.04 s for dropping
-    // the caches on one thread, and 0.02 s for the joins after it).
+    // The caches go on the workers; the families of each database are joined
+    // and linked beside them, and their ids checked beside that (100 000
+    // persons per side: 0.04 s for dropping the caches on one thread, and
+    // 0.02 s for the joins after it). The joins and the checks are the
+    // first jobs: taken after the caches, they waited for threads to drop
+    // them (300 000 persons per side: 0.11 s).
     size_t caches = shares.size() * 2;
-    WorkerPool::instance().run(caches + 2, [&](size_t j) {
-        if (j < caches) {
-            shares[j / 2][j % 2].cache = LoadCaches();
+    bool familiesOk[2] = {usable[0], usable[1]}, idsOk[2] = {usable[0], usable[1]};
+    std::string idErrors[2];
+    WorkerPool::instance().run(caches + 4, [&](size_t j) {
+        if (j >= 4) {
+            shares[(j - 4) / 2][(j - 4) % 2].cache = LoadCaches();
             return;
         }
-        int k = static_cast<int>(j - caches);
-        if (usable[k] && !ranges_ok(families[k], &errors[k]))
-            usable[k] = false;
-        join_families(dbs[k], &families[k]);
-        std::vector<FamilyRange>().swap(families[k]);
-        if (usable[k]) {
-            std::vector<int32_t> ids;
-            ids.reserve(dbs[k]->families.size());
-            for (const Family& f : dbs[k]->families)
-                ids.push_back(f.id);
-            usable[k] = db_check_ids(dbs[k]->info, DbKind::fam, std::move(ids), &errors[k]);
+        int k = static_cast<int>(j % 2);
+        if (j >= 2) {
+            if (idsOk[k]) {
+                std::vector<int32_t> ids;
+                for (const FamilyRange& r : families[k])
+                    for (const Family& f : r.families)
+                        ids.push_back(f.id);
+                idsOk[k] = db_check_ids(dbs[k]->info, DbKind::fam, std::move(ids), &idErrors[k]);
+            }
+            return;
         }
+        if (familiesOk[k] && !ranges_ok(families[k], &errors[k]))
+            familiesOk[k] = false;
+        join_families(dbs[k], &families[k]);
         match_link_families(dbs[k]);
     });
+    for (int k = 0; k < 2; ++k) {
+        std::vector<FamilyRange>().swap(families[k]);
+        if (usable[k] && !familiesOk[k])
+            usable[k] = false;
+        if (usable[k] && !idsOk[k]) {
+            usable[k] = false;
+            errors[k] = idErrors[k];
+        }
+    }
     shares.clear();
     // What the caches held is given back before the index and the pairs are
     // made (100 000 persons per side: 35 MB of pages that stayed with the

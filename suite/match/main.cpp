@@ -23,6 +23,7 @@ std::string visible(const std::string& text)
 }
 
 constexpr int MATCH_TRIM_THRESHOLD = 1 << 30;
+constexpr int MATCH_HEAPS = 8;
 
 // Tells which database cannot be matched and how to fill it; returns the
 // exit status it calls for (0 when the database is usable).
@@ -72,6 +73,13 @@ int main()
     // persons per side: reading took 0.47 instead of 0.56 s, medians of 7
     // runs in turn).
     mallopt(M_TRIM_THRESHOLD, MATCH_TRIM_THRESHOLD);
+    // Fewer heaps than threads: what a pass frees stays in the heap of the
+    // thread that freed it until match trims them, and with one heap per
+    // worker the peak held more of it (100 000 persons per side: peak 169.6
+    // MiB with a heap per thread, 161.6 MiB with eight; wall time the same,
+    // processor time 5 % more; 300 000: 430 against 417 MiB, wall medians
+    // 10.9 s both; 7-9 runs in turn).
+    mallopt(M_ARENA_MAX, MATCH_HEAPS);
     match_trace("start");
     MatchSettings settings = match_read_settings("configm", stderr);
     std::vector<DecisionRow> decisionRows;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
 
 #include "../../src/ged/pool.h"
@@ -35,6 +37,28 @@ std::string_view text_store_add(TextStore* store, std::string_view text)
     size_t at = block.size();
     block.append(text);
     return std::string_view(block.data() + at, text.size());
+}
+
+const EventDate* text_store_add_date(TextStore* store, const MatchDate& date, std::string_view text)
+{
+    static_assert(std::is_trivially_destructible_v<EventDate>, "dates are never destroyed");
+    // The blocks' buffers come from the heap, aligned for any record: the
+    // record's offset in its block is made a multiple of its alignment.
+    constexpr size_t align = alignof(EventDate);
+    size_t bytes = sizeof(EventDate) + text.size();
+    auto room = [&](const std::string& block) {
+        return block.capacity() - block.size() >= bytes + align - 1;
+    };
+    if (store->blocks.empty() || !room(store->blocks.back())) {
+        store->blocks.emplace_back();
+        store->blocks.back().reserve(std::max(bytes + align, TEXT_BLOCK_SIZE));
+    }
+    std::string& block = store->blocks.back();
+    size_t at = (block.size() + align - 1) / align * align;
+    block.resize(at + bytes);
+    char* place = block.data() + at;
+    std::memcpy(place + sizeof(EventDate), text.data(), text.size());
+    return new (place) EventDate{date, static_cast<uint32_t>(text.size())};
 }
 
 // ---- Reading one record ----
@@ -118,13 +142,17 @@ const NameInfo& name_info(TextStore* text, LoadCaches* cache, std::string_view v
     auto it = cache->names.find(value);
     if (it != cache->names.end())
         return it->second;
-    std::string_view key = text_store_add(text, value);
+    std::string_view key = text_store_add(&cache->nameKeys, value);
     NameParts parts = match_split_name(value);
     NameInfo info{};
     info.display = text_store_add(text, display_name(value));
     info.given = text_store_add(text, parts.given);
     std::string_view first = std::string_view(parts.given).substr(0, parts.given.find(' '));
-    info.givenKey = text_store_add(text, match_given_canonical(first));
+    // Most first names are their own canonical form: the key is then the
+    // first word of the given names kept just before.
+    std::string_view canonical = match_given_canonical(first);
+    info.givenKey = canonical == first ? info.given.substr(0, first.size())
+                                       : text_store_add(text, canonical);
     // Surnames repeat far more than whole names: their codes are made once.
     auto sur = cache->surnames.find(parts.surname);
     if (sur == cache->surnames.end()) {
@@ -396,9 +424,8 @@ void event_from_raw(TextStore* text, LoadCaches* cache, std::string_view date,
     if (!date.empty()) {
         auto it = cache->dates.find(date);
         if (it == cache->dates.end()) {
-            std::string_view stored = text_store_add(text, date);
-            const EventDate* kept = cache->events->dates.add(EventDate{match_parse_date(date), stored});
-            it = cache->dates.emplace(stored, kept).first;
+            const EventDate* kept = text_store_add_date(text, match_parse_date(date), date);
+            it = cache->dates.emplace(kept->text(), kept).first;
         }
         event->when = it->second;
     }
@@ -568,25 +595,51 @@ void match_link_families(Database* db)
     }
     // A wife may be written under her husband's surname in another tree: his
     // surnames join her other surnames (in forms of her own, kept beside the
-    // database's other records).
+    // database's other records). Most wives have no other forms, and the
+    // wives of one surname then share one record (100 000 persons per side:
+    // 3 MB less).
     std::unique_ptr<EventStore> wives;
+    std::unordered_map<std::string_view, const PersonForms*> bySurnames;
+    std::string surnames;
     for (Person& p : db->persons) {
         if (p.sex != 'F' || p.spouseCount == 0)
             continue;
-        std::string surnames(p.otherSurnames());
+        // Her husbands' surnames after her own other ones; usually one
+        // husband's, which is then kept as his surname is.
+        std::string_view only;
+        size_t added = 0;
+        surnames.assign(p.otherSurnames());
         int32_t self = static_cast<int32_t>(&p - db->persons.data());
         match_each_spouse(*db, self, [&](int32_t other) {
             std::string_view s = db->persons[static_cast<size_t>(other)].surname;
-            if (!s.empty() && s != p.surname)
-                surnames += (surnames.empty() ? "" : "|") + std::string(s);
+            if (s.empty() || s == p.surname)
+                return;
+            if (!surnames.empty())
+                surnames += '|';
+            surnames += s;
+            only = s;
+            ++added;
         });
-        if (surnames.size() == p.otherSurnames().size())
+        if (added == 0)
             continue;
+        // A wife without other forms shares the record of those with her
+        // surnames.
+        bool alone = p.otherSurnames().empty() && added == 1;
+        bool plain = p.forms == nullptr;
+        if (plain) {
+            auto known = bySurnames.find(alone ? only : std::string_view(surnames));
+            if (known != bySurnames.end()) {
+                p.forms = known->second;
+                continue;
+            }
+        }
         PersonForms forms = p.forms ? *p.forms : PersonForms{};
-        forms.otherSurnames = text_store_add(&db->text, surnames);
+        forms.otherSurnames = alone ? only : text_store_add(&db->text, surnames);
         if (!wives)
             wives = std::make_unique<EventStore>();
         p.forms = wives->forms.add(forms);
+        if (plain)
+            bySurnames.emplace(forms.otherSurnames, p.forms);
     }
     if (wives)
         db->events.push_back(std::move(wives));

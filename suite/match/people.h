@@ -24,10 +24,15 @@
 
 // A DATE value as stored, with what it means; and a PLAC value with its
 // folded form. Dates and places repeat across persons, so each distinct one
-// is kept once (EventStore) and the persons' events point to it.
+// is kept once and the persons' events point to it. A date is kept in the
+// database's text, its value right after it (a database holds a record for
+// most persons' dates: 24 bytes each less than with a view of its own).
 struct EventDate {
     MatchDate date;
-    std::string_view text;  ///< the DATE value as stored, for the report
+    uint32_t size;  ///< bytes of the value
+
+    /// the DATE value as stored, for the report
+    std::string_view text() const { return {reinterpret_cast<const char*>(this + 1), size}; }
 };
 struct EventPlace {
     std::string_view text;  ///< the PLAC value as stored
@@ -79,7 +84,6 @@ struct PersonForms {
 };
 
 struct EventStore {
-    RecordBlocks<EventDate> dates;
     RecordBlocks<EventPlace> places;
     RecordBlocks<EventAddress> addresses;
     RecordBlocks<PersonForms> forms;
@@ -91,7 +95,7 @@ struct MatchEvent {
     const EventPlace* where;
 
     const MatchDate& date() const { return when ? when->date : noDate; }
-    std::string_view dateText() const { return when ? when->text : std::string_view(); }
+    std::string_view dateText() const { return when ? when->text() : std::string_view(); }
     std::string_view place() const { return where ? where->text : std::string_view(); }
     std::string_view placeKey() const { return where ? where->key : std::string_view(); }
     static constexpr MatchDate noDate{0, 0, 0, 0, DateKind::none, false};
@@ -139,6 +143,8 @@ struct TextStore {
     std::deque<std::string> blocks;  ///< each block is filled up to its capacity, never moved
 };
 std::string_view text_store_add(TextStore* store, std::string_view text);
+// A date and its value kept in store (EventDate).
+const EventDate* text_store_add_date(TextStore* store, const MatchDate& date, std::string_view text);
 
 struct LoadCaches;
 

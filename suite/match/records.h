@@ -25,10 +25,14 @@ struct NameInfo {
 };
 
 // Caches of the normalisation while a database is loaded, dropped after it.
-// The keys are views into the database's text store, so a lookup with the
-// view of a record's value allocates nothing.
+// The keys are views into the database's text store (the NAME values into
+// the caches' own), so a lookup with the view of a record's value allocates
+// nothing.
 struct LoadCaches {
     std::unordered_map<std::string_view, NameInfo> names;                       ///< NAME value
+    /// the NAME values the names are found by: nothing of the database
+    /// points to them, so they go with the caches
+    TextStore nameKeys;
     std::unordered_map<std::string_view, const EventPlace*> places;            ///< PLAC value
     std::unordered_map<std::string_view, const EventDate*> dates;              ///< DATE value
     std::unordered_map<std::string_view, const EventAddress*> addresses;       ///< ADDR value

@@ -212,48 +212,6 @@ std::string fields_text(uint32_t bits)
     return text;
 }
 
-// ---- Relatives ----
-
-struct Relative {
-    int32_t person;
-    const char* role;  ///< "father", "wife", "son", ...
-};
-
-const char* spouse_role(char sex)
-{
-    return sex == 'M' ? "husband" : sex == 'F' ? "wife" : "spouse";
-}
-
-const char* child_role(char sex)
-{
-    return sex == 'M' ? "son" : sex == 'F' ? "daughter" : "child";
-}
-
-// Parents, spouses and children of p, in that order, into out.
-void relatives_of(const Database& db, int32_t p, std::vector<Relative>* out)
-{
-    out->clear();
-    int32_t f = match_father(db, p), m = match_mother(db, p);
-    if (f >= 0)
-        out->push_back({f, "father"});
-    if (m >= 0)
-        out->push_back({m, "mother"});
-    match_each_spouse(db, p, [&](int32_t s) {
-        out->push_back({s, spouse_role(db.persons[static_cast<size_t>(s)].sex)});
-    });
-    match_each_child(db, p, [&](int32_t c) {
-        out->push_back({c, child_role(db.persons[static_cast<size_t>(c)].sex)});
-    });
-}
-
-bool has_person(const std::vector<Relative>& v, int32_t p)
-{
-    for (const Relative& r : v)
-        if (r.person == p)
-            return true;
-    return false;
-}
-
 struct Links {
     std::vector<int32_t> of1;  ///< database 1 person -> database 2 person of a matched pair
     std::vector<int32_t> of2;
@@ -269,17 +227,17 @@ std::string short_life(const Person& p)
 std::string matched_relatives(const Database& d1, const Database& d2, const MatchPair& pair,
                               const Links& links)
 {
-    thread_local std::vector<Relative> r1, r2;
-    relatives_of(d1, pair.a, &r1);
-    relatives_of(d2, pair.b, &r2);
+    thread_local std::vector<MatchRelative> r1, r2;
+    match_relatives_of(d1, pair.a, &r1);
+    match_relatives_of(d2, pair.b, &r2);
     std::string text;
-    for (const Relative& r : r1) {
+    for (const MatchRelative& r : r1) {
         int32_t to = links.of1[static_cast<size_t>(r.person)];
-        if (to < 0 || !has_person(r2, to))
+        if (to < 0 || !match_has_relative(r2, to))
             continue;
         if (!text.empty())
             text += ", ";
-        text += std::string(r.role) + KEEP + id_text(d1.persons[static_cast<size_t>(r.person)])
+        text += std::string(match_role_name(r.role)) + KEEP + id_text(d1.persons[static_cast<size_t>(r.person)])
                 + KEEP + "="
                 + KEEP + id_text(d2.persons[static_cast<size_t>(to)]);
     }
@@ -291,16 +249,16 @@ std::vector<std::string> added_relatives(const Database& from, const Database& o
                                          int32_t person, int32_t counterpart,
                                          const std::vector<int32_t>& link, int otherNumber)
 {
-    thread_local std::vector<Relative> theirs, ours;
-    relatives_of(other, counterpart, &theirs);
-    relatives_of(from, person, &ours);
+    thread_local std::vector<MatchRelative> theirs, ours;
+    match_relatives_of(other, counterpart, &theirs);
+    match_relatives_of(from, person, &ours);
     std::vector<std::string> out;
-    for (const Relative& r : ours) {
+    for (const MatchRelative& r : ours) {
         int32_t to = link[static_cast<size_t>(r.person)];
-        if (to >= 0 && has_person(theirs, to))
+        if (to >= 0 && match_has_relative(theirs, to))
             continue;
         const Person& rp = from.persons[static_cast<size_t>(r.person)];
-        std::string text = std::string(r.role) + " " + name_text(rp) + short_life(rp) + " ("
+        std::string text = std::string(match_role_name(r.role)) + " " + name_text(rp) + short_life(rp) + " ("
                            + id_text(rp);
         if (to >= 0)
             text += "; in database " + std::to_string(otherNumber) + " as "
@@ -531,6 +489,42 @@ std::string match_life_text(const Person& p)
     std::string text;
     append_life(&text, p);
     return text;
+}
+
+const char* match_role_name(RelativeRole role)
+{
+    static const char* const names[MATCH_ROLE_COUNT] = {"father", "mother",   "husband", "wife",
+                                                       "spouse", "son",      "daughter", "child"};
+    return names[static_cast<int>(role)];
+}
+
+void match_relatives_of(const Database& db, int32_t person, std::vector<MatchRelative>* out)
+{
+    out->clear();
+    int32_t f = match_father(db, person), m = match_mother(db, person);
+    if (f >= 0)
+        out->push_back({f, RelativeRole::father});
+    if (m >= 0)
+        out->push_back({m, RelativeRole::mother});
+    auto sex = [&db](int32_t q) { return db.persons[static_cast<size_t>(q)].sex; };
+    match_each_spouse(db, person, [&](int32_t s) {
+        out->push_back({s, sex(s) == 'M'   ? RelativeRole::husband
+                           : sex(s) == 'F' ? RelativeRole::wife
+                                           : RelativeRole::spouse});
+    });
+    match_each_child(db, person, [&](int32_t c) {
+        out->push_back({c, sex(c) == 'M'   ? RelativeRole::son
+                           : sex(c) == 'F' ? RelativeRole::daughter
+                                           : RelativeRole::child});
+    });
+}
+
+bool match_has_relative(const std::vector<MatchRelative>& relatives, int32_t person)
+{
+    for (const MatchRelative& r : relatives)
+        if (r.person == person)
+            return true;
+    return false;
 }
 
 void match_make_visible(std::string* text, size_t from)

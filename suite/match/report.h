@@ -12,6 +12,7 @@
 // reads the same pairs in the same order through match_split_pairs.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -74,3 +75,18 @@ void match_make_visible(std::string* text, size_t from);
 // "b. 12 MAR 1842, d. 1901" (christening and burial stand in for missing
 // birth and death).
 std::string match_life_text(const Person& p);
+
+// The relatives of a person as the report and the page list them: parents,
+// spouses and children, in that order, each with its role.
+enum class RelativeRole : uint8_t { father, mother, husband, wife, spouse, son, daughter, child };
+inline constexpr int MATCH_ROLE_COUNT = 8;
+// "father", "wife", "son", ...
+const char* match_role_name(RelativeRole role);
+struct MatchRelative {
+    int32_t person;
+    RelativeRole role;
+};
+// The relatives of person into out (cleared first).
+void match_relatives_of(const Database& db, int32_t person, std::vector<MatchRelative>* out);
+// Whether person is among relatives.
+bool match_has_relative(const std::vector<MatchRelative>& relatives, int32_t person);

@@ -10,10 +10,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <map>
+#include <functional>
 #include <unordered_map>
 
 #include "../../src/platform/platform.h"
+#include "report.h"
 #include "workers.h"
 
 namespace {
@@ -120,42 +121,6 @@ bool life_is_lines(const std::string& life, const EventLine& birth, const EventL
     return joined == life;
 }
 
-// Roles of relatives, by number in the data's "roles".
-enum Role : int {
-    ROLE_FATHER, ROLE_MOTHER, ROLE_HUSBAND, ROLE_WIFE, ROLE_SPOUSE, ROLE_SON, ROLE_DAUGHTER,
-    ROLE_CHILD,
-};
-const char* const kRoles[] = {"father", "mother", "husband", "wife", "spouse", "son", "daughter",
-                              "child"};
-
-struct Relative {
-    int32_t person;
-    int role;
-};
-
-// Parents, spouses and children of p, in the report's order.
-void relatives_of(const Database& db, int32_t p, std::vector<Relative>* out)
-{
-    out->clear();
-    int32_t f = match_father(db, p), m = match_mother(db, p);
-    if (f >= 0)
-        out->push_back({f, ROLE_FATHER});
-    if (m >= 0)
-        out->push_back({m, ROLE_MOTHER});
-    auto sex = [&db](int32_t q) { return db.persons[static_cast<size_t>(q)].sex; };
-    match_each_spouse(db, p, [&](int32_t s) {
-        out->push_back({s, sex(s) == 'M' ? ROLE_HUSBAND : sex(s) == 'F' ? ROLE_WIFE : ROLE_SPOUSE});
-    });
-    match_each_child(db, p, [&](int32_t c) {
-        out->push_back({c, sex(c) == 'M' ? ROLE_SON : sex(c) == 'F' ? ROLE_DAUGHTER : ROLE_CHILD});
-    });
-}
-
-bool has_person(const std::vector<Relative>& v, int32_t p)
-{
-    return std::any_of(v.begin(), v.end(), [p](const Relative& r) { return r.person == p; });
-}
-
 // Bits beside the MatchField ones for the conflicts of a card: a parent
 // that both sides name but whom match did not pair.
 constexpr uint32_t CONFLICT_FATHER = 1u << MATCH_FIELD_COUNT;
@@ -178,19 +143,118 @@ struct PersonTable {
     }
 };
 
-// The code points of text from U+0080 on, each once, into seen.
-void collect_letters(std::string_view text, std::map<std::string, bool>* seen)
+// The letters of text from U+0080 on (the bytes of a sequence from its
+// lead byte, as far as the text goes), each as a number that sorts as its
+// bytes do: the bytes from the top, then their count.
+void collect_letters(std::string_view text, std::vector<uint64_t>* letters)
 {
     size_t i = 0;
     while (i < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
         n = std::min(n, text.size() - i);
-        if (c >= 0xC0)
-            (*seen)[std::string(text.substr(i, n))] = true;
+        if (c >= 0xC0) {
+            uint64_t key = n;
+            for (size_t k = 0; k < n; ++k)
+                key |= uint64_t{static_cast<unsigned char>(text[i + k])} << (56 - 8 * k);
+            letters->push_back(key);
+        }
         i += n;
     }
 }
+
+std::string letter_text(uint64_t key)
+{
+    std::string text;
+    for (size_t k = 0; k < (key & 7); ++k)
+        text.push_back(static_cast<char>(key >> (56 - 8 * k) & 0xFF));
+    return text;
+}
+
+void sort_unique(std::vector<uint64_t>* v)
+{
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+}
+
+// A number for each place of the cards, each place once and 0 for none, in
+// the order of the rows that show them. The events point to places kept
+// once per thread of the load, so most are known by their record.
+class PlaceNumbers {
+public:
+    // The numbers of the birth and death lines' places of t's rows, two a
+    // row. Each chunk of rows finds its own places, in the order they come,
+    // on the workers; numbered chunk after chunk, they are numbered in the
+    // order of the rows (300 000 persons per side: 0.12 s for the rows one
+    // by one on one thread).
+    std::vector<int32_t> of_rows(const PersonTable& t)
+    {
+        constexpr size_t CHUNK = 4096;
+        struct Found {
+            std::vector<const EventPlace*> places;  ///< each once, in the order of the rows
+            std::vector<uint32_t> at;               ///< by line: 1 + index into places, 0: none
+        };
+        auto chunks = run_in_chunks<Found>(
+            t.people.size(),
+            [&](size_t begin, size_t end, std::vector<Found>* result) {
+                Found found;
+                std::unordered_map<const EventPlace*, uint32_t> seen;
+                for (size_t r = begin; r < end; ++r) {
+                    const Person& p = t.db->persons[static_cast<size_t>(t.people[r])];
+                    for (const MatchEvent* e : {&birth_event(p), &death_event(p)}) {
+                        if (e->place().empty()) {
+                            found.at.push_back(0);
+                            continue;
+                        }
+                        auto [known, added] =
+                            seen.emplace(e->where, static_cast<uint32_t>(found.places.size() + 1));
+                        if (added)
+                            found.places.push_back(e->where);
+                        found.at.push_back(known->second);
+                    }
+                }
+                result->push_back(std::move(found));
+            },
+            CHUNK);
+        std::vector<std::vector<int32_t>> numbers(chunks.size());
+        for (size_t c = 0; c < chunks.size(); ++c)
+            for (const EventPlace* place : chunks[c][0].places)
+                numbers[c].push_back(number(place));
+        std::vector<int32_t> lines(2 * t.people.size());
+        WorkerPool::instance().run(chunks.size(), [&](size_t c) {
+            const std::vector<uint32_t>& at = chunks[c][0].at;
+            for (size_t i = 0; i < at.size(); ++i)
+                lines[2 * c * CHUNK + i] = at[i] ? numbers[c][at[i] - 1] : 0;
+        });
+        return lines;
+    }
+    std::vector<std::string_view> places{std::string_view()};
+
+private:
+    int32_t number(const EventPlace* place)
+    {
+        auto [known, added] = byRecord_.emplace(place, 0);
+        if (!added)
+            return known->second;
+        auto [at, fresh] = byText_.emplace(place->text, static_cast<int32_t>(places.size()));
+        if (fresh)
+            places.push_back(place->text);
+        known->second = at->second;
+        return at->second;
+    }
+    std::unordered_map<const EventPlace*, int32_t> byRecord_;
+    std::unordered_map<std::string_view, int32_t> byText_;
+};
+
+// For each pair person's row, the pairs it is in: those of row r are
+// pairs[start[r]] .. pairs[start[r + 1] - 1].
+struct PairsOfRows {
+    std::vector<uint32_t> start, pairs;
+};
 
 // The identity of the two databases that the page keeps its decisions
 // under: their files and what the masters say was committed, so the same
@@ -234,9 +298,14 @@ void append_database(std::string* out, const Database& db)
 
 }  // namespace
 
-std::string match_html_data(const Database& d1, const Database& d2,
-                            const std::vector<MatchPair>& pairs, const MatchSettings& settings,
-                            const char* csvName, const MatchDecisions* decisions)
+namespace {
+
+// The data as pieces handed to put one after another as they are made: the
+// rows of the persons are formatted on the workers in blocks that are written
+// as they are, never copied into one text (300 000 persons per side: 77 MB).
+void html_data(const Database& d1, const Database& d2, const std::vector<MatchPair>& pairs,
+               const MatchSettings& settings, const char* csvName,
+               const MatchDecisions* decisions, const std::function<void(std::string&&)>& put)
 {
     // The report's order: matched pairs by database 1's id, then the
     // probable ones best first.
@@ -263,64 +332,114 @@ std::string match_html_data(const Database& d1, const Database& d2,
     // pair (-1 when none), or else the id its matched counterpart has in the
     // other database, where it is no relative of this pair (0 when none).
     // Found on the workers with person indices (0.1 s on one thread for
-    // 80 907 pairs), then turned into rows in pair order.
+    // 80 907 pairs), then turned into rows in pair order. A chunk's pairs keep
+    // theirs in one list (a list of each pair's own took 0.05 s to free at
+    // 300 000 persons per side).
     struct Found {
-        std::vector<int32_t> one, two;  ///< role, person, joined person or -1, id elsewhere or 0
-        uint32_t conflicts;
+        std::vector<int32_t> entries;  ///< role, person, joined person or -1, id elsewhere or 0
+        std::vector<uint32_t> at;      ///< by pair: where database 1's relatives begin, then 2's; one more at the end
+        std::vector<uint32_t> conflicts;
     };
     auto found = run_in_chunks<Found>(
         ordered.size(), [&](size_t begin, size_t end, std::vector<Found>* result) {
-            std::vector<Relative> r1, r2;
+            std::vector<MatchRelative> r1, r2;
+            Found f;
+            auto list = [&f](const std::vector<MatchRelative>& ours,
+                             const std::vector<MatchRelative>& theirs,
+                             const std::vector<int32_t>& link, const Database& other) {
+                f.at.push_back(static_cast<uint32_t>(f.entries.size()));
+                for (const MatchRelative& r : ours) {
+                    int32_t to = link[static_cast<size_t>(r.person)];
+                    bool joined = to >= 0 && match_has_relative(theirs, to);
+                    f.entries.insert(f.entries.end(),
+                                     {static_cast<int32_t>(r.role), r.person, joined ? to : -1,
+                                      !joined && to >= 0 ? other.persons[static_cast<size_t>(to)].id
+                                                         : 0});
+                }
+            };
             for (size_t k = begin; k < end; ++k) {
                 const MatchPair& p = ordered[k];
-                relatives_of(d1, p.a, &r1);
-                relatives_of(d2, p.b, &r2);
-                auto list = [](const std::vector<Relative>& ours, const std::vector<Relative>& theirs,
-                               const std::vector<int32_t>& link, const Database& other,
-                               std::vector<int32_t>* out) {
-                    for (const Relative& r : ours) {
-                        int32_t to = link[static_cast<size_t>(r.person)];
-                        bool joined = to >= 0 && has_person(theirs, to);
-                        out->insert(out->end(),
-                                    {r.role, r.person, joined ? to : -1,
-                                     !joined && to >= 0 ? other.persons[static_cast<size_t>(to)].id
-                                                        : 0});
-                    }
-                };
-                Found f;
-                list(r1, r2, of1, d2, &f.one);
-                list(r2, r1, of2, d1, &f.two);
-                f.conflicts = p.conflicts & ((1u << MATCH_FIELD_COUNT) - 1);  // fields only
+                match_relatives_of(d1, p.a, &r1);
+                match_relatives_of(d2, p.b, &r2);
+                list(r1, r2, of1, d2);
+                list(r2, r1, of2, d1);
+                uint32_t conflicts = p.conflicts & ((1u << MATCH_FIELD_COUNT) - 1);  // fields only
                 int32_t f1 = match_father(d1, p.a), f2 = match_father(d2, p.b);
                 int32_t m1 = match_mother(d1, p.a), m2 = match_mother(d2, p.b);
                 if (f1 >= 0 && f2 >= 0 && of1[static_cast<size_t>(f1)] != f2)
-                    f.conflicts |= CONFLICT_FATHER;
+                    conflicts |= CONFLICT_FATHER;
                 if (m1 >= 0 && m2 >= 0 && of1[static_cast<size_t>(m1)] != m2)
-                    f.conflicts |= CONFLICT_MOTHER;
-                result->push_back(std::move(f));
+                    conflicts |= CONFLICT_MOTHER;
+                f.conflicts.push_back(conflicts);
             }
+            f.at.push_back(static_cast<uint32_t>(f.entries.size()));
+            result->push_back(std::move(f));
         },
         REPORT_CHUNK);
-    std::vector<std::vector<int32_t>> rel1(pairPersons1), rel2(pairPersons2);
-    std::vector<uint32_t> conflicts;
-    conflicts.reserve(ordered.size());
-    auto rows = [](const std::vector<int32_t>& entries, PersonTable* mine, PersonTable* other,
-                   std::vector<int32_t>* out) {
-        for (size_t i = 0; i + 3 < entries.size(); i += 4) {
-            out->push_back(entries[i]);
-            out->push_back(mine->add(entries[i + 1]));
-            out->push_back(entries[i + 2] >= 0 ? other->add(entries[i + 2]) : -1);
-            out->push_back(entries[i + 3]);
+    // The relatives of pair k on one side, as entries from begin to end.
+    auto relatives_of_pair = [&found](size_t k, bool first) {
+        const Found& f = found[k / REPORT_CHUNK][0];
+        const uint32_t* at = f.at.data() + 2 * (k % REPORT_CHUNK) + (first ? 0 : 1);
+        return std::make_pair(f.entries.data() + at[0], f.entries.data() + at[1]);
+    };
+    // The rows of the relatives, numbered in pair order (database 1's
+    // relatives of a pair, then database 2's), as the data lists them.
+    std::vector<uint32_t> conflicts(ordered.size());
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        for (int side = 0; side < 2; ++side) {
+            PersonTable* mine = side == 0 ? &t1 : &t2;
+            PersonTable* other = side == 0 ? &t2 : &t1;
+            auto [begin, end] = relatives_of_pair(k, side == 0);
+            for (const int32_t* e = begin; e != end; e += 4) {
+                mine->add(e[1]);
+                if (e[2] >= 0)
+                    other->add(e[2]);
+            }
+        }
+        conflicts[k] = found[k / REPORT_CHUNK][0].conflicts[k % REPORT_CHUNK];
+    }
+    // The pairs of each pair person's row, in pair order (a person of
+    // several pairs lists the relatives of each in turn).
+    auto pairs_of_rows = [&ordered](size_t rows, const PersonTable& t, bool first) {
+        PairsOfRows of;
+        of.start.assign(rows + 1, 0);
+        auto row = [&](const MatchPair& p) {
+            return static_cast<size_t>(t.row[static_cast<size_t>(first ? p.a : p.b)]);
+        };
+        for (const MatchPair& p : ordered)
+            ++of.start[row(p) + 1];
+        for (size_t r = 0; r < rows; ++r)
+            of.start[r + 1] += of.start[r];
+        of.pairs.resize(ordered.size());
+        std::vector<uint32_t> next(of.start.begin(), of.start.end() - 1);
+        for (size_t k = 0; k < ordered.size(); ++k)
+            of.pairs[next[row(ordered[k])]++] = static_cast<uint32_t>(k);
+        return of;
+    };
+    PairsOfRows rel1 = pairs_of_rows(pairPersons1, t1, true);
+    PairsOfRows rel2 = pairs_of_rows(pairPersons2, t2, false);
+    // One relative as the data gives it: role, row, row joined to or -1, id
+    // elsewhere or 0.
+    auto relatives_text = [&relatives_of_pair](const PairsOfRows& of, size_t r, bool first,
+                                               const PersonTable& mine, const PersonTable& other,
+                                               std::string* text) {
+        bool any = false;
+        for (uint32_t at = of.start[r]; at < of.start[r + 1]; ++at) {
+            auto [begin, end] = relatives_of_pair(of.pairs[at], first);
+            for (const int32_t* e = begin; e != end; e += 4) {
+                if (any)
+                    text->push_back(',');
+                any = true;
+                append_number(text, e[0]);
+                text->push_back(',');
+                append_number(text, mine.row[static_cast<size_t>(e[1])]);
+                text->push_back(',');
+                append_number(text, e[2] >= 0 ? other.row[static_cast<size_t>(e[2])] : -1);
+                text->push_back(',');
+                append_number(text, e[3]);
+            }
         }
     };
-    for (const auto& chunk : found) {
-        for (const Found& f : chunk) {
-            const MatchPair& p = ordered[conflicts.size()];
-            rows(f.one, &t1, &t2, &rel1[static_cast<size_t>(t1.row[static_cast<size_t>(p.a)])]);
-            rows(f.two, &t2, &t1, &rel2[static_cast<size_t>(t2.row[static_cast<size_t>(p.b)])]);
-            conflicts.push_back(f.conflicts);
-        }
-    }
     size_t conflicting = static_cast<size_t>(std::count_if(
         conflicts.begin(), conflicts.begin() + static_cast<long>(matched),
         [](uint32_t bits) { return bits != 0; }));
@@ -334,8 +453,14 @@ std::string match_html_data(const Database& d1, const Database& d2,
         ++bins[static_cast<size_t>(score == 100 ? bins.size() - 1 : (score - from) / 5)];
     }
 
-    std::string out;
-    out.reserve(ordered.size() * 600 + 4096);
+    std::string out;  // the piece being written
+    auto add_pieces = [&put, &out](std::vector<std::vector<std::string>>* chunks) {
+        put(std::move(out));
+        out.clear();
+        for (auto& chunk : *chunks)
+            for (std::string& text : chunk)
+                put(std::move(text));
+    };
     out.append("{\"version\":1,\"identity\":");
     append_string(&out, identity(d1, d2));
     out.append(",\"csv\":");
@@ -373,44 +498,43 @@ std::string match_html_data(const Database& d1, const Database& d2,
         out.push_back(',');
     }
     out.append("\"father\",\"mother\"],\"roles\":[");
-    for (size_t i = 0; i < std::size(kRoles); ++i) {
+    for (int i = 0; i < MATCH_ROLE_COUNT; ++i) {
         if (i)
             out.push_back(',');
-        append_string(&out, kRoles[i]);
+        append_string(&out, match_role_name(static_cast<RelativeRole>(i)));
     }
     out.append("]");
 
     // How the matcher folds each letter beyond ASCII that the names of the
     // pairs hold, so that the page folds a search as the matcher would
     // without a folding of its own.
-    std::map<std::string, bool> letters;
-    for (size_t r = 0; r < pairPersons1; ++r)
-        collect_letters(d1.persons[static_cast<size_t>(t1.people[r])].name, &letters);
-    for (size_t r = 0; r < pairPersons2; ++r)
-        collect_letters(d2.persons[static_cast<size_t>(t2.people[r])].name, &letters);
+    auto letterChunks = run_in_chunks<uint64_t>(
+        pairPersons1 + pairPersons2, [&](size_t begin, size_t end, std::vector<uint64_t>* keys) {
+            for (size_t r = begin; r < end; ++r)
+                collect_letters(r < pairPersons1
+                                    ? d1.persons[static_cast<size_t>(t1.people[r])].name
+                                    : d2.persons[static_cast<size_t>(t2.people[r - pairPersons1])].name,
+                                keys);
+            sort_unique(keys);
+        });
+    std::vector<uint64_t> letters;
+    for (const auto& keys : letterChunks)
+        letters.insert(letters.end(), keys.begin(), keys.end());
+    sort_unique(&letters);
     out.append(",\"fold\":{");
-    bool first = true;
-    for (const auto& entry : letters) {
-        if (!first)
+    for (size_t k = 0; k < letters.size(); ++k) {
+        if (k)
             out.push_back(',');
-        first = false;
-        append_string(&out, entry.first);
+        std::string letter = letter_text(letters[k]);
+        append_string(&out, letter);
         out.push_back(':');
-        append_string(&out, match_fold(entry.first));
+        append_string(&out, match_fold(letter));
     }
     out.append("}");
 
     // The places of the lines of the cards, each once; 0 is none.
-    std::vector<std::string_view> places{std::string_view()};
-    std::unordered_map<std::string_view, int32_t> placeNumbers;
-    auto place_number = [&](std::string_view place) {
-        if (place.empty())
-            return int32_t{0};
-        auto [at, added] = placeNumbers.emplace(place, static_cast<int32_t>(places.size()));
-        if (added)
-            places.push_back(place);
-        return at->second;
-    };
+    PlaceNumbers placeNumbers;
+    std::vector<std::string_view>& places = placeNumbers.places;
 
     // Each person: id, xref, source, name, folded name (pair persons only),
     // sex, birth line and its place, death line and its place, life dates (0
@@ -418,16 +542,8 @@ std::string match_html_data(const Database& d1, const Database& d2,
     // places are numbered in the order of the rows first; then the rows are
     // formatted on the workers (the folding of the names is most of the
     // time: 0.24 s on one thread for 80 907 pairs of 100 000 persons a side).
-    auto number_places = [&](const PersonTable& t, std::vector<int32_t>* numbers) {
-        for (int32_t person : t.people) {
-            const Person& p = t.db->persons[static_cast<size_t>(person)];
-            numbers->push_back(place_number(birth_event(p).place()));
-            numbers->push_back(place_number(death_event(p).place()));
-        }
-    };
-    std::vector<int32_t> placeNumbers1, placeNumbers2;
-    number_places(t1, &placeNumbers1);
-    number_places(t2, &placeNumbers2);
+    std::vector<int32_t> placeNumbers1 = placeNumbers.of_rows(t1);
+    std::vector<int32_t> placeNumbers2 = placeNumbers.of_rows(t2);
     out.append(",\"places\":[");
     for (size_t k = 0; k < places.size(); ++k) {
         if (k)
@@ -435,9 +551,9 @@ std::string match_html_data(const Database& d1, const Database& d2,
         append_string(&out, places[k]);
     }
     out.append("]");
-    auto persons = [&out](const char* key, const PersonTable& t, size_t pairPersons,
-                          const std::vector<std::vector<int32_t>>& rel,
-                          const std::vector<int32_t>& placeNumbers) {
+    auto persons = [&](const char* key, const PersonTable& t, const PersonTable& other,
+                       size_t pairPersons, const PairsOfRows& rel, bool first,
+                       const std::vector<int32_t>& placeNumbers) {
         out.append(",\"");
         out.append(key);
         out.append("\":[");
@@ -473,26 +589,18 @@ std::string match_html_data(const Database& d1, const Database& d2,
                     else
                         append_string(&text, life);
                     text.append(",[");
-                    if (r < pairPersons) {
-                        const std::vector<int32_t>& v = rel[r];
-                        for (size_t i = 0; i < v.size(); ++i) {
-                            if (i)
-                                text.push_back(',');
-                            append_number(&text, v[i]);
-                        }
-                    }
+                    if (r < pairPersons)
+                        relatives_text(rel, r, first, t, other, &text);
                     text.append("]]");
                 }
                 result->push_back(std::move(text));
             },
             1024);
-        for (const auto& chunk : chunks)
-            for (const std::string& text : chunk)
-                out.append(text);
+        add_pieces(&chunks);
         out.append("]");
     };
-    persons("persons1", t1, pairPersons1, rel1, placeNumbers1);
-    persons("persons2", t2, pairPersons2, rel2, placeNumbers2);
+    persons("persons1", t1, t2, pairPersons1, rel1, true, placeNumbers1);
+    persons("persons2", t2, t1, pairPersons2, rel2, false, placeNumbers2);
 
     // The rows of decisions.csv to start from: those used and those whose
     // persons are gone (not those that contradict others, which the report
@@ -522,24 +630,43 @@ std::string match_html_data(const Database& d1, const Database& d2,
     // probable (0), agreeing fields, conflicts (fields and parents), the
     // line of decisions.csv that decided it the same (0: none).
     out.append(",\"pairs\":[");
-    for (size_t k = 0; k < ordered.size(); ++k) {
-        const MatchPair& p = ordered[k];
-        out.append(k ? ",[" : "[");
-        append_number(&out, t1.row[static_cast<size_t>(p.a)]);
-        out.push_back(',');
-        append_number(&out, t2.row[static_cast<size_t>(p.b)]);
-        out.push_back(',');
-        append_number(&out, p.score);
-        out.append(k < matched ? ",1," : ",0,");
-        append_number(&out, p.agrees);
-        out.push_back(',');
-        append_number(&out, static_cast<long>(conflicts[k]));
-        out.push_back(',');
-        append_number(&out, p.decided && decisions ? decisions->same_line(p.a, p.b) : 0);
-        out.push_back(']');
-    }
+    auto pairChunks = run_in_chunks<std::string>(
+        ordered.size(), [&](size_t begin, size_t end, std::vector<std::string>* result) {
+            std::string text;
+            for (size_t k = begin; k < end; ++k) {
+                const MatchPair& p = ordered[k];
+                text.append(k ? ",[" : "[");
+                append_number(&text, t1.row[static_cast<size_t>(p.a)]);
+                text.push_back(',');
+                append_number(&text, t2.row[static_cast<size_t>(p.b)]);
+                text.push_back(',');
+                append_number(&text, p.score);
+                text.append(k < matched ? ",1," : ",0,");
+                append_number(&text, p.agrees);
+                text.push_back(',');
+                append_number(&text, static_cast<long>(conflicts[k]));
+                text.push_back(',');
+                append_number(&text, p.decided && decisions ? decisions->same_line(p.a, p.b) : 0);
+                text.push_back(']');
+            }
+            result->push_back(std::move(text));
+        },
+        8192);
+    add_pieces(&pairChunks);
     out.append("]}");
-    return out;
+    put(std::move(out));
+}
+
+}  // namespace
+
+std::string match_html_data(const Database& d1, const Database& d2,
+                            const std::vector<MatchPair>& pairs, const MatchSettings& settings,
+                            const char* csvName, const MatchDecisions* decisions)
+{
+    std::string data;
+    html_data(d1, d2, pairs, settings, csvName, decisions,
+              [&data](std::string&& piece) { data.append(piece); });
+    return data;
 }
 
 bool match_write_html(const char* path, const Database& d1, const Database& d2,
@@ -547,15 +674,25 @@ bool match_write_html(const char* path, const Database& d1, const Database& d2,
                       const char* csvName, std::string* error,
                       const MatchDecisions* decisions)
 {
-    std::string data = match_html_data(d1, d2, pairs, settings, csvName, decisions);
     std::string temp = std::string(path) + ".tmp";
     PlatformAtomicFile file;
     if (platform_atomic_open(path, temp.c_str(), &file) != 0) {
         *error = temp + ": " + std::strerror(errno);
         return false;
     }
+    // Each piece written as it is made, the disk taking them every few
+    // megabytes while the next are made (platform_atomic_write_back).
     std::fwrite(match_page_head, 1, match_page_head_size, file.stream);
-    std::fwrite(data.data(), 1, data.size(), file.stream);
+    size_t unsent = 0;
+    html_data(d1, d2, pairs, settings, csvName, decisions, [&](std::string&& piece) {
+        std::fwrite(piece.data(), 1, piece.size(), file.stream);
+        unsent += piece.size();
+        if (unsent >= static_cast<size_t>(WRITE_BACK_BYTES)) {
+            platform_atomic_write_back(&file);
+            unsent = 0;
+        }
+        std::string().swap(piece);  // its memory goes at once, not with the rest
+    });
     std::fwrite(match_page_tail, 1, match_page_tail_size, file.stream);
     if (std::ferror(file.stream) != 0) {
         *error = temp + ": " + std::strerror(errno);

@@ -5,6 +5,8 @@
 #include "compare.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string_view>
 
 // ---- Edit distance ----
@@ -52,36 +54,45 @@ double match_jaro_winkler(std::string_view a, std::string_view b)
         return 1.0;
     if (a.empty() || b.empty())
         return 0.0;
-    if (a.size() > 64 || b.size() > 64) {  // names are short; keep the flags on the stack
+    if (a.size() > 64 || b.size() > 64) {  // names are short; their positions fit a word of bits
         a = a.substr(0, 64);
         b = b.substr(0, 64);
     }
     size_t window = std::max(a.size(), b.size()) / 2;
     window = window > 0 ? window - 1 : 0;
-    bool aFlag[64] = {}, bFlag[64] = {};
+    // The positions of each letter in b as bits: a letter of a takes the
+    // first free position of its letter in b within the window, as the
+    // scan of the window letter by letter would.
+    thread_local uint64_t positions[256] = {};
+    for (size_t j = 0; j < b.size(); ++j)
+        positions[static_cast<unsigned char>(b[j])] |= uint64_t{1} << j;
+    uint64_t aFlags = 0, bFlags = 0;
     size_t matches = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         size_t lo = i > window ? i - window : 0;
         size_t hi = std::min(b.size(), i + window + 1);
-        for (size_t j = lo; j < hi; ++j) {
-            if (!bFlag[j] && a[i] == b[j]) {
-                aFlag[i] = bFlag[j] = true;
-                ++matches;
-                break;
-            }
+        if (lo >= hi)
+            continue;
+        uint64_t inWindow = (hi == 64 ? ~uint64_t{0} : (uint64_t{1} << hi) - 1)
+                            & ~((uint64_t{1} << lo) - 1);
+        uint64_t free = positions[static_cast<unsigned char>(a[i])] & ~bFlags & inWindow;
+        if (free != 0) {
+            bFlags |= free & (~free + 1);
+            aFlags |= uint64_t{1} << i;
+            ++matches;
         }
     }
+    for (size_t j = 0; j < b.size(); ++j)
+        positions[static_cast<unsigned char>(b[j])] = 0;
     if (matches == 0)
         return 0.0;
-    size_t half = 0, j = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (!aFlag[i])
-            continue;
-        while (!bFlag[j])
-            ++j;
-        if (a[i] != b[j])
+    // The matched letters of a and of b in order, pair by pair.
+    size_t half = 0;
+    while (aFlags != 0) {
+        if (a[static_cast<size_t>(std::countr_zero(aFlags))] != b[static_cast<size_t>(std::countr_zero(bFlags))])
             ++half;
-        ++j;
+        aFlags &= aFlags - 1;
+        bFlags &= bFlags - 1;
     }
     double m = static_cast<double>(matches);
     double t = static_cast<double>(half / 2);

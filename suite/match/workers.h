@@ -198,9 +198,13 @@ inline constexpr size_t REPORT_WINDOW = 8192;
 // Pairs a worker formats at a time: a window splits into many more chunks
 // than there are workers, so that none waits long for the slowest.
 inline constexpr size_t REPORT_CHUNK = 256;
+// A file being written goes to the disk every so many bytes, while the rest
+// is formatted (platform_atomic_write_back).
+inline constexpr long WRITE_BACK_BYTES = 8L << 20;
 
-template <typename Item, typename Format>
-size_t put_pairs(FILE* out, const std::vector<Item>& pairs, const Format& format)
+// after() is called when each window is written.
+template <typename Item, typename Format, typename After>
+size_t put_pairs(FILE* out, const std::vector<Item>& pairs, const Format& format, const After& after)
 {
     size_t written = 0;
     for (size_t from = 0; from < pairs.size(); from += REPORT_WINDOW) {
@@ -219,6 +223,13 @@ size_t put_pairs(FILE* out, const std::vector<Item>& pairs, const Format& format
                 written += block.second;
             }
         }
+        after();
     }
     return written;
+}
+
+template <typename Item, typename Format>
+size_t put_pairs(FILE* out, const std::vector<Item>& pairs, const Format& format)
+{
+    return put_pairs(out, pairs, format, [] {});
 }

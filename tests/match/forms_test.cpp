@@ -303,6 +303,42 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
     }
 }
 
+// Whether a rule beyond the names can apply, asked of two persons, is what
+// the inputs the candidate pass keeps of them say, for every pair of these
+// persons and every pair of outcomes.
+TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
+{
+    const char* const names[] = {
+        "1 NAME John /Smith/", "1 NAME Smith /John/", "1 NAME Jo /Smyth/", "1 NAME J B /Brien/",
+        "1 NAME Bery /Lachlan/", "1 NAME Lachlan /Berry/", "1 NAME Richard of Normandy //",
+        "1 NAME Henrietta (Etta) /Smith/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt",
+        "1 NAME Anna /Schmidt/", "1 NAME Anna /Meyer/\n1 NAME Anna /Jones/\n2 TYPE married",
+        "1 NAME יצחק /כהן/", "1 NAME Yitzchak /Cohen/", "1 NAME /Cohen/", "1 NAME Isaac //",
+        "1 NAME //", "1 SEX M", "1 NAME A /B/",
+    };
+    std::string gedcom;
+    for (size_t k = 0; k < std::size(names); ++k)
+        gedcom += "0 @I" + std::to_string(k + 1) + "@ INDI\n" + names[k] + "\n";
+    Database db;
+    make_database(1, gedcom, &db);
+    ASSERT_EQ(db.persons.size(), std::size(names));
+    size_t yes = 0, no = 0;
+    for (const Person& a : db.persons)
+        for (const Person& b : db.persons)
+            for (int g = 0; g <= static_cast<int>(GivenOutcome::skeleton); ++g)
+                for (int s = 0; s <= static_cast<int>(SurnameOutcome::skeleton); ++s) {
+                    auto given = static_cast<GivenOutcome>(g);
+                    auto surname = static_cast<SurnameOutcome>(s);
+                    bool byInputs = match_names_further_may_apply(
+                        match_names_further_inputs(a), match_names_further_inputs(b), given, surname);
+                    ASSERT_EQ(match_names_further_may_apply(a, b, given, surname), byInputs)
+                        << a.name << " / " << b.name << " given " << g << " surname " << s;
+                    ++(byInputs ? yes : no);
+                }
+    EXPECT_GT(yes, size_t{1000});
+    EXPECT_GT(no, size_t{1000});
+}
+
 TEST(NameForms, RomanisationsOfOneNameMeet)
 {
     const struct {

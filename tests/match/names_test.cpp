@@ -3,6 +3,11 @@
 // values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "match.h"
 
 TEST(NameFolding, StripsDiacriticsCaseAndPunctuation)
@@ -116,4 +121,85 @@ TEST(JaroWinkler, KnownValues)
         EXPECT_NEAR(match_jaro_winkler(c.a, c.b), c.value, 0.0005) << c.a << " " << c.b;
         EXPECT_DOUBLE_EQ(match_jaro_winkler(c.a, c.b), match_jaro_winkler(c.b, c.a));
     }
+}
+
+// Jaro-Winkler as first written: each letter of a takes the first free
+// equal letter of b within the window, found letter by letter.
+static double jaro_winkler_by_scan(std::string_view a, std::string_view b)
+{
+    if (a.empty() && b.empty())
+        return 1.0;
+    if (a.empty() || b.empty())
+        return 0.0;
+    a = a.substr(0, 64);
+    b = b.substr(0, 64);
+    size_t window = std::max(a.size(), b.size()) / 2;
+    window = window > 0 ? window - 1 : 0;
+    bool aFlag[64] = {}, bFlag[64] = {};
+    size_t matches = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t j = i > window ? i - window : 0; j < std::min(b.size(), i + window + 1); ++j)
+            if (!bFlag[j] && a[i] == b[j]) {
+                aFlag[i] = bFlag[j] = true;
+                ++matches;
+                break;
+            }
+    if (matches == 0)
+        return 0.0;
+    size_t half = 0, j = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!aFlag[i])
+            continue;
+        while (!bFlag[j])
+            ++j;
+        half += a[i] != b[j] ? 1 : 0;
+        ++j;
+    }
+    double m = static_cast<double>(matches);
+    double jaro = (m / static_cast<double>(a.size()) + m / static_cast<double>(b.size())
+                   + (m - static_cast<double>(half / 2)) / m) / 3.0;
+    if (jaro <= 0.7)
+        return jaro;
+    size_t prefix = 0;
+    while (prefix < 4 && prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix])
+        ++prefix;
+    return jaro + static_cast<double>(prefix) * 0.1 * (1.0 - jaro);
+}
+
+// The same value, to the bit, on every pair of words of up to six letters
+// over three letters (repeats, windows of every width, transpositions), and
+// on names long enough to reach the end of the window of bits.
+TEST(JaroWinkler, EqualsTheLetterByLetterScan)
+{
+    std::vector<std::string> words{""};
+    for (size_t from = 0, length = 1; length <= 6; ++length) {
+        size_t to = words.size();
+        for (size_t k = from; k < to; ++k)
+            for (char c : {'a', 'b', 'c'})
+                words.push_back(words[k] + c);
+        from = to;
+    }
+    std::string longA, longB;
+    for (int i = 0; i < 70; ++i) {
+        longA.push_back(static_cast<char>('a' + i % 7));
+        longB.push_back(static_cast<char>('a' + (i * 3) % 11));
+    }
+    const std::pair<std::string, std::string> names[] = {
+        {longA, longB}, {longA, longA.substr(1)}, {longA.substr(0, 64), longA.substr(3, 61)},
+        {longA.substr(0, 63) + "z", "z" + longA.substr(0, 63)}, {"müller", "mueller"},
+        {"\xff\x80" "abc", "abc\xff\x80"}, {"x", "x"}, {"ab", "ba"}, {"a", "bbbbbbbba"},
+    };
+    size_t compared = 0;
+    for (const std::string& a : words)
+        for (const std::string& b : words) {
+            if (a.size() > 4 && b.size() > 4 && (a.size() + b.size()) % 3 != 0)
+                continue;  // a third of the longest pairs is plenty
+            ASSERT_EQ(match_jaro_winkler(a, b), jaro_winkler_by_scan(a, b)) << a << " " << b;
+            ++compared;
+        }
+    for (const auto& [a, b] : names) {
+        EXPECT_EQ(match_jaro_winkler(a, b), jaro_winkler_by_scan(a, b)) << a << " " << b;
+        EXPECT_EQ(match_jaro_winkler(b, a), jaro_winkler_by_scan(b, a)) << b << " " << a;
+    }
+    EXPECT_GT(compared, size_t{400000});
 }

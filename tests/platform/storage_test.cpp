@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,39 @@ TEST(AtomicWrite, ReplacesWholeAndNeverWritesThroughALink)
     platform_atomic_abandon(&file);
     EXPECT_EQ(read_file("out"), "new\n");
     EXPECT_FALSE(fs::exists("out.new"));
+}
+
+// Written back part by part, the file is still replaced only by the commit,
+// whole; abandoned after a write-back, the temporary goes as before.
+TEST(AtomicWrite, WritingBackEarlyReplacesNothingBeforeTheCommit)
+{
+    ScratchDir dir;
+    write_file("out", "old\n");
+    PlatformAtomicFile file;
+    ASSERT_EQ(platform_atomic_open("out", "out.new", &file), 0);
+    std::string expected;
+    for (int part = 0; part < 3; ++part) {
+        std::string text(100000, static_cast<char>('a' + part));
+        std::fputs(text.c_str(), file.stream);
+        expected += text;
+        ASSERT_EQ(platform_atomic_write_back(&file), 0);
+        EXPECT_EQ(read_file("out"), "old\n");
+        EXPECT_EQ(read_file("out.new"), expected);  // flushed as far as written
+    }
+    ASSERT_EQ(platform_atomic_commit(&file), 0);
+    EXPECT_EQ(read_file("out"), expected);
+    EXPECT_FALSE(fs::exists("out.new"));
+
+    ASSERT_EQ(platform_atomic_open("out", "out.new", &file), 0);
+    std::fputs("half", file.stream);
+    ASSERT_EQ(platform_atomic_write_back(&file), 0);
+    platform_atomic_abandon(&file);
+    EXPECT_EQ(read_file("out"), expected);
+    EXPECT_FALSE(fs::exists("out.new"));
+    // Nothing open: refused.
+    errno = 0;
+    EXPECT_EQ(platform_atomic_write_back(&file), -1);
+    EXPECT_EQ(errno, EINVAL);
 }
 
 namespace {
