@@ -35,7 +35,9 @@ static constexpr LevelPrior SPOUSE_PRIORS[REL_LEVELS] = {
     {0, 0}, {0.8, 4.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior CHILD_PRIORS[REL_LEVELS] = {
     {0, 0}, {0.2, 2.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 4.0}, {0.3, 6.0}};
-static constexpr double RELATION_PRIOR_PAIRS = 50.0;
+// Five pairs: once a database holds the 25 pairs of each kind that learning
+// asks for (RELATION_MIN_PAIRS), what they show outweighs the priors.
+static constexpr double RELATION_PRIOR_PAIRS = 5.0;
 // Fewer pairs than this in either pool, of a stratum and a relation, and the
 // priors stand as they are: a small database (the example trees) says too
 // little to move them. (Since the model weighs what namesakes share as
@@ -44,8 +46,10 @@ static constexpr double RELATION_PRIOR_PAIRS = 50.0;
 // some 50 to 100.)
 static constexpr uint64_t RELATION_MIN_PAIRS = 25;
 // No learned weight goes beyond this, either way: a relation is one more
-// piece of evidence, never the whole of it.
-static constexpr double RELATION_WEIGHT_MAX = 8.0;
+// piece of evidence, never the whole of it. (Spouses matched to each other
+// are seen in none of 2 200 pairs of persons matched elsewhere at 100 000
+// persons per side, and weigh about 12 bits against persons at random.)
+static constexpr double RELATION_WEIGHT_MAX = 12.0;
 // Rounds of relational evidence: the assignment is normally stable after two
 // or three; the bound only stops an oscillation.
 static constexpr int REL_MAX_ROUNDS = 10;
@@ -368,7 +372,9 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             const MatchPair& p = pairs[i];
             size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
             bool same = m.of1[a] == p.b;
-            bool apart = !same && m.of1[a] >= 0 && m.of2[b] >= 0 && own_score(p) >= rivalScore;
+            // Either person matched to somebody else: the two are not one
+            // person, whoever the other is matched to.
+            bool apart = !same && (m.of1[a] >= 0 || m.of2[b] >= 0) && own_score(p) >= rivalScore;
             if (!same && !apart)
                 continue;
             Levels l = relation_levels(r1.lists, r2.lists, p, parentsDiffer[i], m);
@@ -412,6 +418,54 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
         }
         linked[side] = have ? static_cast<double>(matched) / static_cast<double>(have) : 0.0;
     }
+    // The chance that two persons taken at random, one of each database,
+    // each with a father, have fathers matched to each other: the matched
+    // pairs (x, y) summed, as many persons as x is father of in database 1
+    // times as many as y is father of in database 2, over all pairs of
+    // persons with a father. Likewise mothers, spouses (as many as have x
+    // as a spouse) and children (as many as are x's parents). The own
+    // evidence of a pair is weighed against persons at random, its prior
+    // being the chance of a pair at random; agreement of relatives is
+    // weighed against the same (random[relation]).
+    double random[RELATIONS] = {};
+    {
+        size_t n1 = r1.lists.father.size(), n2 = r2.lists.father.size();
+        auto counts = [](const RelativeLists& r, size_t n, int relation, std::vector<uint32_t>* of) {
+            of->assign(n, 0);
+            uint64_t with = 0;
+            for (size_t i = 0; i < n; ++i) {
+                if (relation == RELATION_FATHER || relation == RELATION_MOTHER) {
+                    int32_t x = relation == RELATION_FATHER ? r.father[i] : r.mother[i];
+                    if (x >= 0) {
+                        ++with;
+                        ++(*of)[static_cast<size_t>(x)];
+                    }
+                    continue;
+                }
+                const std::vector<uint32_t>& begin = relation == RELATION_SPOUSE ? r.spouseBegin : r.childBegin;
+                const std::vector<int32_t>& list = relation == RELATION_SPOUSE ? r.spouses : r.children;
+                if (begin[i] == begin[i + 1])
+                    continue;
+                ++with;
+                // A spouse has this person as a spouse, a child as a parent.
+                for (uint32_t k = begin[i]; k < begin[i + 1]; ++k)
+                    ++(*of)[static_cast<size_t>(list[k])];
+            }
+            return with;
+        };
+        std::vector<uint32_t> of1, of2;
+        for (int r = 0; r < RELATIONS; ++r) {
+            uint64_t with1 = counts(r1.lists, n1, r, &of1), with2 = counts(r2.lists, n2, r, &of2);
+            double sum = 0.0;
+            for (size_t x = 0; x < n1; ++x) {
+                int32_t y = m.of1[x];
+                if (y >= 0)
+                    sum += static_cast<double>(of1[x]) * static_cast<double>(of2[static_cast<size_t>(y)]);
+            }
+            if (with1 && with2)
+                random[r] = sum / (static_cast<double>(with1) * static_cast<double>(with2));
+        }
+    }
     RelationalWeights w = match_prior_relational_weights();
     bool show = std::getenv("MATCH_MODEL") != nullptr;
     for (int stratum = 0; stratum < 2; ++stratum)
@@ -435,6 +489,15 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                 // Agreement is never evidence against, anything else never
                 // evidence for.
                 bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3;
+                // Where the given names do not conflict, agreement is
+                // weighed against persons at random, as the pair's own
+                // evidence is: k matched children by the chance of one to the
+                // power k. (Namesakes of one family, who share their parents,
+                // share their odds: rivals.h.) Where they conflict, against
+                // the pairs of persons matched elsewhere: siblings share their
+                // parents, and their own evidence is weighed against namesakes.
+                if (agree && stratum == 0 && random[r] > 0.0)
+                    uShare = std::pow(random[r], l == REL_AGREE_3 ? 3 : l == REL_AGREE_2 ? 2 : 1);
                 double x = std::log2(mShare / uShare);
                 w.weight[stratum][r][l] = agree ? std::clamp(x, 0.0, RELATION_WEIGHT_MAX)
                                                 : std::clamp(x, -RELATION_WEIGHT_MAX, 0.0);

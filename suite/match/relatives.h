@@ -81,11 +81,14 @@ struct RelationalWeights {
 const RelationalWeights& match_prior_relational_weights();
 // The weights estimated from the pairs: log2(m / u) of each level, m being
 // how often the pairs of the assignment chosen (at threshold or more) show
-// it, u how often the pairs of two persons each matched to somebody else
-// (namesakes blocking brought together, surely not one person) with an own
-// score of rivalScore or more do, among
-// pairs whose two trees both name that relative; drawn towards the priors,
-// which stand where either kind of pair is too few.
+// it, u how often the pairs of a person matched to somebody else (surely not
+// one person) with an own score of rivalScore or more do, among pairs whose
+// two trees both name that relative; drawn towards the priors, which stand
+// where either kind of pair is too few. Where the given names do not
+// conflict, the u of agreement is the chance that two persons at random have
+// relatives matched to each other, as the own evidence and the prior are
+// taken against persons at random (namesakes of one family, who share their
+// parents, share their odds instead: rivals.h).
 // Agreement never weighs less than 0, the other levels never more.
 RelationalWeights match_relational_weights(const MatchRelatives& r1, const MatchRelatives& r2,
                                            const std::vector<MatchPair>& pairs,

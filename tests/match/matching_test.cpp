@@ -723,6 +723,12 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
     }
     EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 2.0);
     EXPECT_LT(w.weight[0][RELATION_SPOUSE][REL_ELSEWHERE], -2.0);
+    // Siblings share their parents, a man's two wives their husband: matched
+    // relatives say more of two persons whose given names agree than of two
+    // whose given names conflict.
+    for (int r = 0; r < RELATIONS; ++r)
+        for (int l : {REL_AGREE, REL_AGREE_2, REL_AGREE_3})
+            EXPECT_GE(w.weight[0][r][l], w.weight[1][r][l]) << r << " " << l;
 }
 
 // A Robert Atkinson known by his name and place, against a database holding
