@@ -71,7 +71,8 @@ struct Family {
     int32_t husband = -1;           ///< person index
     int32_t wife = -1;              ///< person index
     std::vector<int32_t> children;  ///< person indexes, oldest first
-    Event marriage;
+    Event marriage;                 ///< as the trees may tell it (date or place left out)
+    int32_t marriageYear = 0;       ///< the year the couple married, known or not
 };
 
 struct Population {

@@ -263,6 +263,28 @@ TEST(GedgenSingle, TreesHaveTheRequestedPersonsAndConsistentLinks) {
     }
 }
 
+// The population itself is a possible one: every child is born at least 12
+// years after each parent whose birth is known, whether or not the couple's
+// wedding is on record.
+TEST(GedgenPopulation, ChildrenAreBornAfterTheirParentsGrewUp) {
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        gen::Population pop = gen::build_population(20000, seed);
+        size_t checked = 0, early = 0;
+        for (const gen::Family& f : pop.families)
+            for (int32_t child : f.children)
+                for (int32_t parent : {f.husband, f.wife}) {
+                    int32_t p = pop.persons[static_cast<size_t>(parent)].birth.date.year;
+                    int32_t c = pop.persons[static_cast<size_t>(child)].birth.date.year;
+                    if (!p || !c) continue;
+                    ++checked;
+                    early += c - p < 12;
+                }
+        EXPECT_GT(checked, 10000u);
+        EXPECT_EQ(early, 0u);
+    }
+}
+
 TEST(GedgenPair, TreesOverlapPartlyAndTruthNamesPersonsOfBoth) {
     for (double noise : {0.0, 0.1, 1.0}) {
         SCOPED_TRACE(noise);

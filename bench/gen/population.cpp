@@ -207,6 +207,7 @@ int32_t add_family(Builder* b, int32_t husband, int32_t wife, int32_t marriageYe
     Family f;
     f.husband = husband;
     f.wife = wife;
+    f.marriageYear = marriageYear;
     if (rng_below(&b->rng, 100) < 80) f.marriage = make_event(&b->rng, marriageYear, townIndex, 85, 60);
     b->pop->families.push_back(f);
     int32_t index = static_cast<int32_t>(b->pop->families.size()) - 1;
@@ -255,6 +256,7 @@ void add_founders(Builder* b) {
 // The year of a family's marriage, or the best guess from the spouses.
 int32_t marriage_year(const Population& pop, const Family& f) {
     if (f.marriage.date.year) return f.marriage.date.year;
+    if (f.marriageYear) return f.marriageYear;
     return birth_year(pop.persons[static_cast<size_t>(f.wife)], 1750) + 22;
 }
 

@@ -40,6 +40,9 @@ void make_database(int number, const std::string& gedcom, Database* db, const st
             match_add_person(db, root);
         else if (std::string(tag).rfind("FAM", 0) == 0)
             match_add_family(db, root, &byId);
+        // The database keeps copies: the record's memory goes back, so the
+        // pool stays one block however long the tree.
+        pool->reset();
     }
     match_link_families(db);
     pool->destroy();

@@ -683,7 +683,7 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
 {
     std::string texts[3];
     {
-        gen::Population pop = gen::build_population(gen::pair_population_size(3000), 31);
+        gen::Population pop = gen::build_population(gen::pair_population_size(5000), 31);
         FILE* files[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
         ASSERT_TRUE(files[0] && files[1] && files[2]);
         ASSERT_EQ(gen::write_pair(pop, 31, 0.1, {files[0], files[1], files[2]}), 0);
