@@ -447,18 +447,29 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     // At most MODEL_SAMPLE_PAIRS, ending with a whole person: the sampled
     // persons before it (those without candidates too) are what the sample
     // stands for.
-    std::vector<SampledPair> seen;
-    size_t covered = sampled;
-    for (auto& part : sample) {
+    // Counted first, so that the pairs kept are copied once into a list of
+    // their own size; the parts are then given back before the random
+    // pairs (100 000 persons per side: 10 MB less at the peak of the model,
+    // and no slower than growing the list pair by pair).
+    size_t covered = sampled, kept = 0;
+    int32_t lastB = -1;
+    for (const auto& part : sample) {
         for (size_t i = 0; i < part.size() && covered == sampled; ++i) {
-            if (seen.size() >= MODEL_SAMPLE_PAIRS && part[i].b != seen.back().b)
+            if (kept >= MODEL_SAMPLE_PAIRS && part[i].b != lastB)
                 covered = static_cast<size_t>(part[i].b) / stride;
             else
-                seen.push_back(part[i]);
+                ++kept, lastB = part[i].b;
         }
+    }
+    std::vector<SampledPair> seen;
+    seen.reserve(kept);
+    for (auto& part : sample) {
+        size_t take = std::min(part.size(), kept - seen.size());
+        seen.insert(seen.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(take));
         std::vector<SampledPair>().swap(part);
     }
     sample.clear();
+    malloc_trim(0);  // the parts were spread over the workers' malloc arenas
     // Random pairs for u: a fixed stream, so that the same databases give
     // the same model (every pair of databases small enough).
     size_t n1 = d1.persons.size(), n2 = d2.persons.size();
