@@ -404,7 +404,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
 
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                                         const MatchSettings& settings, MatchModel* model,
-                                        NameWeights* nameWeightsOut)
+                                        NameWeights* nameWeightsOut,
+                                        const std::function<void()>& scoring)
 {
     (void)settings;
     // The weights and the numbers of the names are made beside the index.
@@ -524,6 +525,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
         }
     }
 
+    if (scoring)
+        scoring();
     const MatchModel& m = *model;
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
         in, "comparing candidates", d2.persons.size(), [](size_t k) { return k; },

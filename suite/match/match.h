@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "assign.h"
@@ -90,10 +91,14 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                                         const MatchSettings& settings);
 // The same, with the model the pairs were weighed with (estimated from the
 // candidates on the way) and, when names is not null, the name weights of
-// database 2's persons.
+// database 2's persons. When scoring is set, it is called once, on the
+// calling thread, as the scoring of all candidates begins, after the model:
+// what the caller makes from there on is not held through the peak of
+// memory of the index and the model.
 std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                                         const MatchSettings& settings, MatchModel* model,
-                                        NameWeights* names = nullptr);
+                                        NameWeights* names = nullptr,
+                                        const std::function<void()>& scoring = nullptr);
 
 struct MatchDecisions;
 

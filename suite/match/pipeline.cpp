@@ -176,31 +176,37 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
 {
     // The lists of relatives of each database, and the bounds of each
     // person's life that the genealogical facts read, are made beside the
-    // candidates (100 000 persons per side: beside the first assignment,
-    // which is shorter, the first round waited about 0.01 s for the lists;
-    // here they add some 9 MB to the peak of memory).
+    // scoring of the candidates: started with the index they were held
+    // through its peak of memory and the model's (100 000 persons per side:
+    // some 12 MB of the peak), and beside the first assignment, which is
+    // shorter, the first round waited about 0.01 s for them.
     MatchRelatives rel1, rel2;
     std::vector<LifeBounds> bounds1, bounds2;
     FamilyNamesakes namesakes1, namesakes2;
-    std::jthread lists1([&] {
-        bounds1 = match_life_bounds(d1);
-        if (settings.relational) {
-            rel1 = match_relatives(d1);
-            namesakes1 = match_family_namesakes(d1);
-        }
-    });
-    std::jthread lists2([&] {
-        bounds2 = match_life_bounds(d2);
-        if (settings.relational) {
-            rel2 = match_relatives(d2);
-            namesakes2 = match_family_namesakes(d2);
-        }
-    });
+    std::jthread lists1, lists2;
+    auto make_lists = [&] {
+        lists1 = std::jthread([&] {
+            bounds1 = match_life_bounds(d1);
+            if (settings.relational) {
+                rel1 = match_relatives(d1);
+                namesakes1 = match_family_namesakes(d1);
+            }
+        });
+        lists2 = std::jthread([&] {
+            bounds2 = match_life_bounds(d2);
+            if (settings.relational) {
+                rel2 = match_relatives(d2);
+                namesakes2 = match_family_namesakes(d2);
+            }
+        });
+    };
     MatchModel model;
     NameWeights names;
-    std::vector<MatchPair> pairs = match_candidates(d1, d2, settings, &model, &names);
+    std::vector<MatchPair> pairs = match_candidates(d1, d2, settings, &model, &names, make_lists);
     if (decisions)
         match_apply_decisions(d1, d2, *decisions, &pairs, model);
+    if (!lists1.joinable())  // a pass without candidates to score
+        make_lists();
     lists1.join();
     lists2.join();
     match_refuse_impossible(bounds1, bounds2, &pairs);
