@@ -80,6 +80,26 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
          "1 BIRT\n2 DATE 1843\n2 PLAC Salem\n", true},
         {"no names, other towns", "1 BIRT\n2 DATE 1842\n2 PLAC Salem, Essex\n",
          "1 BIRT\n2 DATE 1842\n2 PLAC Boston\n", false},
+        // A surname misspelt past both its codes (Hillman: H455 and 586;
+        // Hiltman: H435 and 5836): without a date on the side looking, the
+        // given name with the surname's initial; with dates, the town and
+        // year of birth with the given initial (Agnes and Agneta: other
+        // codes, one initial).
+        {"surname past its codes, no dates", "1 NAME Agnes /Hillman/\n", "1 NAME Agnes /Hiltman/\n",
+         true},
+        {"surname past its codes, a date on the other side only",
+         "1 NAME Agnes /Hillman/\n1 BIRT\n2 DATE 1842\n", "1 NAME Agnes /Hiltman/\n", true},
+        {"surname past its codes and its initial, no dates", "1 NAME Agnes /Hillman/\n",
+         "1 NAME Agnes /Billman/\n", false},
+        {"other surname and given name, one town and year",
+         "1 NAME Agnes /Hillman/\n1 BIRT\n2 DATE 1842\n2 PLAC Leeds, Yorkshire\n",
+         "1 NAME Agneta /Billman/\n1 BIRT\n2 DATE 1843\n2 PLAC Leeds\n", true},
+        {"other surname and given name, one town, years apart",
+         "1 NAME Agnes /Hillman/\n1 BIRT\n2 DATE 1842\n2 PLAC Leeds, Yorkshire\n",
+         "1 NAME Agneta /Billman/\n1 BIRT\n2 DATE 1845\n2 PLAC Leeds\n", false},
+        {"other surname and given initial, one town and year",
+         "1 NAME Agnes /Hillman/\n1 BIRT\n2 DATE 1842\n2 PLAC Leeds, Yorkshire\n",
+         "1 NAME Bettina /Billman/\n1 BIRT\n2 DATE 1842\n2 PLAC Leeds\n", false},
     };
     for (const Case& c : cases) {
         Database d1, d2;
