@@ -7,10 +7,18 @@
 // Daitch-Mokotoff) with the initial of the given name and the birth decade;
 // the given name with the surname's initial and the birth year; the
 // surname's Soundex with the birth year; the initials with the death year;
-// the residence's house number and street.
-// Persons without a birth year meet every person of their phonetic block, in
-// a second pass, so that a missing date never hides a match. (The keys are
-// tuned on gedgen pairs with bench/quality/run.sh.)
+// the town and year of birth with the given initial; the residence's house
+// number and street.
+// Persons without a birth year meet every person of their phonetic block,
+// and of their given name with the surname's initial, in a second pass, so
+// that a missing date never hides a match. (The keys are tuned on gedgen
+// pairs with bench/quality/run.sh.) Tried and left out, for what they cost
+// against what they found (gedgen, 10 000 persons per side, noise 1, seeds
+// 1 and 2, recall of matched pairs 0.8246 and 0.8057 without): the names
+// swapped in the phonetic passes (0.8252 and 0.8061, 9 % more candidates);
+// the surname's Soundex with each later given name (0.8263 and 0.8057, 6 %
+// more at noise 0.1); the surname's Soundex with both parents' given names
+// (0.8251 and 0.8064, 7 % more at noise 0.1).
 #include "block.h"
 #include "block_keys.h"
 
@@ -55,7 +63,9 @@ enum KeyKind : uint64_t {
     KEY_ID = 13,          ///< the stable identifier (_UID, FamilySearch id)
     KEY_ADDRESS = 16,     ///< house number and Soundex of the street: names replaced or missing
     KEY_SPOUSE = 17,      ///< surname Soundex, a spouse's canonical given name: the own given name replaced
-    KEY_LAST = KEY_SPOUSE,
+    KEY_ALL_GIVEN = 18,   ///< canonical given name, surname initial: the pass without dates
+    KEY_TOWN_YEAR = 19,   ///< town and year of birth, given initial: the surname replaced or misspelt
+    KEY_LAST = KEY_TOWN_YEAR,
 };
 constexpr int NO_DATE = -32768;
 
@@ -106,6 +116,7 @@ struct KeyParts {
     uint64_t birthDate;     ///< the full birth date (0: none)
     uint64_t deathDate;     ///< the full death date (0: none)
     uint64_t town;          ///< town of birth of a person without a name (0: none or named)
+    uint64_t birthTown;     ///< town of birth (or christening) of anyone (0: none)
     char sex;               ///< 'M', 'F' or 'U'
 };
 
@@ -156,6 +167,9 @@ KeyParts parts_of(const Person& p)
         std::string_view town = p.birth.placeKey().substr(0, p.birth.placeKey().find(','));
         k.town = town.empty() ? 0 : match_hash_text(town);
     }
+    const MatchEvent& born = p.birth.where ? p.birth : p.christening;
+    std::string_view birthTown = born.placeKey().substr(0, born.placeKey().find(','));
+    k.birthTown = birthTown.empty() ? 0 : match_hash_text(birthTown);
     return k;
 }
 
@@ -209,9 +223,16 @@ void pass_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
     if (k.names)
         out->push_back(make_key(KEY_NAMES, k.names, 0, 0));
     if (k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN) {
-        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y)
+        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y) {
             if (k.town)
                 out->push_back(make_key(KEY_PLACE_YEAR, k.town, 0, y));
+            // A surname replaced or misspelt past its codes, with the given
+            // name written another way, still meets in the town and year
+            // of birth.
+            if (k.birthTown)
+                for (int i = 0; i < k.initialCount; ++i)
+                    out->push_back(make_key(KEY_TOWN_YEAR, k.birthTown, k.initials[i], y));
+        }
         // The given name's code is common: the block is split by the sex
         // (a person of unknown sex under both) and takes the years the date
         // states, no more.
@@ -333,6 +354,8 @@ void block_filed_keys(const Database& db, int32_t person, std::vector<uint64_t>*
     address_key(p, out);
     KeyParts k = parts_of(p);
     phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
+    if (k.hasGiven && k.hasSurname)
+        out->push_back(make_key(KEY_ALL_GIVEN, k.given, k.surnameInitial, 0));
     if (!k.born)
         phonetic_keys(k, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
     else
@@ -352,6 +375,15 @@ void block_probe_keys(const Database& db, int32_t person, std::vector<uint64_t>*
     KeyParts k = parts_of(p);
     if (!k.born) {
         phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);  // everyone of the block
+        // A surname whose codes differ (a letter changed): the given name
+        // with the surname's initial, whatever the dates. Only the person
+        // without a date looks it up: the same lookup by the dated person
+        // of the persons of database 1 without a date (gedgen, 10 000
+        // persons per side, noise 1, seeds 1 and 2: 0.8275 and 0.8102
+        // recall instead of 0.8268 and 0.8089) took 3 % more candidates
+        // at 100 000 persons per side for 3 true pairs more.
+        if (k.hasGiven && k.hasSurname)
+            out->push_back(make_key(KEY_ALL_GIVEN, k.given, k.surnameInitial, 0));
     } else {
         phonetic_keys(k, KEY_SOUNDEX, KEY_DM, NO_DATE, out);   // database 1 without dates
         for (int d = floor_div10(k.bornLo - BLOCK_YEAR_SLACK);
@@ -432,6 +464,8 @@ constexpr BlockFacet SPLIT[BLOCK_KIND_BITS + 1][BLOCK_SPLIT_DEPTH] = {
     /* KEY_GIVEN_DEATH */ {FACET_TOWN, FACET_KIN, FACET_SURNAME_CODE},
     /* KEY_ADDRESS */ {FACET_SEX, FACET_GIVEN_CODE, FACET_YEAR},
     /* KEY_SPOUSE */ {FACET_SEX, FACET_YEAR, FACET_GIVEN_CODE, FACET_TOWN},
+    /* KEY_ALL_GIVEN */ {FACET_SEX, FACET_KIN, FACET_TOWN, FACET_SURNAME_CODE},
+    /* KEY_TOWN_YEAR */ {FACET_SEX, FACET_GIVEN_CODE, FACET_KIN, FACET_SURNAME_CODE},
 };
 
 uint32_t code_of(std::string_view folded)
@@ -479,7 +513,9 @@ uint32_t block_split_run(uint64_t key)
     case KEY_YEAR:
     case KEY_NAMES:
     case KEY_GIVEN_YEAR:
-    case KEY_GIVEN_DEATH: return BLOCK_SPLIT_RUN_MIN;
+    case KEY_GIVEN_DEATH:
+    case KEY_ALL_GIVEN:
+    case KEY_TOWN_YEAR: return BLOCK_SPLIT_RUN_MIN;
     default: return BLOCK_SPLIT_RUN;
     }
 }

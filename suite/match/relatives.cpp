@@ -16,25 +16,49 @@
 // (match_relational_weights) and drawn towards the priors below, as if
 // RELATION_PRIOR_PAIRS pairs of each kind had shown them. The priors: a
 // matched father or mother is strong (two strangers of one name and year
-// rarely have parents that match too), +4; a parent matched elsewhere says
+// rarely have parents that match too), +6; a parent matched elsewhere says
 // the two are from different families, -5; parents of names that differ
 // (beyond typos and variants a parent's name is rarely written otherwise,
 // one in twenty, while two namesakes' fathers mostly have other names, four
-// in five), -4. A matched spouse +4, spouses matched elsewhere -4. Each
-// matched child 2 bits, up to three (children are often incomplete in one
-// tree, so one matched child already says much); children matched
-// elsewhere -3. Relatives that both trees name but that are not linked are
-// no evidence before the estimate says otherwise.
+// in five), -4. A matched spouse +8 (a wife is one person's: of a hundred
+// namesakes at most one has her matched to his wife), spouses matched
+// elsewhere -4. A matched child +4, two +6, three or more +8 (children are
+// often incomplete in one tree, so one matched child already says much);
+// children matched elsewhere -3. Relatives that both trees name but that
+// are not linked are no evidence before the estimate says otherwise. Where
+// databases are large enough to learn from, agreement weighs about 12 bits
+// against persons at random; the priors stay below that, for the small
+// databases whose namesakes they must still tell apart (a dateless John
+// Smith among hundreds, whose wife and son are matched, is matched).
 struct LevelPrior {
     double m;       ///< prior share of the level among pairs of one person
     double weight;  ///< prior weight, bits: u is m / 2^weight
 };
 static constexpr LevelPrior PARENT_PRIORS[REL_LEVELS] = {
-    {0, 0}, {0.85, 4.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}};
+    {0, 0}, {0.85, 6.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior SPOUSE_PRIORS[REL_LEVELS] = {
-    {0, 0}, {0.8, 4.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}};
+    {0, 0}, {0.8, 8.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior CHILD_PRIORS[REL_LEVELS] = {
+    {0, 0}, {0.2, 4.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 6.0}, {0.3, 8.0}};
+// Where the given names conflict (siblings share their parents, and a
+// brother and a sister or two brothers of one family have their parents
+// matched as one person's would be), agreement weighs less: +4 for a parent
+// or a spouse, +2, +4, +6 for matched children.
+static constexpr LevelPrior PARENT_PRIORS_CONFLICT[REL_LEVELS] = {
+    {0, 0}, {0.85, 4.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}};
+static constexpr LevelPrior SPOUSE_PRIORS_CONFLICT[REL_LEVELS] = {
+    {0, 0}, {0.8, 4.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}};
+static constexpr LevelPrior CHILD_PRIORS_CONFLICT[REL_LEVELS] = {
     {0, 0}, {0.2, 2.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 4.0}, {0.3, 6.0}};
+
+static const LevelPrior* priors_of(int stratum, int relation)
+{
+    if (relation == RELATION_SPOUSE)
+        return stratum ? SPOUSE_PRIORS_CONFLICT : SPOUSE_PRIORS;
+    if (relation == RELATION_CHILD)
+        return stratum ? CHILD_PRIORS_CONFLICT : CHILD_PRIORS;
+    return stratum ? PARENT_PRIORS_CONFLICT : PARENT_PRIORS;
+}
 // Five pairs: once a database holds the 25 pairs of each kind that learning
 // asks for (RELATION_MIN_PAIRS), what they show outweighs the priors.
 static constexpr double RELATION_PRIOR_PAIRS = 5.0;
@@ -340,9 +364,7 @@ const RelationalWeights& match_prior_relational_weights()
         RelationalWeights w{};
         for (int stratum = 0; stratum < 2; ++stratum)
             for (int r = 0; r < RELATIONS; ++r) {
-                const LevelPrior* prior = r == RELATION_SPOUSE ? SPOUSE_PRIORS
-                                          : r == RELATION_CHILD ? CHILD_PRIORS
-                                                                : PARENT_PRIORS;
+                const LevelPrior* prior = priors_of(stratum, r);
                 for (int l = 0; l < REL_LEVELS; ++l)
                     w.weight[stratum][r][l] = prior[l].weight;
             }
@@ -470,9 +492,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
     bool show = std::getenv("MATCH_MODEL") != nullptr;
     for (int stratum = 0; stratum < 2; ++stratum)
         for (int r = 0; r < RELATIONS; ++r) {
-            const LevelPrior* prior = r == RELATION_SPOUSE ? SPOUSE_PRIORS
-                                      : r == RELATION_CHILD ? CHILD_PRIORS
-                                                            : PARENT_PRIORS;
+            const LevelPrior* prior = priors_of(stratum, r);
             const auto& same = total.n[0][stratum][r];
             const auto& apart = total.n[1][stratum][r];
             bool learn = same[0] >= RELATION_MIN_PAIRS && apart[0] >= RELATION_MIN_PAIRS;

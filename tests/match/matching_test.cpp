@@ -80,6 +80,26 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
          "1 BIRT\n2 DATE 1843\n2 PLAC Salem\n", true},
         {"no names, other towns", "1 BIRT\n2 DATE 1842\n2 PLAC Salem, Essex\n",
          "1 BIRT\n2 DATE 1842\n2 PLAC Boston\n", false},
+        // A surname misspelt past both its codes (Hillman: H455 and 586;
+        // Hiltman: H435 and 5836): without a date on the side looking, the
+        // given name with the surname's initial; with dates, the town and
+        // year of birth with the given initial (Agnes and Agneta: other
+        // codes, one initial).
+        {"surname past its codes, no dates", "1 NAME Agnes /Hillman/\n", "1 NAME Agnes /Hiltman/\n",
+         true},
+        {"surname past its codes, a date on the other side only",
+         "1 NAME Agnes /Hillman/\n1 BIRT\n2 DATE 1842\n", "1 NAME Agnes /Hiltman/\n", true},
+        {"surname past its codes and its initial, no dates", "1 NAME Agnes /Hillman/\n",
+         "1 NAME Agnes /Billman/\n", false},
+        {"other surname and given name, one town and year",
+         "1 NAME Agnes /Hillman/\n1 BIRT\n2 DATE 1842\n2 PLAC Leeds, Yorkshire\n",
+         "1 NAME Agneta /Billman/\n1 BIRT\n2 DATE 1843\n2 PLAC Leeds\n", true},
+        {"other surname and given name, one town, years apart",
+         "1 NAME Agnes /Hillman/\n1 BIRT\n2 DATE 1842\n2 PLAC Leeds, Yorkshire\n",
+         "1 NAME Agneta /Billman/\n1 BIRT\n2 DATE 1845\n2 PLAC Leeds\n", false},
+        {"other surname and given initial, one town and year",
+         "1 NAME Agnes /Hillman/\n1 BIRT\n2 DATE 1842\n2 PLAC Leeds, Yorkshire\n",
+         "1 NAME Bettina /Billman/\n1 BIRT\n2 DATE 1842\n2 PLAC Leeds\n", false},
     };
     for (const Case& c : cases) {
         Database d1, d2;
@@ -292,13 +312,42 @@ TEST(RelationalEvidence, MatchedParentsPickTheRightCousin)
     ASSERT_EQ(with.size(), 2u);
     EXPECT_GT(with[0].relational, 0.0);
     // Paul's son was first taken for Peter's: the later round that moves him
-    // must reach Paul's pair too, which ends with one matched child (+2 bits)
+    // must reach Paul's pair too, which ends with one matched child (+4 bits)
     // and not the conflict of a child matched elsewhere.
-    EXPECT_EQ(with[1].relational, 2.0f);
+    EXPECT_EQ(with[1].relational, 4.0f);
 
     s.relational = false;
     std::vector<MatchPair> without = match_databases(d1, d2, s);
     EXPECT_EQ(pairs_of(without), (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {3, 0}}));
+}
+
+// A John Smith without dates, one of hundreds of John Smiths in database 1,
+// whose wife and son are matched: the genealogist's certain pair is matched,
+// however many namesakes he has, on small databases whose relational
+// weights are the priors as on large ones.
+TEST(RelationalEvidence, ADatelessManIsMatchedThroughHisWifeAndSon)
+{
+    const std::string family = indi(1, "1 NAME John /Smith/\n1 SEX M\n1 FAMS @F1@\n")
+                               + indi(2, "1 NAME Mary /Brown/\n1 SEX F\n1 BIRT\n2 DATE 1822\n1 FAMS @F1@\n")
+                               + indi(3, "1 NAME Thomas /Smith/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1845\n1 FAMC @F1@\n")
+                               + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n";
+    for (int namesakes : {0, 250, 400}) {
+        SCOPED_TRACE(namesakes);
+        std::string tree1;
+        for (int i = 0; i < namesakes; ++i)
+            tree1 += indi(i + 10, "1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE " + std::to_string(1800 + i % 100) + "\n");
+        Database d1, d2;
+        make_database(1, tree1 + family, &d1);
+        make_database(2, family, &d2);
+        MatchSettings s = match_default_settings();
+        std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+        std::vector<std::pair<int32_t, int32_t>> ids;
+        for (const MatchPair& p : pairs)
+            if (p.score >= s.threshold)
+                ids.emplace_back(d1.persons[static_cast<size_t>(p.a)].id, d2.persons[static_cast<size_t>(p.b)].id);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {2, 2}, {3, 3}}));
+    }
 }
 
 // Mary, known by name only, has a father matched elsewhere: the pair drops.
