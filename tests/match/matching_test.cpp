@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fixture.h"
+#include "generated.h"
 #include "gen.h"
 #include "workers.h"
 
@@ -730,23 +731,10 @@ std::string as_loaded(const std::string& text)
 // fewer.
 TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
 {
-    std::string texts[3];
-    {
-        gen::Population pop = gen::build_population(gen::pair_population_size(5000), 31);
-        FILE* files[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
-        ASSERT_TRUE(files[0] && files[1] && files[2]);
-        ASSERT_EQ(gen::write_pair(pop, 31, 0.1, {files[0], files[1], files[2]}), 0);
-        for (int t = 0; t < 3; ++t) {
-            std::rewind(files[t]);
-            char chunk[65536];
-            for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, files[t])) > 0;)
-                texts[t].append(chunk, n);
-            std::fclose(files[t]);
-        }
-    }
+    GeneratedPair trees = generated_pair(5000, 31, 0.1);
     Database d1, d2;
-    make_database(1, as_loaded(texts[0]), &d1);
-    make_database(2, as_loaded(texts[1]), &d2);
+    make_database(1, as_loaded(trees.a), &d1);
+    make_database(2, as_loaded(trees.b), &d2);
     MatchSettings s = match_default_settings();
     MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
     std::vector<MatchPair> pairs = match_candidates(d1, d2, s);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "fixture.h"
+#include "generated.h"
 #include "gen.h"
 
 namespace {
@@ -255,24 +256,10 @@ TEST(ScorePercent, IsAProbabilityInPercent)
 // of trees, each with the same person of the other tree and with others.
 TEST(ScoreCards, GiveWhatThePersonsGive)
 {
-    std::string trees[2];
-    {
-        gen::Population pop = gen::build_population(gen::pair_population_size(1500), 23);
-        FILE* files[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
-        ASSERT_TRUE(files[0] && files[1] && files[2]);
-        ASSERT_EQ(gen::write_pair(pop, 23, 0.5, {files[0], files[1], files[2]}), 0);
-        for (int t = 0; t < 2; ++t) {
-            std::rewind(files[t]);
-            char chunk[65536];
-            for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, files[t])) > 0;)
-                trees[t].append(chunk, n);
-        }
-        for (FILE* f : files)
-            std::fclose(f);
-    }
+    GeneratedPair trees = generated_pair(1500, 23, 0.5);
     Database d1, d2;
-    make_database(1, trees[0], &d1);
-    make_database(2, trees[1], &d2);
+    make_database(1, trees.a, &d1);
+    make_database(2, trees.b, &d2);
     ASSERT_GT(d1.persons.size(), 1000u);
     ASSERT_GT(d2.persons.size(), 1000u);
     // The places of both numbered from 1, each with the number of its town.
@@ -344,24 +331,11 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
 // genealogist expects.
 TEST(Model, LearnsTheTruePairsFromTheDatabases)
 {
-    std::string texts[3];
-    {
-        gen::Population pop = gen::build_population(gen::pair_population_size(2000), 31);
-        FILE* files[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
-        ASSERT_TRUE(files[0] && files[1] && files[2]);
-        ASSERT_EQ(gen::write_pair(pop, 31, 0.1, {files[0], files[1], files[2]}), 0);
-        for (int t = 0; t < 3; ++t) {
-            std::rewind(files[t]);
-            char chunk[65536];
-            for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, files[t])) > 0;)
-                texts[t].append(chunk, n);
-            std::fclose(files[t]);
-        }
-    }
+    GeneratedPair trees = generated_pair(2000, 31, 0.1);
     Database d1, d2;
-    make_database(1, texts[0], &d1);
-    make_database(2, texts[1], &d2);
-    size_t truth = static_cast<size_t>(std::count(texts[2].begin(), texts[2].end(), '\n')) - 1;
+    make_database(1, trees.a, &d1);
+    make_database(2, trees.b, &d2);
+    size_t truth = static_cast<size_t>(std::count(trees.truth.begin(), trees.truth.end(), '\n')) - 1;
     MatchModel model;
     std::vector<MatchPair> pairs = match_candidates(d1, d2, match_default_settings(), &model);
     ASSERT_GT(model.sampled, truth);
