@@ -36,6 +36,38 @@ constexpr double MAX_TRUE_SHARE = 0.9;
 
 }  // namespace
 
+namespace {
+
+// The share of each level of each field among outcomes, drawn towards the
+// shares of towards as if priorPairs pairs had shown them; levels that are
+// no level of their field (neither m nor u in prior) are left as they are.
+void draw_shares(const std::vector<PairOutcomes>& outcomes,
+                 const double (&towards)[MODEL_FIELDS][MODEL_LEVELS], const MatchModel& prior,
+                 double priorPairs, double (&out)[MODEL_FIELDS][MODEL_LEVELS])
+{
+    double count[MODEL_FIELDS][MODEL_LEVELS] = {}, total[MODEL_FIELDS] = {};
+    for (const PairOutcomes& o : outcomes)
+        for (int f = 0; f < MODEL_FIELDS; ++f)
+            if (o.level[f]) {
+                ++count[f][o.level[f]];
+                ++total[f];
+            }
+    for (int f = 0; f < MODEL_FIELDS; ++f) {
+        double sum = 0.0;
+        for (int l = 1; l < MODEL_LEVELS; ++l)
+            sum += towards[f][l];
+        for (int l = 1; l < MODEL_LEVELS; ++l) {
+            if (prior.m[f][l] <= 0.0 && prior.u[f][l] <= 0.0)
+                continue;  // not a level of this field
+            double share = sum > 0 ? towards[f][l] / sum : 0.0;
+            out[f][l] = std::max(MIN_PROBABILITY,
+                                 (count[f][l] + priorPairs * share) / (total[f] + priorPairs));
+        }
+    }
+}
+
+}  // namespace
+
 // ---- Estimation ----
 
 MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
@@ -51,49 +83,11 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         return model;
     // u: how often each level shows for two persons taken at random, drawn
     // towards the prior a little.
-    double uCount[MODEL_FIELDS][MODEL_LEVELS] = {}, uTotal[MODEL_FIELDS] = {};
-    for (const PairOutcomes& o : random)
-        for (int f = 0; f < MODEL_FIELDS; ++f)
-            if (o.level[f]) {
-                ++uCount[f][o.level[f]];
-                ++uTotal[f];
-            }
-    for (int f = 0; f < MODEL_FIELDS; ++f) {
-        double uPrior = 0.0;
-        for (int l = 1; l < MODEL_LEVELS; ++l)
-            uPrior += prior.u[f][l];
-        for (int l = 1; l < MODEL_LEVELS; ++l) {
-            if (prior.m[f][l] <= 0.0 && prior.u[f][l] <= 0.0)
-                continue;  // not a level of this field
-            double pu = uPrior > 0 ? prior.u[f][l] / uPrior : 0.0;
-            model.u[f][l] = std::max(MIN_PROBABILITY, (uCount[f][l] + PRIOR_PAIRS_RANDOM * pu)
-                                                          / (uTotal[f] + PRIOR_PAIRS_RANDOM));
-        }
-    }
+    draw_shares(random, prior.u, prior, PRIOR_PAIRS_RANDOM, model.u);
     // uNamed: the same among those who share names, drawn towards u (a
     // database with few of them keeps to u).
-    for (int c = 0; c < 3; ++c) {
-        double nCount[MODEL_FIELDS][MODEL_LEVELS] = {}, nTotal[MODEL_FIELDS] = {};
-        for (const PairOutcomes& o : namesakes.of[c])
-            for (int f = 0; f < MODEL_FIELDS; ++f)
-                if (o.level[f]) {
-                    ++nCount[f][o.level[f]];
-                    ++nTotal[f];
-                }
-        for (int f = 0; f < MODEL_FIELDS; ++f) {
-            double uSum = 0.0;
-            for (int l = 1; l < MODEL_LEVELS; ++l)
-                uSum += model.u[f][l];
-            for (int l = 1; l < MODEL_LEVELS; ++l) {
-                if (prior.m[f][l] <= 0.0 && prior.u[f][l] <= 0.0)
-                    continue;
-                double pu = uSum > 0 ? model.u[f][l] / uSum : 0.0;
-                model.uNamed[c][f][l] =
-                    std::max(MIN_PROBABILITY, (nCount[f][l] + PRIOR_PAIRS_NAMESAKES * pu)
-                                                  / (nTotal[f] + PRIOR_PAIRS_NAMESAKES));
-            }
-        }
-    }
+    for (int c = 0; c < 3; ++c)
+        draw_shares(namesakes.of[c], model.u, prior, PRIOR_PAIRS_NAMESAKES, model.uNamed[c]);
     match_model_weights(&model);
     // m and the number of true pairs by expectation-maximisation over the
     // candidates (every true pair is taken to be among them); agreement on a
