@@ -68,6 +68,11 @@ bool match_names_close(std::string_view a, std::string_view b)
     if (a.size() >= TWO_TYPOS_MIN_LENGTH && b.size() >= TWO_TYPOS_MIN_LENGTH
         && match_edit_distance(a, b, 2) <= 2)
         return true;
+    // A slip in a variant of the other (Soophie, Sofia): the names of our
+    // table nearest to each share one common form.
+    std::string_view na = match_given_canonical_near(a);
+    if (!na.empty() && na == match_given_canonical_near(b))
+        return true;
     // Alike names that begin alike are caught above; the codes are for names
     // that sound alike but begin with another letter (Konrad, Conrad).
     if (romanised_alike(a, b, jw))
@@ -167,11 +172,20 @@ bool any_part(std::string_view list, const Visit& visit)
     return false;
 }
 
-// Whether name is one of the '|'-separated parts of list. Runs for most
-// candidate pairs of a married woman, so it scans without searching.
-bool listed(std::string_view list, std::string_view name)
+// The Soundex of a folded surname's core, as Person::soundex holds it.
+std::string surname_code(std::string_view folded)
 {
-    if (name.empty() || list.size() < name.size())
+    return match_soundex(match_surname_core(folded));
+}
+
+// Whether name (a folded surname, code its Soundex) is one of the
+// '|'-separated parts of list, as written or spelt alike with the same
+// Soundex (a married name copied with a slip: Hodgsno for Hodgson). Runs for
+// most candidate pairs of a married woman, so it scans for the name as
+// written first and makes codes only when that fails.
+bool listed(std::string_view list, std::string_view name, std::string_view code)
+{
+    if (name.empty())
         return false;
     size_t start = 0;
     for (size_t i = 0; i <= list.size(); ++i) {
@@ -181,7 +195,11 @@ bool listed(std::string_view list, std::string_view name)
             start = i + 1;
         }
     }
-    return false;
+    if (code.empty())
+        return false;
+    return any_part(list, [&](std::string_view other) {
+        return match_jaro_winkler(other, name) >= PHONETIC_JW_MIN && surname_code(other) == code;
+    });
 }
 
 std::string_view first_word(std::string_view s)
@@ -317,11 +335,14 @@ static void surname_letters(const Person& p, char* out)
         out[k] = k < p.surname.size() ? p.surname[k] : 0;
 }
 
+// The other surnames as bits of their Soundex codes: a name listed as
+// written, or spelt alike with the same code (listed), sets the bit of the
+// surname's own code.
 static uint16_t other_bits(const Person& p)
 {
     uint16_t bits = 0;
     any_part(p.otherSurnames(), [&](std::string_view s) {
-        bits = static_cast<uint16_t>(bits | (1u << name_bit(s)));
+        bits = static_cast<uint16_t>(bits | (1u << name_bit(surname_code(s))));
         return false;
     });
     return bits;
@@ -337,7 +358,7 @@ MatchFurtherInputs match_names_further_inputs(const Person& p)
                                    | (p.territorial ? FURTHER_TERRITORIAL : 0));
     given_letters(p, in.given);
     surname_letters(p, in.surname);
-    in.surnameBit = name_bit(p.surname);
+    in.surnameBit = name_bit(p.soundex);
     in.otherBits = other_bits(p);
     return in;
 }
@@ -386,8 +407,8 @@ bool match_names_further_may_apply(const Person& a, const Person& b, GivenOutcom
     if (a.surnameSkeleton().empty() != b.surnameSkeleton().empty() && surnameDiffers)
         return true;
     if ((surnameDiffers || surname == SurnameOutcome::missing) && given != GivenOutcome::differ
-        && ((!a.otherSurnames().empty() && has_bit(other_bits(a), name_bit(b.surname)))
-            || (!b.otherSurnames().empty() && has_bit(other_bits(b), name_bit(a.surname)))))
+        && ((!a.otherSurnames().empty() && has_bit(other_bits(a), name_bit(b.soundex)))
+            || (!b.otherSurnames().empty() && has_bit(other_bits(b), name_bit(a.soundex)))))
         return true;
     if (given != GivenOutcome::differ || !surnameDiffers)
         return false;
@@ -432,7 +453,7 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
     if ((*surname == SurnameOutcome::differ || *surname == SurnameOutcome::missing)
         && *given != GivenOutcome::differ
         && (!a.otherSurnames().empty() || !b.otherSurnames().empty())
-        && (listed(a.otherSurnames(), b.surname) || listed(b.otherSurnames(), a.surname)))
+        && (listed(a.otherSurnames(), b.surname, b.soundex) || listed(b.otherSurnames(), a.surname, a.soundex)))
         *surname = SurnameOutcome::married;
     if (*surname == SurnameOutcome::differ && (a.territorial || b.territorial))
         *surname = SurnameOutcome::missing;  // Duke of Normandy, King of England: one man

@@ -183,8 +183,8 @@ struct MatchFurtherInputs {
     uint8_t bits;        ///< which of skeletons, alternates, designation the person has
     char given[2];       ///< the first two letters of the given names (0 past the first word)
     char surname[2];     ///< the first two letters of the surname
-    uint8_t surnameBit;  ///< the surname as one of 16 bits (a hash), 16 for none
-    uint16_t otherBits;  ///< the other surnames so, one bit each
+    uint8_t surnameBit;  ///< the Soundex of the surname as one of 16 bits (a hash), 16 for none
+    uint16_t otherBits;  ///< the Soundex codes of the other surnames so, one bit each
 };
 MatchFurtherInputs match_names_further_inputs(const Person& p);
 bool match_names_further_may_apply(const MatchFurtherInputs& a, const MatchFurtherInputs& b,

@@ -264,11 +264,55 @@ static const std::unordered_map<std::string_view, std::string_view>& given_table
     return table;
 }
 
+// The names of the table of at least NEAR_MIN_LENGTH letters, filed under
+// each form with one letter left out: a name one slip from a name of the
+// table (a letter left out, added, changed, or two swapped) shares such a
+// form with it, or is one (symmetric deletion; the slip is checked after).
+static constexpr size_t NEAR_MIN_LENGTH = 4;
+
+static const std::unordered_multimap<std::string, std::string_view>& near_table()
+{
+    static std::unordered_multimap<std::string, std::string_view> table;
+    if (table.empty()) {
+        for (const auto& [name, canonical] : given_table()) {
+            if (name.size() < NEAR_MIN_LENGTH)
+                continue;
+            for (size_t k = 0; k < name.size(); ++k) {
+                std::string shorter(name);
+                shorter.erase(k, 1);
+                table.emplace(std::move(shorter), name);
+            }
+        }
+    }
+    return table;
+}
+
+// Whether a and b are one slip apart: a letter left out or added, a letter
+// changed, or two neighbours swapped.
+static bool one_slip(std::string_view a, std::string_view b)
+{
+    if (a.size() < b.size())
+        std::swap(a, b);
+    if (a.size() > b.size() + 1)
+        return false;
+    size_t i = 0;
+    while (i < b.size() && a[i] == b[i])
+        ++i;
+    if (i == b.size())
+        return a.size() > b.size();  // the last letter added, or equal
+    if (a.size() > b.size())
+        return a.substr(i + 1) == b.substr(i);
+    return a.substr(i + 1) == b.substr(i + 1)
+           || (i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i]
+               && a.substr(i + 2) == b.substr(i + 2));
+}
+
 void match_names_prepare()
 {
     folding_transliterator();
     latin_table();
     given_table();
+    near_table();
 }
 
 std::string_view match_given_canonical(std::string_view folded)
@@ -276,6 +320,43 @@ std::string_view match_given_canonical(std::string_view folded)
     const auto& table = given_table();
     auto it = table.find(folded);
     return it == table.end() ? folded : it->second;
+}
+
+std::string_view match_given_canonical_near(std::string_view folded)
+{
+    const auto& table = given_table();
+    if (auto it = table.find(folded); it != table.end())
+        return it->second;
+    if (folded.size() < NEAR_MIN_LENGTH || folded.size() > 64)
+        return {};
+    const auto& near = near_table();
+    std::string_view found;
+    bool ambiguous = false;
+    auto consider = [&](std::string_view name) {
+        if (!one_slip(folded, name))
+            return;
+        std::string_view canonical = table.find(name)->second;
+        if (found.empty())
+            found = canonical;
+        else if (found != canonical)
+            ambiguous = true;
+    };
+    // The name with a letter added to one of the table's: one of its forms
+    // with a letter left out is that name.
+    std::string shorter;
+    for (size_t k = 0; k < folded.size(); ++k) {
+        shorter.assign(folded);
+        shorter.erase(k, 1);
+        if (auto it = table.find(shorter); it != table.end() && shorter.size() >= NEAR_MIN_LENGTH)
+            consider(it->first);
+        auto range = near.equal_range(shorter);  // a letter changed, or two swapped
+        for (auto i = range.first; i != range.second; ++i)
+            consider(i->second);
+    }
+    auto range = near.equal_range(std::string(folded));  // a letter left out
+    for (auto i = range.first; i != range.second; ++i)
+        consider(i->second);
+    return ambiguous ? std::string_view() : found;
 }
 
 // ---- Surname core ----

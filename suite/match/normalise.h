@@ -90,6 +90,11 @@ std::string match_stable_id(std::string_view tag, std::string_view value);
 // nicknames ("kate", "katharina" -> "catherine"); the name itself when the
 // table does not know it.
 std::string_view match_given_canonical(std::string_view folded);
+// The common form of a folded given name that is in the table, or one slip
+// of the pen from names of the table that share one common form (a letter
+// left out, added or changed, or two neighbours swapped, in a name of four
+// letters or more: "sohpie" -> "sophia"); "" when there is none.
+std::string_view match_given_canonical_near(std::string_view folded);
 
 // The surname without leading particles ("van der berg" -> "berg"), blanks
 // removed: the form phonetic codes are taken from.

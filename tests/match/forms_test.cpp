@@ -278,6 +278,15 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Anna /Schmidt/", "1 NAME Anna /Meyer/\n1 SEX F\n1 FAMS @F1@\n0 @I2@ INDI\n"
          "1 NAME Karl /Schmidt/\n1 SEX M\n0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@", G::same, S::married},
         {"1 NAME Anna /Schmidt/", "1 NAME Anna /Meyer/", G::same, S::differ},
+        // a married name copied with a slip, the same Soundex
+        {"1 NAME Ruth /Hodgsno/", "1 NAME Ruth /Michalski/\n1 NAME Ruth /Hodgson/", G::same, S::married},
+        {"1 NAME Anna /Schmitt/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt", G::same, S::married},
+        {"1 NAME Anna /Schulz/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt", G::same, S::differ},
+        {"1 NAME Anna /Smith/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt", G::same, S::differ},
+        // a slip in a variant of the other
+        {"1 NAME Soophie /Lang/", "1 NAME Sofia /Lang/", G::close, S::same},
+        {"1 NAME Jakbo /Vogel/", "1 NAME Jacob /Vogel/", G::close, S::same},
+        {"1 NAME Jakbo /Vogel/", "1 NAME Joseph /Vogel/", G::differ, S::same},
         // other romanisations, weaker than the same spelling
         {"1 NAME Александр /Иванов/", "1 NAME Alexander /Ivanoff/", G::close, S::close},
         {"1 NAME Mikhail /Iwanow/", "1 NAME Michail /Ivanov/", G::close, S::close},
@@ -314,7 +323,8 @@ TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
         "1 NAME Henrietta (Etta) /Smith/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt",
         "1 NAME Anna /Schmidt/", "1 NAME Anna /Meyer/\n1 NAME Anna /Jones/\n2 TYPE married",
         "1 NAME יצחק /כהן/", "1 NAME Yitzchak /Cohen/", "1 NAME /Cohen/", "1 NAME Isaac //",
-        "1 NAME //", "1 SEX M", "1 NAME A /B/",
+        "1 NAME //", "1 SEX M", "1 NAME A /B/", "1 NAME Ruth /Hodgsno/",
+        "1 NAME Ruth /Michalski/\n1 NAME Ruth /Hodgson/", "1 NAME Anna /Schmitt/",
     };
     std::string gedcom;
     for (size_t k = 0; k < std::size(names); ++k)

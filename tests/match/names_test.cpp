@@ -66,6 +66,28 @@ TEST(GivenNameVariants, MapNicknamesAndSpellingsToOneForm)
         EXPECT_EQ(match_given_canonical(in), out) << in;
 }
 
+// A name one slip from names of the table takes their common form when they
+// have only one; a name too short, too far, or near two forms takes none.
+TEST(GivenNameVariants, NearFormsTakeTheCommonFormOfTheTable)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"sofia", "sophia"},        // in the table
+        {"soophie", "sophia"},      // a letter added
+        {"sofi", "sophia"},         // a letter left out (sofie)
+        {"jakub", "jacob"},         // in the table
+        {"jakbo", "jacob"},         // two neighbours swapped
+        {"margaretje", "margaret"}, // a letter added at the end
+        {"wilhelmx", "william"},    // a letter added at the end
+        {"willen", "william"},      // a letter changed (willem)
+        {"zebedee", ""},            // not near the table
+        {"jcabo", ""},              // two slips from jacob
+        {"bil", ""},                // too short to be taken for a slip
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(match_given_canonical_near(in), out) << in;
+}
+
 TEST(SurnameCore, DropsParticlesAndJoinsMac)
 {
     const std::pair<const char*, const char*> cases[] = {
