@@ -135,6 +135,16 @@ GivenOutcome match_compare_given_texts(std::string_view a, std::string_view b)
 
 // ---- Surnames ----
 
+// Two different folded surnames spelt alike: a typo, a sound-alike (phonetic:
+// a phonetic code of the two agrees), or another romanisation.
+static bool surnames_alike(std::string_view a, std::string_view b, bool phonetic)
+{
+    double jw = match_jaro_winkler(a, b);
+    return (phonetic && jw >= PHONETIC_JW_MIN) || jw >= NAME_JW_CLOSE
+           || (a.size() >= TYPO_MIN_LENGTH && match_edit_distance(a, b, 1) <= 1)
+           || romanised_alike(a, b, jw);
+}
+
 SurnameOutcome match_compare_surnames(const Person& a, const Person& b)
 {
     if (a.surname.empty() || b.surname.empty())
@@ -146,12 +156,8 @@ SurnameOutcome match_compare_surnames(const Person& a, const Person& b)
                                               || a.dmCodes[0] == b.dmCodes[1]))
                     || (a.dmCodes[1] != 0 && (a.dmCodes[1] == b.dmCodes[0]
                                               || a.dmCodes[1] == b.dmCodes[1]));
-    double jw = match_jaro_winkler(a.surname, b.surname);
-    if ((phonetic && jw >= PHONETIC_JW_MIN) || jw >= NAME_JW_CLOSE
-        || (a.surname.size() >= TYPO_MIN_LENGTH && match_edit_distance(a.surname, b.surname, 1) <= 1)
-        || romanised_alike(a.surname, b.surname, jw))
-        return SurnameOutcome::close;
-    return SurnameOutcome::differ;
+    return surnames_alike(a.surname, b.surname, phonetic) ? SurnameOutcome::close
+                                                          : SurnameOutcome::differ;
 }
 
 // ---- Names beyond one field ----
@@ -215,17 +221,35 @@ bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
     std::string_view fa = first_word(givenA), fb = first_word(givenB);
     if (fa.empty() || fb.empty() || surnameA.empty() || surnameB.empty() || fa == surnameA)
         return false;
-    // The first given name, or all of them (a double surname taken for
-    // given names: Davila-Sanhdars).
-    auto alike = [](std::string_view first, std::string_view all, std::string_view surname) {
-        for (std::string_view x : {first, all})
-            if (x == surname
-                || (x.size() >= 4 && x.size() + 1 >= surname.size() && surname.size() + 1 >= x.size()
-                    && match_edit_distance(x, surname, 1) <= 1))
+    // The surnames, one written as a given name: the first given name, or
+    // all of them (a double surname taken for given names: Davila-Sanhdars),
+    // the same or spelt alike, as two surnames compare (Meijer, Meyer).
+    auto surname_alike = [](std::string_view first, std::string_view all, std::string_view surname) {
+        for (std::string_view x : {first, all}) {
+            if (x == surname)
                 return true;
+            std::string cx = surname_code(x);
+            if (x.size() >= 4 && !cx.empty() && surnames_alike(x, surname, cx == surname_code(surname)))
+                return true;
+        }
         return false;
     };
-    return alike(fa, givenA, surnameB) && alike(fb, givenB, surnameA);
+    // The given names, one written as a surname, as two given names compare:
+    // a variant, a nickname or a typo of each other (Airey /Catherine/ for
+    // Kathryn /Airey/, Noble /Fred/ for Frederick /Noble/).
+    auto given_alike = [](std::string_view surname, std::string_view given) {
+        if (surname.size() < 2)
+            return false;
+        switch (match_compare_given_texts(surname, given)) {
+        case GivenOutcome::same:
+        case GivenOutcome::close:
+        case GivenOutcome::same_initials:
+        case GivenOutcome::one_side: return true;
+        default: return false;
+        }
+    };
+    return (surname_alike(fa, givenA, surnameB) && given_alike(surnameA, givenB))
+           || (surname_alike(fb, givenB, surnameA) && given_alike(surnameB, givenA));
 }
 
 namespace {

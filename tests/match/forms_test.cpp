@@ -270,6 +270,11 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         // swapped, missing
         {"1 NAME Smith /John/", "1 NAME John /Smith/", G::swapped, S::swapped},
         {"1 NAME Lachlan /Berry/", "1 NAME Bery /Lachlan/", G::swapped, S::swapped},
+        {"1 NAME Kathryn /Airey/", "1 NAME Airey /Catherine/", G::swapped, S::swapped},
+        {"1 NAME Noble /Fred/", "1 NAME Frederick /Noble/", G::swapped, S::swapped},
+        {"1 NAME Wilhelmina /Meijer/", "1 NAME Meijr /Wilhelmina/", G::swapped, S::swapped},
+        {"1 NAME Franz /HOFFMANN/", "1 NAME Hofmann /Balthasar/", G::differ, S::differ},
+        {"1 NAME Frederick /Noble/", "1 NAME Nolan /Fred/", G::differ, S::differ},
         {"1 NAME John /Smith/", "1 NAME John //", G::same, S::missing},
         // married and maiden names
         {"1 NAME Anna /Schmidt/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt", G::same, S::married},
@@ -325,6 +330,7 @@ TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
         "1 NAME יצחק /כהן/", "1 NAME Yitzchak /Cohen/", "1 NAME /Cohen/", "1 NAME Isaac //",
         "1 NAME //", "1 SEX M", "1 NAME A /B/", "1 NAME Ruth /Hodgsno/",
         "1 NAME Ruth /Michalski/\n1 NAME Ruth /Hodgson/", "1 NAME Anna /Schmitt/",
+        "1 NAME Kathryn /Airey/", "1 NAME Airey /Catherine/", "1 NAME Noble /Fred/",
     };
     std::string gedcom;
     for (size_t k = 0; k < std::size(names); ++k)
