@@ -292,6 +292,11 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Soophie /Lang/", "1 NAME Sofia /Lang/", G::close, S::same},
         {"1 NAME Jakbo /Vogel/", "1 NAME Jacob /Vogel/", G::close, S::same},
         {"1 NAME Jakbo /Vogel/", "1 NAME Joseph /Vogel/", G::differ, S::same},
+        // two slips in a name of five letters or more, not in a shorter one
+        {"1 NAME Mihcle /Fournier/", "1 NAME Michel /Fournier/", G::close, S::same},
+        {"1 NAME Jafbo /Vogel/", "1 NAME Jacob /Vogel/", G::close, S::same},
+        {"1 NAME Anna /Smit/", "1 NAME Emma /Smit/", G::differ, S::same},
+        {"1 NAME Jacob /Smit/", "1 NAME Jules /Smit/", G::differ, S::same},
         // other romanisations, weaker than the same spelling
         {"1 NAME Александр /Иванов/", "1 NAME Alexander /Ivanoff/", G::close, S::close},
         {"1 NAME Mikhail /Iwanow/", "1 NAME Michail /Ivanov/", G::close, S::close},
