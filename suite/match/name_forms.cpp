@@ -235,6 +235,9 @@ std::string match_romanisation_key(std::string_view folded)
             } else if (rest.starts_with("kh")) {
                 k += "ch";
                 i += 1;
+            } else if (rest.starts_with("ij")) {  // Dutch: Meijer, Meyer
+                k += 'y';
+                i += 1;
             } else if (w[i] == 'x') {
                 k += "ks";
             } else if (w[i] == 'j') {

@@ -54,9 +54,9 @@ struct NameParts {
 NameParts match_split_name(std::string_view gedcomName);
 
 // A folded name in one common romanisation: the letters that systems write
-// differently made one (x as ks, j as y, kh as ch, sch as sh, w as v, and
-// -off, -ow as -ov), so that Ivanoff, Iwanow and Ivanov, Mikhail and Michail,
-// Alexander and Aleksander meet.
+// differently made one (x as ks, j as y, kh as ch, sch as sh, w as v, the
+// Dutch ij as y, and -off, -ow as -ov), so that Ivanoff, Iwanow and Ivanov,
+// Mikhail and Michail, Alexander and Aleksander, Meijer and Meyer meet.
 std::string match_romanisation_key(std::string_view folded);
 
 // Whether a UTF-8 text holds Hebrew or Arabic letters.

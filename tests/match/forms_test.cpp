@@ -273,6 +273,8 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Kathryn /Airey/", "1 NAME Airey /Catherine/", G::swapped, S::swapped},
         {"1 NAME Noble /Fred/", "1 NAME Frederick /Noble/", G::swapped, S::swapped},
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Meijr /Wilhelmina/", G::swapped, S::swapped},
+        {"1 NAME Wilhelmina /Meijer/", "1 NAME Meyer /Wilhelmina/", G::swapped, S::swapped},
+        {"1 NAME Wilhelmina /Meijer/", "1 NAME Wilhelmina /Meyer/", G::same, S::close},
         {"1 NAME Franz /HOFFMANN/", "1 NAME Hofmann /Balthasar/", G::differ, S::differ},
         {"1 NAME Frederick /Noble/", "1 NAME Nolan /Fred/", G::differ, S::differ},
         {"1 NAME John /Smith/", "1 NAME John //", G::same, S::missing},
@@ -374,6 +376,8 @@ TEST(NameForms, RomanisationsOfOneNameMeet)
         {"mikhail", "michail", true},       // kh / ch
         {"schmidt", "shmidt", true},        // sch / sh
         {"tschaikowsky", "chaikovsky", true},
+        {"meijer", "meyer", true},          // Dutch ij / y
+        {"dijkstra", "dykstra", true},
         {"ivanov", "petrov", false},
         {"smith", "smyth", false},
     };
