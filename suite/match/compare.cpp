@@ -28,6 +28,7 @@ static constexpr size_t TWO_TYPOS_MIN_LENGTH = 7;
 // 1, 0.9948 and 0.9949 instead of 0.9942 and 0.9949 at noise 0.1, precision
 // no lower.)
 static constexpr size_t GIVEN_TWO_TYPOS_MIN_LENGTH = 5;
+static constexpr double TWO_TYPOS_JW_MIN = 0.7;
 // BEF 1842 and AFT 1842: how far before or after.
 static constexpr int OPEN_SPAN = 20;
 // Years between birth and christening (or death and burial) when one tree
@@ -73,8 +74,10 @@ bool match_names_close(std::string_view a, std::string_view b)
     if (a.size() >= TYPO_MIN_LENGTH && b.size() >= TYPO_MIN_LENGTH
         && match_edit_distance(a, b, 1) <= 1)
         return true;
-    if (a.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH && b.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH
-        && match_edit_distance(a, b, 2) <= 2)
+    // (Names two slips apart are at least this alike: the slips are
+    // counted only then.)
+    if (jw >= TWO_TYPOS_JW_MIN && a.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH
+        && b.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH && match_edit_distance(a, b, 2) <= 2)
         return true;
     // A slip in a variant of the other (Soophie, Sofia): the names of our
     // table nearest to each share one common form.
@@ -236,6 +239,10 @@ bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
         for (std::string_view x : {first, all}) {
             if (x == surname)
                 return true;
+            // Names this unlike pass none of the tests of surnames_alike
+            // (one slip in four letters or more leaves them more alike).
+            if (x.size() < 4 || match_jaro_winkler(x, surname) < ROMANISED_JW_MIN)
+                continue;
             std::string cx = surname_code(x);
             if (x.size() >= 4 && !cx.empty() && surnames_alike(x, surname, cx == surname_code(surname)))
                 return true;

@@ -322,13 +322,10 @@ std::string_view match_given_canonical(std::string_view folded)
     return it == table.end() ? folded : it->second;
 }
 
-std::string_view match_given_canonical_near(std::string_view folded)
+// The search of match_given_canonical_near for a name not in the table.
+static std::string_view near_form(std::string_view folded)
 {
     const auto& table = given_table();
-    if (auto it = table.find(folded); it != table.end())
-        return it->second;
-    if (folded.size() < NEAR_MIN_LENGTH || folded.size() > 64)
-        return {};
     const auto& near = near_table();
     std::string_view found;
     bool ambiguous = false;
@@ -357,6 +354,37 @@ std::string_view match_given_canonical_near(std::string_view folded)
     for (auto i = range.first; i != range.second; ++i)
         consider(i->second);
     return ambiguous ? std::string_view() : found;
+}
+
+std::string_view match_given_canonical_near(std::string_view folded)
+{
+    // The forms of recent names of one thread, direct-mapped by the name (a
+    // slot keeps the last name that hashed to it, compared in full): the
+    // names of a block meet again and again, and the search makes a form of
+    // the name for each letter. What the slots hold never changes a result.
+    struct Slot {
+        bool used = false;
+        std::string name;
+        std::string_view form;
+    };
+    constexpr size_t SLOTS = 4096;
+    thread_local std::vector<Slot> slots(SLOTS);
+    uint32_t h = 2166136261u;
+    for (char c : folded)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    Slot& slot = slots[h % SLOTS];
+    if (slot.used && slot.name == folded)
+        return slot.form;
+    const auto& table = given_table();
+    std::string_view form;
+    if (auto it = table.find(folded); it != table.end())
+        form = it->second;
+    else if (folded.size() >= NEAR_MIN_LENGTH && folded.size() <= 64)
+        form = near_form(folded);
+    slot.used = true;
+    slot.name.assign(folded);
+    slot.form = form;
+    return form;
 }
 
 // ---- Surname core ----

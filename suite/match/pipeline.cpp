@@ -142,9 +142,37 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Rel
         }
     if (added.empty())
         return 0;
-    pairs->insert(pairs->end(), added.begin(), added.end());
-    std::sort(pairs->begin(), pairs->end(), by_persons);
+    // Merged in from the back, in place: sorting all the pairs again took
+    // 0.05 s at 100 000 persons per side, and a merge buffer would be as
+    // large as the pairs.
+    std::sort(added.begin(), added.end(), by_persons);
+    size_t old = pairs->size();
+    pairs->resize(old + added.size());
+    MatchPair* all = pairs->data();
+    size_t i = old, j = added.size(), out = old + added.size();
+    while (j > 0) {
+        if (i > 0 && by_persons(added[j - 1], all[i - 1]))
+            all[--out] = all[--i];
+        else
+            all[--out] = added[--j];
+    }
     return added.size();
+}
+
+// The pairs of chosen at threshold or more that before did not hold: the
+// relatives of the others were proposed already.
+std::vector<MatchPair> newly_matched(const std::vector<MatchPair>& chosen,
+                                     const std::vector<MatchPair>& before, int threshold, size_t n1)
+{
+    std::vector<int32_t> was(n1, -1);
+    for (const MatchPair& p : before)
+        if (p.score >= threshold)
+            was[static_cast<size_t>(p.a)] = p.b;
+    std::vector<MatchPair> out;
+    for (const MatchPair& p : chosen)
+        if (p.score >= threshold && was[static_cast<size_t>(p.a)] != p.b)
+            out.push_back(p);
+    return out;
 }
 
 }  // namespace
@@ -228,6 +256,7 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
         match_trace("first assignment");
         add_relative_candidates(d1, d2, rel1.lists, rel2.lists, chosen, settings.threshold, model,
                                 names, decisions, bounds1, bounds2, &pairs);
+        std::vector<MatchPair> proposedFrom = chosen;  // the pairs whose relatives were proposed
         match_trace("candidates of matched relatives");
         std::vector<uint8_t> parentsDiffer = match_parents_differ(d1, d2, rel1, rel2, pairs);
         // The weights are estimated twice: from the first assignment, where
@@ -239,14 +268,19 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
         // added. (gedgen, 10 000 persons per side, noise 1, seeds 1 and 2:
         // recall 0.8606 and 0.8474 instead of 0.8268 and 0.8089, precision
         // 0.9980 and 0.9972 against 0.9981 and 0.9973; proposing again
-        // after those rounds added nothing.)
+        // after those rounds added nothing.) Only the pairs matched since
+        // the last proposal propose: the relatives of the others were
+        // proposed then.
         for (int pass = 0; pass < 2; ++pass) {
             RelationalWeights weights = match_relational_weights(
                 rel1, rel2, pairs, parentsDiffer, chosen, settings.threshold, settings.probable);
             match_trace("relational weights");
             chosen = match_relational_rounds(rel1, rel2, &pairs, parentsDiffer, weights,
                                              std::move(chosen), settings.threshold);
-            if (add_relative_candidates(d1, d2, rel1.lists, rel2.lists, chosen, settings.threshold,
+            std::vector<MatchPair> fresh =
+                newly_matched(chosen, proposedFrom, settings.threshold, d1.persons.size());
+            proposedFrom.insert(proposedFrom.end(), fresh.begin(), fresh.end());
+            if (add_relative_candidates(d1, d2, rel1.lists, rel2.lists, fresh, settings.threshold,
                                         model, names, decisions, bounds1, bounds2, &pairs)) {
                 match_trace("candidates of matched relatives");
                 parentsDiffer = match_parents_differ(d1, d2, rel1, rel2, pairs);
