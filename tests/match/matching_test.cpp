@@ -400,6 +400,29 @@ TEST(RelationalEvidence, MatchedRelativesBringInWhomBlockingMisses)
         EXPECT_GE(p.score, s.threshold) << p.a;
 }
 
+// A man with neither surname nor dates, brought in by his daughter and
+// matched in the rounds, and his second wife, likewise without surname or
+// dates, whom no block brings in and no relative matched before the
+// rounds: the man, matched in the rounds, brings her in after them.
+TEST(RelationalEvidence, RelativesMatchedInTheRoundsBringInTheirOwn)
+{
+    const std::string tree =
+        indi(1, "1 NAME John Henry\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n")
+        + indi(2, "1 NAME Rose /Miller/\n1 SEX F\n1 BIRT\n2 DATE 12 MAR 1880\n2 PLAC Kendal\n1 FAMC @F1@\n")
+        + indi(3, "1 NAME Mary Ann Jane\n1 SEX F\n1 FAMS @F2@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n";
+    Database d1, d2;
+    make_database(1, tree, &d1);
+    make_database(2, tree, &d2);
+    MatchSettings s = match_default_settings();
+    std::vector<MatchPair> own = match_assign(match_candidates(d1, d2, s), s.threshold);
+    ASSERT_EQ(pairs_of(own), (std::vector<std::pair<int32_t, int32_t>>{{1, 1}}));
+    std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+    ASSERT_EQ(pairs_of(pairs), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
+    for (const MatchPair& p : pairs)
+        EXPECT_GE(p.score, s.threshold) << p.a;
+}
+
 // A husband and a wife each matched on their own, but married to other
 // persons in database 2: each pair, matched, puts the other below the
 // threshold with a spouse conflict, and unmatched lets it back. The rounds
