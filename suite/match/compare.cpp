@@ -29,6 +29,8 @@ static constexpr size_t TWO_TYPOS_MIN_LENGTH = 7;
 // no lower.)
 static constexpr size_t GIVEN_TWO_TYPOS_MIN_LENGTH = 5;
 static constexpr double TWO_TYPOS_JW_MIN = 0.7;
+// No short form of two names is longer (match_given_second_form).
+static constexpr size_t SECOND_FORM_MAX_LENGTH = 6;
 // BEF 1842 and AFT 1842: how far before or after.
 static constexpr int OPEN_SPAN = 20;
 // Years between birth and christening (or death and burial) when one tree
@@ -80,10 +82,16 @@ bool match_names_close(std::string_view a, std::string_view b)
         && b.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH && match_edit_distance(a, b, 2) <= 2)
         return true;
     // A slip in a variant of the other (Soophie, Sofia): the names of our
-    // table nearest to each share one common form.
-    std::string_view na = match_given_canonical_near(a);
-    if (!na.empty() && na == match_given_canonical_near(b))
+    // table nearest to each share one common form. A short form of two
+    // names is close to either (Hal, Henry).
+    std::string_view na = match_given_canonical_near(a), nb = match_given_canonical_near(b);
+    if (!na.empty() && na == nb)
         return true;
+    if (a.size() <= SECOND_FORM_MAX_LENGTH || b.size() <= SECOND_FORM_MAX_LENGTH) {
+        std::string_view sa = match_given_second_form(a), sb = match_given_second_form(b);
+        if ((!sa.empty() && sa == (nb.empty() ? b : nb)) || (!sb.empty() && sb == (na.empty() ? a : na)))
+            return true;
+    }
     // Alike names that begin alike are caught above; the codes are for names
     // that sound alike but begin with another letter (Konrad, Conrad).
     if (romanised_alike(a, b, jw))

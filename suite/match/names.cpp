@@ -244,6 +244,22 @@ static const char* const kGivenVariants[] = {
     "william wilhelm willem guillaume guglielmo guillermo will willy willie bill billy",
 };
 
+// Short forms that stand for a second name as well as for their row's
+// (Hal for Henry as for Harold, Lena for Magdalena as for Helena): the
+// short form and the common form of the other name.
+static const std::pair<std::string_view, std::string_view> kGivenSecondForms[] = {
+    {"hal", "henry"}, {"lena", "magdalena"}, {"nell", "helen"}, {"nellie", "helen"},
+    {"ted", "theodore"}, {"teddy", "theodore"}, {"nora", "honora"},
+};
+
+std::string_view match_given_second_form(std::string_view folded)
+{
+    for (const auto& [name, form] : kGivenSecondForms)
+        if (name == folded)
+            return form;
+    return {};
+}
+
 static const std::unordered_map<std::string_view, std::string_view>& given_table()
 {
     static std::unordered_map<std::string_view, std::string_view> table;

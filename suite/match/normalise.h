@@ -95,6 +95,9 @@ std::string_view match_given_canonical(std::string_view folded);
 // left out, added or changed, or two neighbours swapped, in a name of four
 // letters or more: "sohpie" -> "sophia"); "" when there is none.
 std::string_view match_given_canonical_near(std::string_view folded);
+// The common form of the second name a short form of our table also stands
+// for ("hal": "henry", beside its own row's "harold"); "" for other names.
+std::string_view match_given_second_form(std::string_view folded);
 
 // The surname without leading particles ("van der berg" -> "berg"), blanks
 // removed: the form phonetic codes are taken from.

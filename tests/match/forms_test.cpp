@@ -294,6 +294,12 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Soophie /Lang/", "1 NAME Sofia /Lang/", G::close, S::same},
         {"1 NAME Jakbo /Vogel/", "1 NAME Jacob /Vogel/", G::close, S::same},
         {"1 NAME Jakbo /Vogel/", "1 NAME Joseph /Vogel/", G::differ, S::same},
+        // a short form of two names
+        {"1 NAME Hal /Tyson/", "1 NAME Henry /Tyson/", G::close, S::same},
+        {"1 NAME Hal /Tyson/", "1 NAME Harold /Tyson/", G::same, S::same},
+        {"1 NAME Lena /Weiss/", "1 NAME Magdalena /Weiss/", G::close, S::same},
+        {"1 NAME Nora /Byrne/", "1 NAME Honora /Byrne/", G::close, S::same},
+        {"1 NAME Hal /Tyson/", "1 NAME Helen /Tyson/", G::differ, S::same},
         // two slips in a name of five letters or more, not in a shorter one
         {"1 NAME Mihcle /Fournier/", "1 NAME Michel /Fournier/", G::close, S::same},
         {"1 NAME Jafbo /Vogel/", "1 NAME Jacob /Vogel/", G::close, S::same},
