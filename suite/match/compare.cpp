@@ -234,6 +234,22 @@ std::string_view first_word(std::string_view s)
 
 }  // namespace
 
+// A given name written as a surname against given names, as two given
+// names compare: a variant, a nickname or a typo of each other (Airey
+// /Catherine/ for Kathryn /Airey/, Noble /Fred/ for Frederick /Noble/).
+static bool given_alike(std::string_view surname, std::string_view given)
+{
+    if (surname.size() < 2)
+        return false;
+    switch (match_compare_given_texts(surname, given)) {
+    case GivenOutcome::same:
+    case GivenOutcome::close:
+    case GivenOutcome::same_initials:
+    case GivenOutcome::one_side: return true;
+    default: return false;
+    }
+}
+
 bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
                          std::string_view givenB, std::string_view surnameB)
 {
@@ -256,20 +272,6 @@ bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
                 return true;
         }
         return false;
-    };
-    // The given names, one written as a surname, as two given names compare:
-    // a variant, a nickname or a typo of each other (Airey /Catherine/ for
-    // Kathryn /Airey/, Noble /Fred/ for Frederick /Noble/).
-    auto given_alike = [](std::string_view surname, std::string_view given) {
-        if (surname.size() < 2)
-            return false;
-        switch (match_compare_given_texts(surname, given)) {
-        case GivenOutcome::same:
-        case GivenOutcome::close:
-        case GivenOutcome::same_initials:
-        case GivenOutcome::one_side: return true;
-        default: return false;
-        }
     };
     return (surname_alike(fa, givenA, surnameB) && given_alike(surnameA, givenB))
            || (surname_alike(fb, givenB, surnameA) && given_alike(surnameB, givenA));
@@ -435,7 +437,10 @@ bool match_names_further_may_apply(const MatchFurtherInputs& x, const MatchFurth
            || ((has_bit(x.otherBits, y.surnameBit) || has_bit(y.otherBits, x.surnameBit))
                && (surnameDiffers || surname == SurnameOutcome::missing)
                && (given != GivenOutcome::differ || givenMayChange))
-           || (((a | b) & FURTHER_TERRITORIAL) && surnameDiffers);
+           || (((a | b) & FURTHER_TERRITORIAL) && surnameDiffers)
+           || (given == GivenOutcome::differ && surname == SurnameOutcome::missing
+               && ((!x.surname[0] && may_be_alike(x.given, y.surname))
+                   || (!y.surname[0] && may_be_alike(y.given, x.surname))));
 }
 
 bool match_names_further_may_apply(const Person& a, const Person& b, GivenOutcome given,
@@ -457,13 +462,16 @@ bool match_names_further_may_apply(const Person& a, const Person& b, GivenOutcom
         && ((!a.otherSurnames().empty() && has_bit(other_bits(a), name_bit(b.soundex)))
             || (!b.otherSurnames().empty() && has_bit(other_bits(b), name_bit(a.soundex)))))
         return true;
-    if (given != GivenOutcome::differ || !surnameDiffers)
+    bool oneSurname = surname == SurnameOutcome::missing && a.surname.empty() != b.surname.empty();
+    if (given != GivenOutcome::differ || !(surnameDiffers || oneSurname))
         return false;
     char givenA[2], givenB[2], surnameA[2], surnameB[2];
     given_letters(a, givenA);
     given_letters(b, givenB);
     surname_letters(a, surnameA);
     surname_letters(b, surnameB);
+    if (oneSurname)
+        return a.surname.empty() ? may_be_alike(givenA, surnameB) : may_be_alike(givenB, surnameA);
     return may_be_alike(givenA, surnameB) && may_be_alike(givenB, surnameA);
 }
 
@@ -509,6 +517,14 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
         *given = GivenOutcome::swapped;
         *surname = SurnameOutcome::swapped;
     }
+    // A surname on one side only, the other side's names swapped: the given
+    // name of the side without one is the other's surname (Marit // and
+    // Hansen /Marit/). The given names agree; of the surnames one is
+    // missing.
+    if (*given == GivenOutcome::differ && *surname == SurnameOutcome::missing
+        && a.surname.empty() != b.surname.empty()
+        && (a.surname.empty() ? given_alike(b.surname, a.given) : given_alike(a.surname, b.given)))
+        *given = GivenOutcome::swapped;
 }
 
 // ---- Stable identifiers ----

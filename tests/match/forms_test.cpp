@@ -278,6 +278,10 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Franz /HOFFMANN/", "1 NAME Hofmann /Balthasar/", G::differ, S::differ},
         {"1 NAME Frederick /Noble/", "1 NAME Nolan /Fred/", G::differ, S::differ},
         {"1 NAME John /Smith/", "1 NAME John //", G::same, S::missing},
+        {"1 NAME Marit //", "1 NAME Hansen /Marit/", G::swapped, S::missing},
+        {"1 NAME Crosby /Andrew/", "1 NAME Andrew //", G::swapped, S::missing},
+        {"1 NAME Atkinson /Sarah/", "1 NAME Sally //", G::swapped, S::missing},
+        {"1 NAME Marit //", "1 NAME Hansen /Mary/", G::differ, S::missing},
         // married and maiden names
         {"1 NAME Anna /Schmidt/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt", G::same, S::married},
         {"1 NAME Anna /Schmidt/\n2 TYPE married\n1 NAME Anna /Meyer/\n2 TYPE maiden",
@@ -344,6 +348,7 @@ TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
         "1 NAME //", "1 SEX M", "1 NAME A /B/", "1 NAME Ruth /Hodgsno/",
         "1 NAME Ruth /Michalski/\n1 NAME Ruth /Hodgson/", "1 NAME Anna /Schmitt/",
         "1 NAME Kathryn /Airey/", "1 NAME Airey /Catherine/", "1 NAME Noble /Fred/",
+        "1 NAME Marit //", "1 NAME Hansen /Marit/", "1 NAME Andrew //",
     };
     std::string gedcom;
     for (size_t k = 0; k < std::size(names); ++k)
