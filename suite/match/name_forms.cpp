@@ -297,7 +297,7 @@ char sound_class(std::string_view w, size_t* i)
         {"zh", 'S'},  {"ch", 'H'},  {"kh", 'H'}, {"ph", 'P'}, {"th", 'T'}, {"dh", 'D'},
         {"gh", 'G'},  {"ck", 'K'},  {"s", 'S'},  {"z", 'S'},  {"c", 'K'},  {"k", 'K'},
         {"q", 'K'},   {"h", 'H'},   {"p", 'P'},  {"f", 'P'},  {"b", 'B'},  {"v", 'V'},
-        {"t", 'T'},   {"d", 'D'},   {"g", 'G'},  {"j", 'G'},  {"x", 'X'},
+        {"t", 'T'},   {"d", 'D'},   {"g", 'G'},  {"j", 'J'},  {"x", 'X'},
     };
     std::string_view rest = w.substr(*i);
     for (const auto& [group, cls] : groups)
@@ -326,7 +326,9 @@ void drop_final_h(std::string* s)
         s->pop_back();
 }
 
-// Skeletons of one Latin word; a V gives both B and nothing.
+// Skeletons of one Latin word; a V gives both B and nothing, and so does a
+// J both G and nothing (Josef, Mirjam: a yod, which the other script
+// writes as a letter that also stands for a vowel).
 void latin_word(std::string_view w, std::vector<std::string>* out)
 {
     std::vector<std::string> readings(1);
@@ -344,17 +346,17 @@ void latin_word(std::string_view w, std::vector<std::string>* out)
             if (cls == 'X') {
                 append_class(&s, 'K', gap);
                 s += 'S';
-            } else if (cls == 'V') {
+            } else if (cls == 'V' || cls == 'J') {
                 if (grown.size() < 3)
                     grown.push_back(r);
-                append_class(&s, 'B', gap);
+                append_class(&s, cls == 'V' ? 'B' : 'G', gap);
             } else {
                 append_class(&s, cls, gap);
             }
             grown.push_back(s);
         }
         readings.swap(grown);
-        gap = cls == 'V';  // read as nothing, a v parts its neighbours like a vowel
+        gap = cls == 'V' || cls == 'J';  // read as nothing, it parts its neighbours like a vowel
     }
     for (std::string& r : readings) {
         drop_final_h(&r);

@@ -207,7 +207,7 @@ static const char* const kGivenVariants[] = {
     "james jim jimmy jamie jaime diego jem",
     "john johann johannes johan jan hans jean juan giovanni ivan jon johnny jack jock "
     "jens janos",
-    "joseph josef jose giuseppe joe joey jozef beppe pepe pepa",
+    "joseph josef jose giuseppe joe joey jozef beppe pepe pepa yosef yusuf youssef yousef",
     "julia julie julianne juliana juliane",
     "lawrence laurence lorenz lorenzo laurent larry",
     "leonard leonhard leonardo len lenny",
@@ -222,6 +222,7 @@ static const char* const kGivenVariants[] = {
     "mary maria marie mari mariya marija molly polly mae mamie maja mia",
     "matthew matthias mathias matthaus matteo mateo mattias matt",
     "michael michel michele miguel mikhail michal mike mick mickey",
+    "muhammad mohammed mohamed mohammad muhammed mehmed mehmet",
     "nicholas nicolas nikolaus niklas nicola niccolo nikolai klaus claus nick",
     "olaf olof olov ola",
     "patrick patricio padraig pat paddy",

@@ -71,10 +71,11 @@ std::string match_script_skeleton(std::string_view utf8);
 
 // The skeletons a folded Latin name may have in those scripts: its
 // consonants in their classes, vowels left out; a v may be written as the
-// letter for b or for w, so each v gives two readings (at most four).
-// "yitzchak" -> {"SHK"}, "david" -> {"DBD", "DD"}. Classes: S sibilants
-// (s z sh sch tz ts), H (h ch kh), K (k q c ck), P (p f ph), B (b v), T (t
-// th), D (d dh), G (g gh j); l m n r as they are.
+// letter for b or for w, and a j as the letter for g or as a yod (a vowel
+// letter, left out), so each v or j gives two readings (at most four).
+// "yitzchak" -> {"SHK"}, "david" -> {"DBD", "DD"}, "josef" -> {"SP", "GSP"}.
+// Classes: S sibilants (s z sh sch tz ts), H (h ch kh), K (k q c ck), P (p
+// f ph), B (b v), T (t th), D (d dh), G (g gh j); l m n r as they are.
 std::vector<std::string> match_latin_skeletons(std::string_view folded);
 
 // ---- Stable identifiers ----

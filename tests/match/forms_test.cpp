@@ -318,6 +318,9 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Itzhak /Kohen/", "1 NAME יצחק /כהן/", G::skeleton, S::skeleton},
         {"1 NAME محمد /حسن/", "1 NAME Mohammed /Hassan/", G::skeleton, S::skeleton},
         {"1 NAME יאנקל /גולדברג/", "1 NAME Yankel /Goldberg/", G::skeleton, S::close},
+        {"1 NAME מרים /כהן/", "1 NAME Mirjam /Cohen/", G::skeleton, S::skeleton},
+        {"1 NAME Mohamed /Haddad/", "1 NAME Muhammad /Haddad/", G::same, S::same},
+        {"1 NAME Yusuf /Hassan/", "1 NAME Youssef /Hasan/", G::same, S::close},
         {"1 NAME محمد /حسن/", "1 NAME Ahmed /Mansour/", G::differ, S::differ},
     };
     for (const auto& c : cases) {
@@ -420,6 +423,11 @@ TEST(NameForms, ScriptsWithoutVowelsMeetTheirRomanisations)
         {"שמואל", "Sml", "shmuel", true},
         {"פרידמן", "PrDmn", "friedman", true},
         {"יאנקל", "nKl", "yankel", true},  // Yiddish
+        {"יאנקל", "nKl", "jankel", true},  // a j for the yod
+        {"מרים", "mrm", "mirjam", true},
+        {"מרים", "mrm", "miriam", true},
+        {"יוסף", "SP", "josef", true},
+        {"יוסף", "SP", "joseph", true},
         {"גולדברג", "GlDBrG", "goldberg", true},
         {"محمد", "mHmD", "mohammed", true},
         {"محمد", "mHmD", "muhammad", true},
