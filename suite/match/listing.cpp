@@ -1,6 +1,7 @@
 // What every listing of the pairs shows alike (the report, match.csv, the
-// page): the pairs in the report's order, a person's life dates, and a
-// person's relatives with their roles.
+// page): the pairs in the report's order, a person's birth and death lines
+// and life dates, the parents' conflicts, and a person's relatives with their
+// roles.
 #include "report.h"
 #include "match.h"
 
@@ -24,6 +25,29 @@ void match_split_pairs(const Database& d1, const std::vector<MatchPair>& pairs,
     std::sort(probable->begin(), probable->end(), [&](const MatchPair& x, const MatchPair& y) {
         return x.score != y.score ? x.score > y.score : byId(x, y);
     });
+}
+
+const MatchEvent& match_birth_event(const Person& p)
+{
+    return p.birth.dateText().empty() && p.birth.place().empty() ? p.christening : p.birth;
+}
+
+const MatchEvent& match_death_event(const Person& p)
+{
+    return p.death.dateText().empty() && p.death.place().empty() ? p.burial : p.death;
+}
+
+uint32_t match_parent_conflicts(const Database& d1, const Database& d2, const MatchPair& pair,
+                                const std::vector<int32_t>& of1)
+{
+    uint32_t bits = 0;
+    int32_t f1 = match_father(d1, pair.a), f2 = match_father(d2, pair.b);
+    int32_t m1 = match_mother(d1, pair.a), m2 = match_mother(d2, pair.b);
+    if (f1 >= 0 && f2 >= 0 && of1[static_cast<size_t>(f1)] != f2)
+        bits |= MATCH_CONFLICT_FATHER;
+    if (m1 >= 0 && m2 >= 0 && of1[static_cast<size_t>(m1)] != m2)
+        bits |= MATCH_CONFLICT_MOTHER;
+    return bits;
 }
 
 namespace {

@@ -36,11 +36,7 @@ struct EventLine {
     std::string_view place;  ///< empty when none
 };
 
-// The events of the birth and death lines, as the report's columns show
-// them: christening and burial stand in for a birth or death with neither
-// date nor place.
-const MatchEvent& birth_event(const Person& p);
-const MatchEvent& death_event(const Person& p);
+// The birth and death lines (match_birth_event, match_death_event).
 EventLine birth_line(const Person& p);
 EventLine death_line(const Person& p);
 
@@ -91,11 +87,6 @@ private:
 
 // ---- The pairs' relatives (page_relatives.cpp) ----
 
-// Bits beside the MatchField ones for the conflicts of a card: a parent
-// that both sides name but whom match did not pair.
-inline constexpr uint32_t CONFLICT_FATHER = 1u << MATCH_FIELD_COUNT;
-inline constexpr uint32_t CONFLICT_MOTHER = 1u << (MATCH_FIELD_COUNT + 1);
-
 // Each pair person's relatives as rows of numbers: role, row, and the row
 // of the relative on the other side it is joined to as a matched pair (-1
 // when none), or else the id its matched counterpart has in the other
@@ -117,7 +108,7 @@ public:
     void append_of_row(size_t r, bool first, const PersonTable& mine, const PersonTable& other,
                        std::string* text) const;
 
-    std::vector<uint32_t> conflicts;  ///< by pair: fields, CONFLICT_FATHER, CONFLICT_MOTHER
+    std::vector<uint32_t> conflicts;  ///< by pair: fields, MATCH_CONFLICT_FATHER, _MOTHER
 
 private:
     struct Found {

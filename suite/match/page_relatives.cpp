@@ -44,14 +44,8 @@ PairRelatives::PairRelatives(const Database& d1, const Database& d2,
                 match_relatives_of(d2, p.b, &r2);
                 list(r1, r2, of1, d2);
                 list(r2, r1, of2, d1);
-                uint32_t bits = p.conflicts & ((1u << MATCH_FIELD_COUNT) - 1);  // fields only
-                int32_t f1 = match_father(d1, p.a), f2 = match_father(d2, p.b);
-                int32_t m1 = match_mother(d1, p.a), m2 = match_mother(d2, p.b);
-                if (f1 >= 0 && f2 >= 0 && of1[static_cast<size_t>(f1)] != f2)
-                    bits |= CONFLICT_FATHER;
-                if (m1 >= 0 && m2 >= 0 && of1[static_cast<size_t>(m1)] != m2)
-                    bits |= CONFLICT_MOTHER;
-                f.conflicts.push_back(bits);
+                uint32_t fields = p.conflicts & ((1u << MATCH_FIELD_COUNT) - 1);
+                f.conflicts.push_back(fields | match_parent_conflicts(d1, d2, p, of1));
             }
             f.at.push_back(static_cast<uint32_t>(f.entries.size()));
             result->push_back(std::move(f));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "report.h"
 #include "workers.h"
 
 namespace match_page {
@@ -26,24 +27,16 @@ EventLine event_line(const char* label, const MatchEvent& e)
 
 }  // namespace
 
-const MatchEvent& birth_event(const Person& p)
-{
-    return p.birth.dateText().empty() && p.birth.place().empty() ? p.christening : p.birth;
-}
-
-const MatchEvent& death_event(const Person& p)
-{
-    return p.death.dateText().empty() && p.death.place().empty() ? p.burial : p.death;
-}
-
 EventLine birth_line(const Person& p)
 {
-    return event_line(&birth_event(p) == &p.birth ? "b." : "chr.", birth_event(p));
+    const MatchEvent& e = match_birth_event(p);
+    return event_line(&e == &p.birth ? "b." : "chr.", e);
 }
 
 EventLine death_line(const Person& p)
 {
-    return event_line(&death_event(p) == &p.death ? "d." : "bur.", death_event(p));
+    const MatchEvent& e = match_death_event(p);
+    return event_line(&e == &p.death ? "d." : "bur.", e);
 }
 
 bool life_is_lines(const std::string& life, const EventLine& birth, const EventLine& death)
@@ -112,7 +105,7 @@ std::vector<int32_t> PlaceNumbers::of_rows(const PersonTable& t)
             std::unordered_map<const EventPlace*, uint32_t> seen;
             for (size_t r = begin; r < end; ++r) {
                 const Person& p = t.db->persons[static_cast<size_t>(t.people[r])];
-                for (const MatchEvent* e : {&birth_event(p), &death_event(p)}) {
+                for (const MatchEvent* e : {&match_birth_event(p), &match_death_event(p)}) {
                     if (e->place().empty()) {
                         found.at.push_back(0);
                         continue;

@@ -50,12 +50,10 @@ void person_cell(const Person& p, std::vector<std::string>* cell)
     head += name_text(p);
     head += p.sex == 'U' ? " (?)" : std::string(" (") + p.sex + ")";
     wrap(head, CELL_WIDTH, ID_WIDTH, cell);
-    std::string birth = event_text("b.", p.birth);
-    if (birth.empty())
-        birth = event_text("chr.", p.christening);
-    std::string death = event_text("d.", p.death);
-    if (death.empty())
-        death = event_text("bur.", p.burial);
+    const MatchEvent& born = match_birth_event(p);
+    const MatchEvent& died = match_death_event(p);
+    std::string birth = event_text(&born == &p.birth ? "b." : "chr.", born);
+    std::string death = event_text(&died == &p.death ? "d." : "bur.", died);
     for (const std::string* e : {&birth, &death}) {
         if (e->empty())
             continue;
@@ -178,10 +176,12 @@ std::vector<std::string> parent_conflicts(const Database& d1, const Database& d2
                                           const MatchPair& pair, const Links& links)
 {
     std::vector<std::string> out;
+    uint32_t bits = match_parent_conflicts(d1, d2, pair, links.of1);
     int32_t f1 = match_father(d1, pair.a), f2 = match_father(d2, pair.b);
     int32_t m1 = match_mother(d1, pair.a), m2 = match_mother(d2, pair.b);
-    for (auto [x, y, role] : {std::make_tuple(f1, f2, "father"), std::make_tuple(m1, m2, "mother")}) {
-        if (x < 0 || y < 0 || links.of1[static_cast<size_t>(x)] == y)
+    for (auto [bit, x, y, role] : {std::make_tuple(MATCH_CONFLICT_FATHER, f1, f2, "father"),
+                                   std::make_tuple(MATCH_CONFLICT_MOTHER, m1, m2, "mother")}) {
+        if (!(bits & bit))
             continue;
         const Person& px = d1.persons[static_cast<size_t>(x)];
         const Person& py = d2.persons[static_cast<size_t>(y)];
