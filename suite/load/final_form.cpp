@@ -76,40 +76,37 @@ void finish_line(std::string_view line, std::string* out, int64_t* replaced, boo
     out->append(back.data(), static_cast<std::size_t>(backLen));
 }
 
-// The first byte from p on that is 0x80 or above, CR or NUL (end if none).
-// Eight bytes at a time: the plain scan was a tenth of a run on a 61 MB file
-// (perf, bench/load/run.sh); this one is a small fraction of that.
-const char* next_special(const char* p, const char* end)
+// The first CR or NUL from p on, and with High the first byte from 0x80 up
+// too (end if none). Eight bytes at a time: the plain scan was a tenth of a
+// run on a 61 MB file (perf, bench/load/run.sh); this one is a small
+// fraction of that.
+template <bool High>
+const char* next_stop(const char* p, const char* end)
 {
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     auto has_zero = [&](uint64_t w) { return ((w - ones) & ~w & highs) != 0; };
     while (end - p >= 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
-        if ((w & highs) != 0 || has_zero(w) || has_zero(w ^ (ones * '\r')))
+        if ((High && (w & highs) != 0) || has_zero(w) || has_zero(w ^ (ones * '\r')))
             break;
         p += 8;
     }
-    while (p < end && static_cast<unsigned char>(*p) < 0x80 && *p != '\r' && *p != '\0')
+    while (p < end && !(High && static_cast<unsigned char>(*p) >= 0x80) && *p != '\r' && *p != '\0')
         ++p;
     return p;
 }
 
-// The first CR or NUL from p on (end if none), eight bytes at a time.
+// The first byte from p on that is 0x80 or above, CR or NUL (end if none).
+const char* next_special(const char* p, const char* end)
+{
+    return next_stop<true>(p, end);
+}
+
+// The first CR or NUL from p on (end if none).
 const char* next_cr_nul(const char* p, const char* end)
 {
-    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    auto has_zero = [&](uint64_t w) { return ((w - ones) & ~w & highs) != 0; };
-    while (end - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        if (has_zero(w) || has_zero(w ^ (ones * '\r')))
-            break;
-        p += 8;
-    }
-    while (p < end && *p != '\r' && *p != '\0')
-        ++p;
-    return p;
+    return next_stop<false>(p, end);
 }
 
 // True when one line (without its break) is already in final form: valid
