@@ -84,14 +84,14 @@ bool match_names_close(std::string_view a, std::string_view b)
     // A slip in a variant of the other (Soophie, Sofia): the names of our
     // table nearest to each share one common form. A short form of two
     // names is close to either (Hal, Henry).
-    std::string_view na = match_given_canonical_near(a), nb = match_given_canonical_near(b);
-    if (!na.empty() && na == nb)
+    // (The form of b is looked for only where one of a's can meet it.)
+    std::string_view sa = a.size() <= SECOND_FORM_MAX_LENGTH ? match_given_second_form(a) : std::string_view();
+    std::string_view sb = b.size() <= SECOND_FORM_MAX_LENGTH ? match_given_second_form(b) : std::string_view();
+    std::string_view na = match_given_canonical_near(a);
+    std::string_view nb = na.empty() && sa.empty() ? std::string_view() : match_given_canonical_near(b);
+    if ((!na.empty() && na == nb) || (!sa.empty() && sa == (nb.empty() ? b : nb))
+        || (!sb.empty() && sb == (na.empty() ? a : na)))
         return true;
-    if (a.size() <= SECOND_FORM_MAX_LENGTH || b.size() <= SECOND_FORM_MAX_LENGTH) {
-        std::string_view sa = match_given_second_form(a), sb = match_given_second_form(b);
-        if ((!sa.empty() && sa == (nb.empty() ? b : nb)) || (!sb.empty() && sb == (na.empty() ? a : na)))
-            return true;
-    }
     // Alike names that begin alike are caught above; the codes are for names
     // that sound alike but begin with another letter (Konrad, Conrad).
     if (romanised_alike(a, b, jw))
