@@ -260,7 +260,10 @@ bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
     // all of them (a double surname taken for given names: Davila-Sanhdars),
     // the same or spelt alike, as two surnames compare (Meijer, Meyer).
     auto surname_alike = [](std::string_view first, std::string_view all, std::string_view surname) {
-        for (std::string_view x : {first, all}) {
+        // (first is all's first word: all of one word is tried once.)
+        const std::string_view forms[2] = {first, all};
+        for (size_t k = 0; k < (all.size() == first.size() ? 1u : 2u); ++k) {
+            std::string_view x = forms[k];
             if (x == surname)
                 return true;
             // Names this unlike pass none of the tests of surnames_alike
