@@ -390,13 +390,32 @@ static void surname_letters(const Person& p, char* out)
 // The other surnames as bits of their Soundex codes: a name listed as
 // written, or spelt alike with the same code (listed), sets the bit of the
 // surname's own code.
+// The bits of recent lists of one thread are kept, direct-mapped by the
+// list (a slot keeps the last list that hashed to it, compared in full): a
+// married woman meets the candidates of her blocks one after the other, and
+// the codes cost more than the comparison. What the slots hold never
+// changes a result.
 static uint16_t other_bits(const Person& p)
 {
+    std::string_view list = p.otherSurnames();
+    struct Slot {
+        bool used = false;
+        std::string list;
+        uint16_t bits = 0;
+    };
+    constexpr size_t SLOTS = 256;
+    thread_local std::vector<Slot> slots(SLOTS);
+    Slot& slot = slots[std::hash<std::string_view>()(list) % SLOTS];
+    if (slot.used && slot.list == list)
+        return slot.bits;
     uint16_t bits = 0;
-    any_part(p.otherSurnames(), [&](std::string_view s) {
+    any_part(list, [&](std::string_view s) {
         bits = static_cast<uint16_t>(bits | (1u << name_bit(surname_code(s))));
         return false;
     });
+    slot.used = true;
+    slot.list.assign(list);
+    slot.bits = bits;
     return bits;
 }
 
