@@ -154,14 +154,14 @@ GivenOutcome match_compare_given_texts(std::string_view a, std::string_view b)
 
 // ---- Surnames ----
 
-// Two different folded surnames spelt alike: a typo, a sound-alike (phonetic:
-// a phonetic code of the two agrees), or another romanisation.
-static bool surnames_alike(std::string_view a, std::string_view b, bool phonetic)
+// Two different folded surnames spelt alike, jw being their Jaro-Winkler
+// likeness: a typo, a sound-alike (phonetic() tells whether a phonetic code
+// of the two agrees; asked last), or another romanisation.
+template <typename Phonetic>
+static bool surnames_alike(std::string_view a, std::string_view b, double jw, const Phonetic& phonetic)
 {
-    double jw = match_jaro_winkler(a, b);
-    return (phonetic && jw >= PHONETIC_JW_MIN) || jw >= NAME_JW_CLOSE
-           || (a.size() >= TYPO_MIN_LENGTH && match_edit_distance(a, b, 1) <= 1)
-           || romanised_alike(a, b, jw);
+    return jw >= NAME_JW_CLOSE || (a.size() >= TYPO_MIN_LENGTH && match_edit_distance(a, b, 1) <= 1)
+           || romanised_alike(a, b, jw) || (jw >= PHONETIC_JW_MIN && phonetic());
 }
 
 SurnameOutcome match_compare_surnames(const Person& a, const Person& b)
@@ -175,8 +175,10 @@ SurnameOutcome match_compare_surnames(const Person& a, const Person& b)
                                               || a.dmCodes[0] == b.dmCodes[1]))
                     || (a.dmCodes[1] != 0 && (a.dmCodes[1] == b.dmCodes[0]
                                               || a.dmCodes[1] == b.dmCodes[1]));
-    return surnames_alike(a.surname, b.surname, phonetic) ? SurnameOutcome::close
-                                                          : SurnameOutcome::differ;
+    return surnames_alike(a.surname, b.surname, match_jaro_winkler(a.surname, b.surname),
+                          [phonetic] { return phonetic; })
+               ? SurnameOutcome::close
+               : SurnameOutcome::differ;
 }
 
 // ---- Names beyond one field ----
@@ -268,10 +270,13 @@ bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
                 return true;
             // Names this unlike pass none of the tests of surnames_alike
             // (one slip in four letters or more leaves them more alike).
-            if (x.size() < 4 || match_jaro_winkler(x, surname) < ROMANISED_JW_MIN)
+            if (x.size() < 4)
                 continue;
-            std::string cx = surname_code(x);
-            if (x.size() >= 4 && !cx.empty() && surnames_alike(x, surname, cx == surname_code(surname)))
+            double jw = match_jaro_winkler(x, surname);
+            if (jw >= ROMANISED_JW_MIN && surnames_alike(x, surname, jw, [&] {
+                    std::string cx = surname_code(x);
+                    return !cx.empty() && cx == surname_code(surname);
+                }))
                 return true;
         }
         return false;
