@@ -69,10 +69,15 @@ static constexpr double RELATION_PRIOR_PAIRS = 5.0;
 // score: 3 000 persons per side give some 40 of them with spouses, 10 000
 // some 50 to 100.)
 static constexpr uint64_t RELATION_MIN_PAIRS = 25;
-// No learned weight goes beyond this, either way: a relation is one more
-// piece of evidence, never the whole of it. (Spouses matched to each other
-// are seen in none of 2 200 pairs of persons matched elsewhere at 100 000
-// persons per side, and weigh about 12 bits against persons at random.)
+// No learned weight goes beyond the larger of this and what singles out one
+// person of the smaller database (log2 of its persons), either way: a
+// relation is one more piece of evidence, never the whole of it. Against
+// persons at random a matched father or spouse weighs about log2 of the
+// fathers or the spouses there are, so it grows with the databases as the
+// prior odds fall; a fixed bound left the pairs that relatives vouch for
+// too low at scale (300 000 persons per side: of the pairs scored 50 to 89
+// with matched relatives and given names that agree, 94 % true; the
+// father's learned weight 15.5, the spouse's 18.2, all held at 12).
 static constexpr double RELATION_WEIGHT_MAX = 12.0;
 // Rounds of relational evidence: the assignment is normally stable after two
 // or three; the bound only stops an oscillation.
@@ -488,6 +493,9 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                 random[r] = sum / (static_cast<double>(with1) * static_cast<double>(with2));
         }
     }
+    double bound = std::max(RELATION_WEIGHT_MAX,
+                            std::log2(static_cast<double>(std::min(r1.lists.father.size(),
+                                                                   r2.lists.father.size()))));
     RelationalWeights w = match_prior_relational_weights();
     bool show = std::getenv("MATCH_MODEL") != nullptr;
     for (int stratum = 0; stratum < 2; ++stratum)
@@ -519,8 +527,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                 if (agree && stratum == 0 && random[r] > 0.0)
                     uShare = std::pow(random[r], l == REL_AGREE_3 ? 3 : l == REL_AGREE_2 ? 2 : 1);
                 double x = std::log2(mShare / uShare);
-                w.weight[stratum][r][l] = agree ? std::clamp(x, 0.0, RELATION_WEIGHT_MAX)
-                                                : std::clamp(x, -RELATION_WEIGHT_MAX, 0.0);
+                w.weight[stratum][r][l] = agree ? std::clamp(x, 0.0, bound) : std::clamp(x, -bound, 0.0);
             }
             // More matched children never weigh less than fewer.
             auto& child = w.weight[stratum][r];

@@ -89,7 +89,9 @@ const RelationalWeights& match_prior_relational_weights();
 // relatives matched to each other, as the own evidence and the prior are
 // taken against persons at random (namesakes of one family, who share their
 // parents, share their odds instead: rivals.h).
-// Agreement never weighs less than 0, the other levels never more.
+// Agreement never weighs less than 0, the other levels never more; no
+// learned weight goes beyond 12 bits either way, or log2 of the persons of
+// the smaller database where that is more.
 RelationalWeights match_relational_weights(const MatchRelatives& r1, const MatchRelatives& r2,
                                            const std::vector<MatchPair>& pairs,
                                            const std::vector<uint8_t>& parentsDiffer,

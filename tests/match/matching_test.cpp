@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -728,7 +729,8 @@ std::string as_loaded(const std::string& text)
 // there are pairs enough to learn from (the spouses, here), the priors stand
 // elsewhere: matched relatives are evidence for a pair, relatives matched
 // elsewhere against it, and more matched children never weigh less than
-// fewer.
+// fewer; none weighs more than singles out one person of the smaller
+// database.
 TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
 {
     GeneratedPair trees = generated_pair(5000, 31, 0.1);
@@ -760,6 +762,19 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
     }
     EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 2.0);
     EXPECT_LT(w.weight[0][RELATION_SPOUSE][REL_ELSEWHERE], -2.0);
+    // No weight beyond what singles out one person of the smaller database,
+    // here more than 12 bits: spouses matched to each other weigh what they
+    // weigh against persons at random (more than 12 bits), fathers matched
+    // elsewhere, never seen between two persons matched to each other, the
+    // bound.
+    double bound = std::log2(static_cast<double>(std::min(d1.persons.size(), d2.persons.size())));
+    ASSERT_GT(bound, 12.0);
+    EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 12.0);
+    EXPECT_EQ(w.weight[0][RELATION_FATHER][REL_ELSEWHERE], -bound);
+    for (int stratum = 0; stratum < 2; ++stratum)
+        for (int r = 0; r < RELATIONS; ++r)
+            for (int l = 0; l < REL_LEVELS; ++l)
+                EXPECT_LE(std::abs(w.weight[stratum][r][l]), bound) << stratum << " " << r << " " << l;
     // Siblings share their parents, a man's two wives their husband: matched
     // relatives say more of two persons whose given names agree than of two
     // whose given names conflict.
