@@ -40,10 +40,11 @@ static constexpr LevelPrior SPOUSE_PRIORS[REL_LEVELS] = {
     {0, 0}, {0.8, 8.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior CHILD_PRIORS[REL_LEVELS] = {
     {0, 0}, {0.2, 4.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 6.0}, {0.3, 8.0}};
-// Where the given names conflict (siblings share their parents, and a
-// brother and a sister or two brothers of one family have their parents
-// matched as one person's would be), agreement weighs less: +4 for a parent
-// or a spouse, +2, +4, +6 for matched children.
+// Where the given names or the sexes conflict (siblings share their
+// parents, and a brother and a sister or two brothers of one family have
+// their parents matched as one person's would be; a husband and his wife
+// their children), agreement weighs less: +4 for a parent or a spouse, +2,
+// +4, +6 for matched children.
 static constexpr LevelPrior PARENT_PRIORS_CONFLICT[REL_LEVELS] = {
     {0, 0}, {0.85, 4.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior SPOUSE_PRIORS_CONFLICT[REL_LEVELS] = {
@@ -242,12 +243,17 @@ Levels relation_levels(const RelativeLists& r1, const RelativeLists& r2, const M
     return l;
 }
 
-// The stratum of a pair: whether its given names conflict. Siblings share
-// their parents and a man's two wives their husband, so among pairs of
-// other given names matched relatives say much less.
+// The stratum of a pair: whether its given names or its sexes conflict.
+// Siblings share their parents, a man's two wives their husband, a husband
+// and his wife their children, so among pairs of other given names or of a
+// man and a woman matched relatives say much less. (1 000 000 persons per
+// side: a husband and a wife of one name, their children matched to each
+// other and weighed against persons at random, came to the score of 70 that
+// a conflict of sexes allows at most; of those scored 70 to 79 with matched
+// relatives and given names that agree, a quarter were one person.)
 int stratum_of(const MatchPair& p)
 {
-    return (p.conflicts & FIELD_GIVEN) ? 1 : 0;
+    return (p.conflicts & (FIELD_GIVEN | FIELD_SEX)) ? 1 : 0;
 }
 
 double relational_evidence(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
@@ -538,7 +544,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             if (show) {
                 static const char* const names[RELATIONS] = {"father", "mother", "spouse", "children"};
                 std::fprintf(stderr, "relation %s%s: pairs %llu/%llu;", names[r],
-                             stratum ? " (given names conflict)" : "",
+                             stratum ? " (given names or sexes conflict)" : "",
                              static_cast<unsigned long long>(same[0]),
                              static_cast<unsigned long long>(apart[0]));
                 for (int l = 1; l < REL_LEVELS; ++l)

@@ -71,8 +71,9 @@ enum RelationLevel : uint8_t {
 };
 
 // What each level of each relation weighs (bits), apart for pairs whose
-// given names conflict (stratum 1: siblings share their parents, a man's
-// two wives their husband) and the others (stratum 0). REL_NONE weighs 0.
+// given names or sexes conflict (stratum 1: siblings share their parents, a
+// man's two wives their husband, a husband and his wife their children) and
+// the others (stratum 0). REL_NONE weighs 0.
 struct RelationalWeights {
     double weight[2][RELATIONS][REL_LEVELS];
 };

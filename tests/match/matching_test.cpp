@@ -652,6 +652,52 @@ TEST(RelationalEvidence, FathersOfOtherNamesLowerAPair)
     EXPECT_GT(totals[0], totals[2]);
 }
 
+// A husband and his wife of one name share their children: their pair, of
+// sexes that conflict, weighs matched children as siblings weigh matched
+// parents (the weights of pairs whose given names conflict), not as one
+// person's would, and the spouses matched to each other count against it.
+TEST(RelationalEvidence, AHusbandAndHisWifeShareTheirChildren)
+{
+    std::string tree = indi(1, "1 NAME Leslie /Hart/\n1 SEX M\n1 FAMS @F1@\n")
+                       + indi(2, "1 NAME Leslie /Hart/\n1 SEX F\n1 FAMS @F1@\n");
+    const char* children[] = {"Ann", "Mary", "Tom"};
+    for (int k = 0; k < 3; ++k)
+        tree += indi(3 + k, std::string("1 NAME ") + children[k] + " /Hart/\n1 FAMC @F1@\n");
+    tree += "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n1 CHIL @I5@\n";
+    Database d1, d2;
+    make_database(1, tree, &d1);
+    make_database(2, tree, &d2);
+    // Everybody matched to the same person; then the husband of database 1
+    // with the wife of database 2, and (for comparison) the reverse pair
+    // with the sex of neither in conflict.
+    std::vector<MatchPair> pairs;
+    for (int32_t i = 0; i < 5; ++i)
+        pairs.push_back({i, i, 30.0f, 0.0f, FIELD_GIVEN | FIELD_SURNAME, 0, 100, 0});
+    pairs.push_back({0, 1, 20.0f, 0.0f, FIELD_GIVEN | FIELD_SURNAME, FIELD_SEX, 70, 0});
+    pairs.push_back({1, 0, 20.0f, 0.0f, FIELD_GIVEN | FIELD_SURNAME, 0, 100, 0});
+    std::sort(pairs.begin(), pairs.end(), [](const MatchPair& x, const MatchPair& y) {
+        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    });
+    MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+    std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+    const RelationalWeights& w = match_prior_relational_weights();
+    std::vector<MatchPair> chosen =
+        match_relational_rounds(r1, r2, &pairs, differ, w, match_assign(pairs, 80), 80);
+    EXPECT_EQ(chosen.size(), 5u);
+    auto relational = [&](int32_t a, int32_t b) {
+        for (const MatchPair& p : pairs)
+            if (p.a == a && p.b == b)
+                return p.relational;
+        ADD_FAILURE() << a << " " << b;
+        return 0.0f;
+    };
+    EXPECT_EQ(relational(0, 1), static_cast<float>(w.weight[1][RELATION_SPOUSE][REL_ELSEWHERE]
+                                                   + w.weight[1][RELATION_CHILD][REL_AGREE_3]));
+    EXPECT_EQ(relational(1, 0), static_cast<float>(w.weight[0][RELATION_SPOUSE][REL_ELSEWHERE]
+                                                   + w.weight[0][RELATION_CHILD][REL_AGREE_3]));
+    EXPECT_LT(w.weight[1][RELATION_CHILD][REL_AGREE_3], w.weight[0][RELATION_CHILD][REL_AGREE_3]);
+}
+
 // With nothing to learn from, every relation weighs the priors (parents of
 // other names -4 bits); fathers named the same are no parents of other
 // names.
