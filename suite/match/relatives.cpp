@@ -406,8 +406,20 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
             bool same = m.of1[a] == p.b;
             // Either person matched to somebody else: the two are not one
-            // person, whoever the other is matched to.
-            bool apart = !same && (m.of1[a] >= 0 || m.of2[b] >= 0) && own_score(p) >= rivalScore;
+            // person, whoever the other is matched to. Where the given
+            // names or the sexes conflict, only one of them: such pairs are
+            // mostly of one family (siblings, a husband and his wife), and
+            // two of its members each matched elsewhere are of a family
+            // both trees hold whole, whose relatives are all matched to
+            // each other; the pairs the assignment leaves open are of a
+            // person one tree lacks. (300 000 persons per side: fathers
+            // matched to each other in 35 % of the pairs of two persons
+            // both matched elsewhere, 16 % where one is, some 10 % among
+            // pairs of two persons matched to nobody that were not one
+            // person.)
+            bool both = m.of1[a] >= 0 && m.of2[b] >= 0;
+            bool either = m.of1[a] >= 0 || m.of2[b] >= 0;
+            bool apart = !same && (stratum_of(p) ? either && !both : either) && own_score(p) >= rivalScore;
             if (!same && !apart)
                 continue;
             Levels l = relation_levels(r1.lists, r2.lists, p, parentsDiffer[i], m);

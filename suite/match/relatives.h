@@ -84,7 +84,10 @@ const RelationalWeights& match_prior_relational_weights();
 // how often the pairs of the assignment chosen (at threshold or more) show
 // it, u how often the pairs of a person matched to somebody else (surely not
 // one person) with an own score of rivalScore or more do, among pairs whose
-// two trees both name that relative; drawn towards the priors, which stand
+// two trees both name that relative (where the given names or the sexes
+// conflict, pairs of which only one person is matched elsewhere: two members
+// of one family both matched elsewhere are no sample of the pairs the
+// assignment leaves open); drawn towards the priors, which stand
 // where either kind of pair is too few. Where the given names do not
 // conflict, the u of agreement is the chance that two persons at random have
 // relatives matched to each other, as the own evidence and the prior are

@@ -252,6 +252,92 @@ TEST(RelationalEvidence, AHusbandAndHisWifeShareTheirChildren)
     EXPECT_LT(w.weight[1][RELATION_CHILD][REL_AGREE_3], w.weight[0][RELATION_CHILD][REL_AGREE_3]);
 }
 
+// Sixty families in both trees: a father, Ann, Beth (in database 1 only in
+// the last thirty) and a son called Tom in database 1, Harry in database 2,
+// matched all the same. The son's pairs, of given names that conflict, say
+// how often such pairs have their fathers matched to each other (always);
+// the pairs of Ann with a Beth say how often pairs of other persons do:
+// where both are matched elsewhere (the sisters of the last thirty families)
+// always, and where only Ann is (with the unmatched Beth of the next family)
+// never. Only the latter are the pairs the assignment leaves open, and the
+// father's weight is what they say.
+TEST(RelationalEvidence, ConflictingNamesWeighedAgainstPairsLeftOpen)
+{
+    constexpr int FAMILIES = 60, HALF = 30;
+    std::string one, two, familyRecords[2];  // the families after the persons
+    int id1 = 0, id2 = 0, fam = 0;
+    struct Family {
+        int32_t father[2], ann[2], son[2], beth[2];
+    };
+    std::vector<Family> families(FAMILIES);
+    for (int k = 0; k < FAMILIES; ++k) {
+        Family& f = families[static_cast<size_t>(k)];
+        std::string famc = "1 FAMC @F" + std::to_string(++fam) + "@\n";
+        std::string fams = "1 FAMS @F" + std::to_string(fam) + "@\n";
+        std::string links[2];
+        for (int side = 0; side < 2; ++side) {
+            std::string& text = side ? two : one;
+            int& id = side ? id2 : id1;
+            std::string& kids = links[side];
+            f.father[side] = id;
+            text += indi(++id, "1 NAME Adam /Surk/\n1 SEX M\n" + fams);
+            f.ann[side] = id;
+            text += indi(++id, "1 NAME Ann /Surk/\n1 SEX F\n" + famc);
+            kids += "1 CHIL @I" + std::to_string(id) + "@\n";
+            f.son[side] = id;
+            text += indi(++id, std::string("1 NAME ") + (side ? "Harry" : "Tom") + " /Surk/\n1 SEX M\n" + famc);
+            kids += "1 CHIL @I" + std::to_string(id) + "@\n";
+            f.beth[side] = -1;
+            if (side || k >= HALF) {
+                f.beth[side] = id;
+                text += indi(++id, "1 NAME Beth /Surk/\n1 SEX F\n" + famc);
+                kids += "1 CHIL @I" + std::to_string(id) + "@\n";
+            }
+        }
+        for (int side = 0; side < 2; ++side)
+            familyRecords[side] += "0 @F" + std::to_string(fam) + "@ FAM\n1 HUSB @I"
+                                   + std::to_string(f.father[side] + 1) + "@\n" + links[side];
+    }
+    one += familyRecords[0];
+    two += familyRecords[1];
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    ASSERT_EQ(d1.persons.size(), 210u);
+    ASSERT_EQ(d2.persons.size(), 240u);
+    auto pair = [](int32_t a, int32_t b, double weight, uint16_t conflicts) {
+        return MatchPair{a, b, static_cast<float>(weight), 0.0f, FIELD_SURNAME, conflicts,
+                         static_cast<int16_t>(match_score_percent(weight)), 0};
+    };
+    std::vector<MatchPair> pairs;
+    for (int k = 0; k < FAMILIES; ++k) {
+        const Family& f = families[static_cast<size_t>(k)];
+        pairs.push_back(pair(f.father[0], f.father[1], 30.0, 0));
+        pairs.push_back(pair(f.ann[0], f.ann[1], 30.0, 0));
+        pairs.push_back(pair(f.son[0], f.son[1], 30.0, FIELD_GIVEN));
+        if (k >= HALF) {
+            pairs.push_back(pair(f.beth[0], f.beth[1], 30.0, 0));
+            pairs.push_back(pair(f.ann[0], f.beth[1], 6.0, FIELD_GIVEN));
+        } else {
+            const Family& next = families[static_cast<size_t>((k + 1) % HALF)];
+            pairs.push_back(pair(f.ann[0], next.beth[1], 6.0, FIELD_GIVEN));
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const MatchPair& x, const MatchPair& y) {
+        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    });
+    MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+    std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+    std::vector<MatchPair> chosen = match_assign(pairs, 80);
+    ASSERT_EQ(chosen.size(), static_cast<size_t>(3 * FAMILIES + HALF));
+    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, 80, 50);
+    // m: 60 of 60 sons' pairs, u: none of the 30 pairs left open; each drawn
+    // towards the prior (0.85 and 4 bits) as if 5 pairs had shown it.
+    double m = (60.0 + 5.0 * 0.85) / 65.0;
+    double u = (0.0 + 5.0 * 0.85 / 16.0) / 35.0;
+    EXPECT_NEAR(w.weight[1][RELATION_FATHER][REL_AGREE], std::log2(m / u), 1e-9);
+}
+
 // With nothing to learn from, every relation weighs the priors (parents of
 // other names -4 bits); fathers named the same are no parents of other
 // names.
