@@ -125,8 +125,8 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
         }
     }
     partStart[parts] = sum;
-    std::vector<uint64_t> keys(total);
-    std::vector<int32_t> persons(total);
+    LargeArray<uint64_t> keys(total);
+    LargeArray<int32_t> persons(total);
     run_in_chunks<char>(chunkCount, [&](size_t begin, size_t end, std::vector<char>*) {
         for (size_t c = begin; c < end; ++c) {
             uint32_t* next = &place[c * parts];

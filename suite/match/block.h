@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arrays.h"
 #include "people.h"
 
 // The hashes the keys are made of (also good for tables of names).
@@ -44,9 +45,9 @@ inline uint64_t match_hash_text(std::string_view s)
 // searching the whole index.
 struct BlockTable {
     int shift = 64;                ///< a key's bucket is key >> shift
-    std::vector<uint32_t> start;   ///< by bucket, one more at the end: first entry of the bucket
-    std::vector<uint64_t> keys;    ///< sorted
-    std::vector<int32_t> persons;  ///< person index of each entry of keys
+    LargeArray<uint32_t> start;    ///< by bucket, one more at the end: first entry of the bucket
+    LargeArray<uint64_t> keys;     ///< sorted
+    LargeArray<int32_t> persons;   ///< person index of each entry of keys
 };
 // The keys of database 1 (tables[0]), then the parts of its large blocks
 // filed under one further key each (tables[1]), the parts of those still

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../../src/ged/pool.h"
+#include "../../src/platform/platform.h"
 
 // ---- Loading both databases ----
 
@@ -133,6 +134,9 @@ void join_persons(Database* db, std::vector<PersonRange>* ranges)
     for (const PersonRange& r : *ranges)
         total += r.persons.size();
     db->persons.reserve(total);
+    // Read at random by every later pass, over hundreds of megabytes at a
+    // million persons: in large pages, where the system has them.
+    platform_advise_large_pages(db->persons.data(), db->persons.capacity() * sizeof(Person));
     for (PersonRange& r : *ranges) {
         db->persons.insert(db->persons.end(), r.persons.begin(), r.persons.end());
         std::vector<Person>().swap(r.persons);
