@@ -12,11 +12,12 @@
 
 #include "../../src/platform/platform.h"
 
-// Below this size an array takes the heap as it comes: large pages would
-// not cover it.
-inline constexpr size_t MATCH_LARGE_ARRAY_BYTES = size_t{4} << 20;
+// Below this size an array takes the heap as it comes: the processor's
+// table of pages covers it well enough (100 000 persons per side: large
+// pages for the smaller arrays gave no time and some memory).
+inline constexpr size_t MATCH_LARGE_ARRAY_BYTES = size_t{16} << 20;
 // Where a large array starts: the start of a large page, so that the pages
-// the advice covers are all of it but the end.
+// the advice covers are all of it but its last, partial one.
 inline constexpr size_t MATCH_LARGE_PAGE = size_t{2} << 20;
 
 template <typename T>
@@ -33,13 +34,12 @@ struct LargePages {
         size_t bytes = n * sizeof(T);
         if (bytes < MATCH_LARGE_ARRAY_BYTES)
             return std::allocator<T>().allocate(n);
-        // aligned_alloc wants a multiple of the alignment; the rest of the
-        // last page is never touched.
-        size_t rounded = (bytes + MATCH_LARGE_PAGE - 1) / MATCH_LARGE_PAGE * MATCH_LARGE_PAGE;
-        void* p = std::aligned_alloc(MATCH_LARGE_PAGE, rounded);
-        if (p == nullptr)
+        // The size as it is: the last, partial page stays in small pages,
+        // so the array takes no more memory than in small pages.
+        void* p = nullptr;
+        if (posix_memalign(&p, MATCH_LARGE_PAGE, bytes) != 0)
             throw std::bad_alloc();
-        platform_advise_large_pages(p, rounded);
+        platform_advise_large_pages(p, bytes);
         return static_cast<T*>(p);
     }
     void deallocate(T* p, size_t n)

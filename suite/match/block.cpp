@@ -269,6 +269,20 @@ struct Prober {
     bool made[2] = {false, false};
     std::vector<uint64_t> values[BLOCK_SPLIT_DEPTH + 1];
 
+    // The parts a split block leads to are asked for together, the table's
+    // entries then the keys they point to, before the first is read: the
+    // lookups wait on memory, not on the processor.
+    void prefetch(int depth, const std::vector<uint64_t>& keys) const
+    {
+        if (static_cast<size_t>(depth) >= index.tables.size())
+            return;
+        const BlockTable& table = index.tables[static_cast<size_t>(depth)];
+        for (uint64_t k : keys)
+            __builtin_prefetch(&table.start[static_cast<size_t>(k >> table.shift)]);
+        for (uint64_t k : keys)
+            __builtin_prefetch(&table.keys[table.start[static_cast<size_t>(k >> table.shift)]]);
+    }
+
     const BlockFacets& facets_of(bool swapped)
     {
         if (!made[swapped]) {
@@ -294,8 +308,11 @@ struct Prober {
         BlockFacet facet = block_split_facet(key, depth);
         std::vector<uint64_t>& mine = values[depth];
         if (facet != FACET_NONE && block_probe_values(facets_of(swapped), facet, &mine)) {
-            for (uint64_t v : mine)
-                look_up(block_refined_key(key, facet, v), swapped, depth + 1);
+            for (uint64_t& v : mine)
+                v = block_refined_key(key, facet, v);
+            prefetch(depth + 1, mine);
+            for (uint64_t refined : mine)
+                look_up(refined, swapped, depth + 1);
             return;
         }
         // Without a value of its own: the part of the persons without one
@@ -324,14 +341,8 @@ void match_block_candidates(const BlockIndex& index, const Database& d2, int32_t
     found->clear();
     if (index.tables.empty())
         return;
-    const BlockTable& first = index.tables[0];
-    // The lookups wait on memory, not on the processor: what they will read
-    // is asked for ahead.
-    for (uint64_t k : *probe)
-        __builtin_prefetch(&first.start[static_cast<size_t>(k >> first.shift)]);
-    for (uint64_t k : *probe)
-        __builtin_prefetch(&first.keys[first.start[static_cast<size_t>(k >> first.shift)]]);
     Prober prober{index, d2, person, found, {}, {false, false}, {}};
+    prober.prefetch(0, *probe);
     for (uint64_t k : *probe)
         prober.look_up(k & ~BLOCK_PROBE_SWAPPED, (k & BLOCK_PROBE_SWAPPED) != 0, 0);
     std::sort(found->begin(), found->end());

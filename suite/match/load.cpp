@@ -1,6 +1,7 @@
 // Loading both databases at once: the ranges of both files read on the
 // workers, each range's records normalised through its thread's caches, the
 // ranges joined in file order, the families linked.
+#include "arrays.h"
 #include "match.h"
 #include "people.h"
 #include "records.h"
@@ -136,7 +137,8 @@ void join_persons(Database* db, std::vector<PersonRange>* ranges)
     db->persons.reserve(total);
     // Read at random by every later pass, over hundreds of megabytes at a
     // million persons: in large pages, where the system has them.
-    platform_advise_large_pages(db->persons.data(), db->persons.capacity() * sizeof(Person));
+    if (total * sizeof(Person) >= MATCH_LARGE_ARRAY_BYTES)
+        platform_advise_large_pages(db->persons.data(), total * sizeof(Person));
     for (PersonRange& r : *ranges) {
         db->persons.insert(db->persons.end(), r.persons.begin(), r.persons.end());
         std::vector<Person>().swap(r.persons);
