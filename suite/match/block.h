@@ -65,8 +65,32 @@ inline constexpr uint32_t MATCH_BLOCK_WINDOW = 256;
 // index whatever the threads.
 BlockIndex match_block_index(const Database& d1);
 
+// What a thread keeps from one person's lookups to the next: scratch space,
+// and where the keys it looked up lately lie in the index. Persons alike,
+// taken one after the other, look up many of the same keys; what this holds
+// never changes a candidate.
+struct BlockScratch {
+    struct Recent {
+        uint64_t key;
+        uint32_t begin;      ///< first entry of the key in its table
+        uint32_t count : 24; ///< entries filed under it
+        uint32_t depth : 8;  ///< the table; BLOCK_RECENT_EMPTY: a free slot
+    };
+    struct Lookup {
+        uint64_t key;
+        bool swapped;         ///< for the person with given name and surname swapped
+        uint32_t begin, end;  ///< the key's entries in its table, once looked up
+    };
+    static constexpr int RECENT_BITS = 12;
+    std::vector<uint64_t> probe;
+    std::vector<Recent> recent;       ///< direct-mapped by key
+    std::vector<Lookup> level, next;  ///< the keys of one table, and of the next
+};
+
 // The candidates in database 1 of person `person` of database 2 (d2): person
-// indices, ascending, each once. probe is scratch space the caller keeps
-// between calls.
+// indices, ascending, each once. probe (or scratch) is scratch space the
+// caller keeps between calls.
 void match_block_candidates(const BlockIndex& index, const Database& d2, int32_t person,
                             std::vector<uint64_t>* probe, std::vector<int32_t>* found);
+void match_block_candidates(const BlockIndex& index, const Database& d2, int32_t person,
+                            BlockScratch* scratch, std::vector<int32_t>* found);

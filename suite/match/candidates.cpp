@@ -290,7 +290,7 @@ struct PassInput {
 // What one thread of a pass keeps from chunk to chunk: its lists and its
 // caches of name outcomes (what a cache holds never changes a result).
 struct PassState {
-    std::vector<uint64_t> probe;
+    BlockScratch blocking;
     std::vector<int32_t> found;
     OutcomeCache<GivenOutcome> givenCache;
     OutcomeCache<SurnameOutcome> surnameCache;
@@ -306,6 +306,10 @@ struct PassState {
 // callgrind: the passes' instructions 4 % more than in chunks of 2 048, the
 // caches' misses of persons run by other threads).
 constexpr size_t PASS_CHUNK_PERSONS = 64;
+// The scoring pass, in the order of scoring_order, takes larger chunks: a
+// thread's next chunk is some way on, so its caches of lookups and of name
+// outcomes start over at each chunk.
+constexpr size_t SCORING_CHUNK_PERSONS = 512;
 
 // The order in which the scoring pass takes the persons of database 2:
 // persons alike in the names that most blocks are keyed by (the surname's
@@ -335,7 +339,8 @@ std::vector<int32_t> scoring_order(const Database& d2)
 
 template <typename T, typename PersonOf, typename Visit>
 std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stage, size_t count,
-                                           const PersonOf& person, const Visit& visit)
+                                           const PersonOf& person, const Visit& visit,
+                                           size_t chunkPersons = PASS_CHUNK_PERSONS)
 {
     const NameIds& ids = in.ids;
     const Cards& cards = in.cards;
@@ -347,7 +352,6 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
             state = std::make_unique<PassState>(
                 PassState{{}, {}, {}, {}, {},
                           PlaceComparer{&cards.placeKeys, &cards.towns, &cards.addresses}});
-        std::vector<uint64_t>& probe = state->probe;
         std::vector<int32_t>& found = state->found;
         OutcomeCache<GivenOutcome>& givenCache = state->givenCache;
         OutcomeCache<SurnameOutcome>& surnameCache = state->surnameCache;
@@ -379,7 +383,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
         };
         for (size_t k = begin; k < end; ++k) {
             size_t j = person(k);
-            match_block_candidates(in.byKey, in.d2, static_cast<int32_t>(j), &probe, &found);
+            match_block_candidates(in.byKey, in.d2, static_cast<int32_t>(j), &state->blocking, &found);
             in.compared->fetch_add(found.size(), std::memory_order_relaxed);
             for (size_t f = 0; f < found.size(); ++f) {
                 // Two steps: the names of a candidate far ahead, then (with
@@ -417,7 +421,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
             }
         }
         match_progress(stage, done += end - begin, count);
-    }, PASS_CHUNK_PERSONS);
+    }, chunkPersons);
 }
 
 }  // namespace
@@ -572,7 +576,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             p.conflicts = static_cast<uint16_t>(e.conflicts);
             p.score = static_cast<int16_t>(match_score_percent(p.weight));
             out->push_back(p);
-        });
+        },
+        SCORING_CHUNK_PERSONS);
     match_trace("candidates scored");
     // With MATCH_TIMES or MATCH_CANDIDATES, how many candidates blocking
     // gave: what the scoring costs, and what grows if blocking goes wrong.
