@@ -16,6 +16,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../common.sh"
 workspace=$here/../../build/release/workspace
 gedgen= seed=1 noise=0.1 baseline=
 while [ $# -gt 0 ]; do
@@ -31,30 +32,17 @@ done
 sizes=${*:-10000 100000 300000}
 workspace=$(cd "$workspace" && pwd)
 gedgen=${gedgen:-$workspace/../bench/gen/gedgen}
-for program in "$workspace/tivmor" "$workspace/load.exe" "$workspace/match" "$gedgen" /usr/bin/time \
-    ${baseline:+"$baseline"}; do
-    [ -x "$program" ] || { echo "run.sh: $program is missing" >&2; exit 2; }
-done
+bench_require "$workspace/tivmor" "$workspace/load.exe" "$workspace/match" "$gedgen" /usr/bin/time \
+    ${baseline:+"$baseline"}
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tivmor-bench-match.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-
-# Seconds and peak kilobytes of one command, from GNU time.
-measure() {
-    /usr/bin/time -f '%e %M' -o "$scratch/time" "$@" > /dev/null 2> "$scratch/err" \
-        || { cat "$scratch/err" >&2; exit 2; }
-    cat "$scratch/time"
-}
+bench_scratch bench-match
 
 echo "| persons per tree | load (s) | match (s) | match / load | match peak (MB) | database files (MB) | peak / files |"
 echo "|---|---|---|---|---|---|---|"
 for n in $sizes; do
     dir=$scratch/$n
-    mkdir -p "$dir"
-    cp -R "$workspace"/. "$dir"
-    rm -f "$dir"/data/*
-    (cd "$dir" && "$gedgen" pair --persons "$n" --seed "$seed" --noise "$noise" \
-        --out1 A.ged --out2 B.ged --truth T.csv)
+    bench_workspace "$dir"
+    bench_pair "$dir" "$n" "$seed" "$noise"
     read -r loadS loadKB < <(cd "$dir" && measure ./tivmor -nb A.ged B.ged)
     read -r matchS matchKB < <(cd "$dir" && measure ./match)
     files=$(cat "$dir"/data/indi "$dir"/data/fam "$dir"/data/2indi "$dir"/data/2fam | wc -c)

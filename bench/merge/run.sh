@@ -15,6 +15,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../common.sh"
 workspace=$here/../../build/release/workspace
 gedgen= seed=1 noise=0.1 repeat=3
 while [ $# -gt 0 ]; do
@@ -30,31 +31,19 @@ done
 sizes=${*:-10000 100000}
 workspace=$(cd "$workspace" && pwd)
 gedgen=${gedgen:-$workspace/../bench/gen/gedgen}
-for program in "$workspace/tivmor" "$workspace/load.exe" "$workspace/match" "$workspace/merge" \
-    "$gedgen" /usr/bin/time; do
-    [ -x "$program" ] || { echo "run.sh: $program is missing" >&2; exit 2; }
-done
+bench_require "$workspace/tivmor" "$workspace/load.exe" "$workspace/match" "$workspace/merge" \
+    "$gedgen" /usr/bin/time
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tivmor-bench-merge.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+bench_scratch bench-merge
 
-# Seconds and peak kilobytes of one command, from GNU time.
-measure() {
-    /usr/bin/time -f '%e %M' -o "$scratch/time" "$@" > /dev/null 2> "$scratch/err" \
-        || { cat "$scratch/err" >&2; exit 2; }
-    cat "$scratch/time"
-}
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "| persons per tree | match (s) | merge (s) | merge / match | match peak (MB) | merge peak (MB) | database files (MB) | merge peak / files |"
 echo "|---|---|---|---|---|---|---|---|"
 for n in $sizes; do
     dir=$scratch/$n
-    mkdir -p "$dir"
-    cp -R "$workspace"/. "$dir"
-    rm -f "$dir"/data/*
-    (cd "$dir" && "$gedgen" pair --persons "$n" --seed "$seed" --noise "$noise" \
-        --out1 A.ged --out2 B.ged --truth T.csv)
+    bench_workspace "$dir"
+    bench_pair "$dir" "$n" "$seed" "$noise"
     (cd "$dir" && ./tivmor -nb A.ged B.ged > /dev/null)
     : > "$scratch/match" ; : > "$scratch/merge"
     for _ in $(seq "$repeat"); do

@@ -8,6 +8,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../common.sh"
 workspace=$here/../../build/release/workspace
 runs=5
 while [ $# -gt 0 ]; do
@@ -20,16 +21,12 @@ done
 persons=${1:-100000}
 workspace=$(cd "$workspace" && pwd)
 gedgen=$workspace/../bench/gen/gedgen
-for program in "$workspace/tivmor" "$workspace/load.exe" "$workspace/match" "$gedgen"; do
-    [ -x "$program" ] || { echo "run.sh: $program is missing" >&2; exit 2; }
-done
+bench_require "$workspace/tivmor" "$workspace/load.exe" "$workspace/match" "$gedgen"
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tivmor-bench-page.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-cp -R "$workspace"/. "$scratch"
-rm -f "$scratch"/data/* "$scratch"/load.log
+bench_scratch bench-page
+bench_workspace "$scratch"
+bench_pair "$scratch" "$persons" 1 0.1 >/dev/null
 cd "$scratch"
-"$gedgen" pair --persons "$persons" --seed 1 --noise 0.1 --out1 A.ged --out2 B.ged --truth T.csv >/dev/null
 ./tivmor -nb A.ged B.ged >/dev/null
 ./match >/dev/null
 /usr/bin/python3 "$here/measure.py" -n "$runs" match.html

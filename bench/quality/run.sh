@@ -17,6 +17,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../common.sh"
 workspace=$here/../../build/release/workspace
 gedgen= quality=
 persons=10000 seed=1 levels="0 0.05 0.1 0.2 0.3 0.5" relational="1 0"
@@ -78,9 +79,7 @@ for level in $levels; do
     for rel in $relational; do
         echo "run.sh: noise $level, relational $rel" >&2
         ws=$scratch/ws-$level-$rel
-        mkdir -p "$ws"
-        cp -R "$workspace"/. "$ws"
-        rm -f "$ws"/data/*
+        bench_workspace "$ws"
         cp "$pair/A.ged" "$pair/B.ged" "$ws"
         grep -v '^1 MATCH_RELATIONAL' "$workspace/configm" > "$ws/configm" || true
         echo "1 MATCH_RELATIONAL $rel" >> "$ws/configm"

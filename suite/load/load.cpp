@@ -1,6 +1,7 @@
 // load.exe: the arguments, then one of the two runs (run.h). The parts:
 //
-//   charset.cpp         the character sets (decode_gedcom, load.h)
+//   charset.cpp         the character sets (decode_gedcom, load.h); its steps
+//                       in charset_parts.h
 //   input.h             the GEDCOM file's bytes
 //   scanner.h           the record scanner, and what kind each record is
 //   xref.h              the xref table and the ids in file order

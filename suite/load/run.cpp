@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "store.h"
 
 namespace loader {
 
@@ -198,6 +199,49 @@ std::string id_range(char letter, int32_t first, int32_t count)
         return "none";
     return "@" + std::string(1, letter) + std::to_string(first) + "@..@" + letter +
            std::to_string(first + count - 1) + "@";
+}
+
+bool read_through(const Run& run, bool none, Failure* failure)
+{
+    if (failure->status != LOAD_EXIT_OK)
+        return false;
+    if (none) {
+        *failure = {LOAD_EXIT_INPUT, shown(run.file) + ": not a GEDCOM file (it holds no records)"};
+        return false;
+    }
+    return true;
+}
+
+void log_xref(Run* run, const InputRecord& record, char letter, int32_t id, int32_t earlier,
+              int64_t* noXref, int64_t* repeated)
+{
+    const char* tag = letter == 'I' ? "INDI" : "FAM";
+    std::string_view xref = record.xref;
+    if (record.blankInXref)
+        run->log.line(at_line(run->file, record.line) + ": " + tag + " " + shown(xref) +
+                      ": an xref with a blank in it, taken whole");
+    if (xref.empty()) {
+        ++*noXref;
+        run->log.line(at_line(run->file, record.line) + ": " + tag + " without an xref: kept as @" +
+                      letter + std::to_string(id) + "@ (nothing can point to it)");
+    } else if (earlier != 0) {
+        ++*repeated;
+        std::string target;
+        append_id(&target, earlier > 0 ? 'I' : 'F', earlier > 0 ? earlier : -earlier);
+        run->log.line(at_line(run->file, record.line) + ": " + tag + " " + shown(xref) +
+                      " has the xref of an earlier record: kept as @" + letter + std::to_string(id) +
+                      "@; pointers to " + shown(xref) + " go to the earlier one, " + target);
+    }
+}
+
+std::string links_summary(const Counters& counters)
+{
+    return "links skipped: " + std::to_string(counters.danglingSkipped) +
+           (counters.voided > 0 ? "; pointers to no record stored as @VOID@: " +
+                                      std::to_string(counters.voided)
+                                : "") +
+           (counters.linesLost > 0 ? "; unreadable lines skipped: " + std::to_string(counters.linesLost) : "") +
+           (counters.linesChanged > 0 ? "; lines changed: " + std::to_string(counters.linesChanged) : "");
 }
 
 }  // namespace loader

@@ -17,6 +17,8 @@
 
 namespace loader {
 
+struct Counters;
+
 struct Run {
     const Mode* mode;
     std::string file;
@@ -45,6 +47,24 @@ std::string kept_apart(int64_t repeated, int64_t noXref);
 
 // "@I5@..@I9@" for count ids from first; "none" for none.
 std::string id_range(char letter, int32_t first, int32_t count);
+
+// Whether a run read its file through: false when the record reader stopped
+// on a failure, or when the file held no record at all (none), which failure
+// then says.
+bool read_through(const Run& run, bool none, Failure* failure);
+
+// What the log says of the xref of a person (letter 'I') or family ('F')
+// stored under id: that it holds a blank (taken whole); that there is none
+// (counted in noXref: nothing can point to the record); or that an earlier
+// record has it (counted in repeated), earlier being that record's id,
+// persons above 0 and families below (0: no earlier record).
+void log_xref(Run* run, const InputRecord& record, char letter, int32_t id, int32_t earlier,
+              int64_t* noXref, int64_t* repeated);
+
+// The end of a run's summary line: "links skipped: 2", then the pointers
+// stored as @VOID@, the unreadable lines skipped and the lines changed, each
+// where there are any.
+std::string links_summary(const Counters& counters);
 
 // Appends stored records to a database file and forces them to disk; until
 // the master is replaced they lie beyond the committed length.

@@ -209,24 +209,11 @@ bool run_individuals(Run* run, Failure* failure)
         int32_t id = nextPerson++;
         bool fresh = false;
         int32_t* entry = xref.empty() ? nullptr : ids.insert(xref, &fresh);
-        if (record.blankInXref)
-            run->log.line(at_line(file, record.line) + ": INDI " + shown(xref) +
-                          ": an xref with a blank in it, taken whole");
         if (fresh) {
             *entry = id;
             idList.add(xref, id);
-        } else if (xref.empty()) {
-            ++noXref;
-            run->log.line(at_line(file, record.line) + ": INDI without an xref: kept as @I" +
-                          std::to_string(id) + "@ (nothing can point to it)");
-        } else {
-            ++repeated;
-            std::string target;
-            append_id(&target, *entry > 0 ? 'I' : 'F', *entry > 0 ? *entry : -*entry);
-            run->log.line(at_line(file, record.line) + ": INDI " + shown(xref) +
-                          " has the xref of an earlier record: kept as @I" + std::to_string(id) +
-                          "@; pointers to " + shown(xref) + " go to the earlier one, " + target);
         }
+        log_xref(run, record, 'I', id, fresh || xref.empty() ? 0 : *entry, &noXref, &repeated);
         std::size_t start = deferred.pending.size(), pointers = deferred.fixups.size();
         store_record(record, 'I', id, maps, file, &run->log, &counters, &deferred.pending,
                      &deferred);
@@ -236,12 +223,8 @@ bool run_individuals(Run* run, Failure* failure)
             return false;
         ++storedCount;
     }
-    if (failure->status != LOAD_EXIT_OK)
+    if (!read_through(*run, first, failure))
         return false;
-    if (first) {
-        *failure = {LOAD_EXIT_INPUT, shown(file) + ": not a GEDCOM file (it holds no records)"};
-        return false;
-    }
     // The persons, their pointers settled, appended and forced to disk; then
     // the maps, which tell run 2 what to commit with the families.
     Appender out;
@@ -275,13 +258,7 @@ bool run_individuals(Run* run, Failure* failure)
                   std::to_string(famRead) +
                   " read, " + std::to_string(reserved) + " ids reserved (" +
                   id_range('F', run->info.nextFamily, reserved) + "); other records: " +
-                  std::to_string(otherReserved) + " ids reserved; links skipped: " +
-                  std::to_string(counters.danglingSkipped) +
-                  (counters.voided > 0 ? "; pointers to no record stored as @VOID@: " +
-                                             std::to_string(counters.voided)
-                                       : "") +
-                  (counters.linesLost > 0 ? "; unreadable lines skipped: " + std::to_string(counters.linesLost) : "") +
-                  (counters.linesChanged > 0 ? "; lines changed: " + std::to_string(counters.linesChanged) : "") +
+                  std::to_string(otherReserved) + " ids reserved; " + links_summary(counters) +
                   (strays > 0 ? "; stray lines skipped: " + std::to_string(strays) : ""));
     return true;
 }

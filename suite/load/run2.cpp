@@ -170,34 +170,16 @@ bool run_families(Run* run, Failure* failure)
         if (nextSlot == families.size() || families[nextSlot].xref != record.xref)
             return misfit();
         int32_t id = families[nextSlot++].id;
-        if (record.blankInXref)
-            run->log.line(at_line(file, record.line) + ": FAM " + shown(record.xref) +
-                          ": an xref with a blank in it, taken whole");
-        if (record.xref.empty()) {
-            ++noXref;
-            run->log.line(at_line(file, record.line) + ": FAM without an xref: kept as @F" +
-                          std::to_string(id) + "@ (nothing can point to it)");
-        } else if (int32_t earlier = ids.find(record.xref); earlier != -id) {
-            ++repeated;
-            std::string target;
-            append_id(&target, earlier > 0 ? 'I' : 'F', earlier > 0 ? earlier : -earlier);
-            run->log.line(at_line(file, record.line) + ": FAM " + shown(record.xref) +
-                          " has the xref of an earlier record: kept as @F" + std::to_string(id) +
-                          "@; pointers to " + shown(record.xref) + " go to the earlier one, " +
-                          target);
-        }
+        int32_t earlier = record.xref.empty() ? 0 : ids.find(record.xref);
+        log_xref(run, record, 'F', id, earlier == -id ? 0 : earlier, &noXref, &repeated);
         one.clear();
         store_record(record, 'F', id, maps, file, &run->log, &counters, &one, nullptr);
         if (!fits(*run, record, one.size(), failure) || !out.write(one, failure))
             return false;
         ++storedCount;
     }
-    if (failure->status != LOAD_EXIT_OK)
+    if (!read_through(*run, first, failure))
         return false;
-    if (first) {
-        *failure = {LOAD_EXIT_INPUT, shown(file) + ": not a GEDCOM file (it holds no records)"};
-        return false;
-    }
     if (nextSlot != families.size())
         return misfit();
     run->progress.show(total, total, 0, 1);
@@ -232,13 +214,7 @@ bool run_families(Run* run, Failure* failure)
                   (repeated + noXref > 0 ? " (" + kept_apart(repeated, noXref) + ")" : "") + "; " +
                   other_summary(run->info.nextOther, nextOther, otherStored) +
                   (duplicates > 0 ? " (" + std::to_string(duplicates) + " with an xref used before)" : "") +
-                  "; TRLR " + std::to_string(trailers) + "; links skipped: " +
-                  std::to_string(counters.danglingSkipped) +
-                  (counters.voided > 0 ? "; pointers to no record stored as @VOID@: " +
-                                             std::to_string(counters.voided)
-                                       : "") +
-                  (counters.linesLost > 0 ? "; unreadable lines skipped: " + std::to_string(counters.linesLost) : "") +
-                  (counters.linesChanged > 0 ? "; lines changed: " + std::to_string(counters.linesChanged) : ""));
+                  "; TRLR " + std::to_string(trailers) + "; " + links_summary(counters));
     return true;
 }
 

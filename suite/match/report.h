@@ -71,6 +71,22 @@ std::string match_csv_field(std::string_view text);
 // U+009B. Text without them is left as it is.
 void match_make_visible(std::string* text, size_t from);
 
+// The events of a person's birth and death lines, as the report's columns
+// and the page's cards show them: christening and burial stand in for a
+// birth or death with neither date nor place.
+const MatchEvent& match_birth_event(const Person& p);
+const MatchEvent& match_death_event(const Person& p);
+
+// Bits beside the MatchField ones for the conflicts of a pair: a parent that
+// both databases name but whom match did not pair with the other.
+inline constexpr uint32_t MATCH_CONFLICT_FATHER = 1u << MATCH_FIELD_COUNT;
+inline constexpr uint32_t MATCH_CONFLICT_MOTHER = 1u << (MATCH_FIELD_COUNT + 1);
+// The parents' conflicts of pair (MATCH_CONFLICT_FATHER, _MOTHER); of1 gives
+// for each person of database 1 the person of database 2 it is matched
+// with, -1 for none.
+uint32_t match_parent_conflicts(const Database& d1, const Database& d2, const MatchPair& pair,
+                                const std::vector<int32_t>& of1);
+
 // The life dates of a person as the report and match.csv show them:
 // "b. 12 MAR 1842, d. 1901" (christening and burial stand in for missing
 // birth and death).

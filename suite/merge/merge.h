@@ -5,9 +5,10 @@
 // record of database 1 as stored, the persons of database 2 that are not
 // matched and its families (linked to database 1's persons where those are
 // matched; a family whose members all lie in one family of database 1 is
-// that family), and on matched persons and families what database 2 adds:
-// facts, names and links, a fact that conflicts kept beside database 1's
-// with a NOTE. Everything from database 2 cites one SOUR record per file of
+// that family), its other records but those that database 1 holds as they
+// are (a source both trees cite), and on matched persons and families what
+// database 2 adds: facts, names and links, a fact that conflicts kept beside
+// database 1's with a NOTE. Everything from database 2 cites one SOUR record per file of
 // database 2. GEDCOM 5.5.1, UTF-8, CR LF line ends, every line within 255
 // bytes (CONC and CONT as needed); the same databases give the same bytes.
 //
@@ -89,6 +90,14 @@ void merge_record_lines(const RecordSet& set, uint32_t r, std::vector<StoredLine
 
 // Whether a value is a pointer to a record ("@X1@", not "@#DJULIAN@").
 bool merge_is_pointer(std::string_view value);
+
+// Finds the records of database 2 that database 1 holds too: a repository,
+// a note, a media object or a source whose lines are those of one of
+// database 1's, its pointers leading to the same records (or to records of
+// database 2 found the same before it), apart from the databases' own lines
+// and CHAN and RIN. Sets into2[r] to that record of r1 for each record r of
+// r2 whose into2[r] is still -1; into2 holds a place for every record of r2.
+void merge_same_records(const RecordSet& r1, const RecordSet& r2, std::vector<int64_t>* into2);
 
 // ---- Writing GEDCOM lines ----
 

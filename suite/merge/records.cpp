@@ -183,6 +183,83 @@ bool merge_is_pointer(std::string_view value)
     return true;
 }
 
+// ---- Records that both databases hold ----
+
+namespace {
+
+// The kinds of record that two trees can share as they are, in an order in
+// which a record comes after those it usually points at (a source names its
+// repository, a note or a media object).
+constexpr std::string_view SHARED_KINDS[] = {"REPO", "NOTE", "SNOTE", "OBJE", "SOUR"};
+
+// What a record says, as one string: its lines apart from the database's
+// own (DB_TAG_SOURCE, DB_TAG_XREF) and CHAN and RIN, NUL between the fields
+// (the text never holds one); a pointer as the record of database 1 it
+// leads to, "1:<index>", or one of database 2 that is nobody else's,
+// "2:<index>". point returns that string for a pointer value.
+template <typename Point>
+std::string content_key(const RecordSet& set, uint32_t r, const Point& point,
+                        std::vector<StoredLine>* lines)
+{
+    merge_record_lines(set, r, lines);
+    std::string key;
+    for (size_t i = 0; i < lines->size(); ++i) {
+        const StoredLine& l = (*lines)[i];
+        if (l.level == 1 && (l.tag == DB_TAG_SOURCE || l.tag == DB_TAG_XREF || l.tag == "CHAN"
+                             || l.tag == "RIN")) {
+            while (i + 1 < lines->size() && (*lines)[i + 1].level > 1)
+                ++i;
+            continue;
+        }
+        key += std::to_string(l.level);
+        key += '\0';
+        key += l.tag;
+        key += l.delimited ? '\1' : '\0';
+        if (merge_is_pointer(l.value))
+            key += point(l.value);
+        else
+            key += l.value;
+        key += '\0';
+    }
+    return key;
+}
+
+}  // namespace
+
+void merge_same_records(const RecordSet& r1, const RecordSet& r2, std::vector<int64_t>* into2)
+{
+    std::vector<StoredLine> lines;
+    for (std::string_view kind : SHARED_KINDS) {
+        auto point1 = [&](std::string_view v) {
+            uint32_t t = r1.find(v);
+            return t == UINT32_MAX ? "?" + std::string(v) : "1:" + std::to_string(t);
+        };
+        auto point2 = [&](std::string_view v) {
+            uint32_t t = r2.find(v);
+            if (t == UINT32_MAX)
+                return "?" + std::string(v);
+            int64_t one = (*into2)[t];
+            return one >= 0 ? "1:" + std::to_string(one) : "2:" + std::to_string(t);
+        };
+        auto of_kind = [kind](const RecordSet::Record& rec) { return rec.tag == kind; };
+        if (std::none_of(r2.records.begin(), r2.records.end(), of_kind))
+            continue;
+        std::unordered_map<std::string, uint32_t> ones;
+        for (uint32_t r = 0; r < r1.records.size(); ++r)
+            if (r1.records[r].tag == kind)
+                ones.emplace(content_key(r1, r, point1, &lines), r);
+        if (ones.empty())
+            continue;
+        for (uint32_t r = 0; r < r2.records.size(); ++r) {
+            if (r2.records[r].tag != kind || (*into2)[r] >= 0)
+                continue;
+            auto it = ones.find(content_key(r2, r, point2, &lines));
+            if (it != ones.end())
+                (*into2)[r] = it->second;
+        }
+    }
+}
+
 // ---- Lines ----
 
 namespace {

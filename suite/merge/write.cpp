@@ -342,6 +342,10 @@ bool merge_write(const MergeInput& in, FILE* file, MergeCounts* counts)
         }
     }
 
+    // A source, repository, note or media object that both trees hold is
+    // written once, as database 1's; database 2's pointers lead to it.
+    merge_same_records(*in.r1, *in.r2, &into2);
+
     // The output xrefs: database 1's records in their order, the sources
     // of database 2's files, then database 2's records of their own. The
     // first SUBM of each database is the tree's one (the file's submitter);

@@ -385,6 +385,59 @@ TEST(MergeProgram, TwoFamiliesThatAreOneAddEachLineOnce)
               "0 TRLR\r\n");
 }
 
+TEST(MergeProgram, RecordsBothTreesHoldAreWrittenOnce)
+{
+    // Both trees cite the parish register of Ulm, kept in the town's archive
+    // (another xref, another CHAN): database 2's repository and source are
+    // database 1's, and its citations point at them. Its source of the same
+    // title in another repository, and its note, are records of their own.
+    Workspace ws;
+    write_file(ws.dir.path + "/one.ged",
+               std::string(kHead)
+                   + "0 @A1@ INDI\n1 NAME Johann /Weber/\n1 SEX M\n1 BIRT\n2 DATE 3 MAY 1850\n"
+                     "2 SOUR @SA@\n"
+                     "0 @SA@ SOUR\n1 TITL Parish register of Ulm\n1 REPO @RA@\n"
+                     "0 @RA@ REPO\n1 NAME Stadtarchiv Ulm\n0 TRLR\n");
+    write_file(ws.dir.path + "/two.ged",
+               std::string(kHead)
+                   + "0 @B1@ INDI\n1 NAME Johann /Weber/\n1 SEX M\n1 BIRT\n2 DATE 3 MAY 1850\n"
+                     "2 SOUR @SB@\n"
+                     "0 @B2@ INDI\n1 NAME Karl /Weber/\n1 SEX M\n1 BIRT\n2 DATE 1877\n2 SOUR @SB@\n"
+                     "3 PAGE folio 12\n2 SOUR @SC@\n1 NOTE @NB@\n"
+                     "0 @RB@ REPO\n1 NAME Stadtarchiv Ulm\n1 CHAN\n2 DATE 1 JAN 2020\n"
+                     "0 @RC@ REPO\n1 NAME Dekanat Ulm\n"
+                     "0 @SB@ SOUR\n1 TITL Parish register of Ulm\n1 REPO @RB@\n"
+                     "0 @SC@ SOUR\n1 TITL Parish register of Ulm\n1 REPO @RC@\n"
+                     "0 @NB@ NOTE Baptised at the Minster\n0 TRLR\n");
+    load_into(ws.dir.path, "one.ged", 1);
+    load_into(ws.dir.path, "two.ged", 2);
+    ws.fix_load_date();
+    RunResult r = ws.merge();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "merge: out.ged written.\n"
+              "  Persons         1 of database 1 +        2 of database 2 -        1 matched =        2\n"
+              "  Families        0 of database 1 +        0 of database 2 -        0 merged  =        0\n");
+    EXPECT_EQ(ws.file("out.ged"),
+              "0 HEAD\r\n1 SOUR TIVMOR\r\n2 NAME Tivmor\r\n2 VERS " TIVMOR_VERSION "\r\n"
+              "1 SUBM @U1@\r\n1 GEDC\r\n2 VERS 5.5.1\r\n2 FORM LINEAGE-LINKED\r\n1 CHAR UTF-8\r\n"
+              "0 @U1@ SUBM\r\n1 NAME Tivmor\r\n"
+              "0 @I1@ INDI\r\n1 NAME Johann /Weber/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 3 MAY 1850\r\n"
+              "2 SOUR @S1@\r\n1 SOUR @S2@\r\n2 PAGE B1\r\n"
+              "0 @S1@ SOUR\r\n1 TITL Parish register of Ulm\r\n1 REPO @R1@\r\n"
+              "0 @R1@ REPO\r\n1 NAME Stadtarchiv Ulm\r\n"
+              "0 @S2@ SOUR\r\n1 TITL two.ged\r\n1 NOTE Database 2 of Tivmor, loaded 15 JAN 2026: "
+              "what merge took from it cites this source.\r\n"
+              "0 @I2@ INDI\r\n1 NAME Karl /Weber/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 1877\r\n"
+              "2 SOUR @S1@\r\n3 PAGE folio 12\r\n2 SOUR @S3@\r\n1 NOTE @N1@\r\n1 SOUR @S2@\r\n"
+              "2 PAGE B2\r\n"
+              "0 @R2@ REPO\r\n1 NAME Dekanat Ulm\r\n"
+              "0 @S3@ SOUR\r\n1 TITL Parish register of Ulm\r\n1 REPO @R2@\r\n"
+              "0 @N1@ NOTE Baptised at the Minster\r\n"
+              "0 TRLR\r\n");
+}
+
 TEST(MergeProgram, RefusesWhatItCannotDo)
 {
     struct Case {

@@ -1,0 +1,375 @@
+// Relational evidence: what matched (or unmatched) parents, spouses and
+// children change about a pair, the weights learned for them, and namesakes
+// within one family.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string_view>
+
+#include "fixture.h"
+#include "generated.h"
+#include "matching_helpers.h"
+
+// Two cousins of one name and year in database 1, sons of two brothers; in
+// database 2 only the son of Paul. Their own data cannot tell them apart;
+// their fathers can.
+TEST(RelationalEvidence, MatchedParentsPickTheRightCousin)
+{
+    const std::string one =
+        indi(1, "1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1850\n1 FAMC @F1@\n")
+        + indi(2, "1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1850\n1 FAMC @F2@\n")
+        + indi(3, "1 NAME Peter /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1815\n2 PLAC York\n1 FAMS @F1@\n")
+        + indi(4, "1 NAME Paul /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1820\n2 PLAC Leeds\n1 FAMS @F2@\n")
+        + "0 @F1@ FAM\n1 HUSB @I3@\n1 CHIL @I1@\n0 @F2@ FAM\n1 HUSB @I4@\n1 CHIL @I2@\n";
+    const std::string two =
+        indi(1, "1 NAME Paul /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1820\n2 PLAC Leeds\n1 FAMS @F1@\n")
+        + indi(2, "1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1850\n1 FAMC @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n";
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    MatchSettings s = match_default_settings();
+
+    std::vector<MatchPair> with = match_databases(d1, d2, s);
+    EXPECT_EQ(pairs_of(with), (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {3, 0}}));
+    ASSERT_EQ(with.size(), 2u);
+    EXPECT_GT(with[0].relational, 0.0);
+    // Paul's son was first taken for Peter's: the later round that moves him
+    // must reach Paul's pair too, which ends with one matched child (+4 bits)
+    // and not the conflict of a child matched elsewhere.
+    EXPECT_EQ(with[1].relational, 4.0f);
+
+    s.relational = false;
+    std::vector<MatchPair> without = match_databases(d1, d2, s);
+    EXPECT_EQ(pairs_of(without), (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {3, 0}}));
+}
+
+// A John Smith without dates, one of hundreds of John Smiths in database 1,
+// whose wife and son are matched: the genealogist's certain pair is matched,
+// however many namesakes he has, on small databases whose relational
+// weights are the priors as on large ones.
+TEST(RelationalEvidence, ADatelessManIsMatchedThroughHisWifeAndSon)
+{
+    const std::string family = indi(1, "1 NAME John /Smith/\n1 SEX M\n1 FAMS @F1@\n")
+                               + indi(2, "1 NAME Mary /Brown/\n1 SEX F\n1 BIRT\n2 DATE 1822\n1 FAMS @F1@\n")
+                               + indi(3, "1 NAME Thomas /Smith/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1845\n1 FAMC @F1@\n")
+                               + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n";
+    for (int namesakes : {0, 250, 400}) {
+        SCOPED_TRACE(namesakes);
+        std::string tree1;
+        for (int i = 0; i < namesakes; ++i)
+            tree1 += indi(i + 10, "1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE " + std::to_string(1800 + i % 100) + "\n");
+        Database d1, d2;
+        make_database(1, tree1 + family, &d1);
+        make_database(2, family, &d2);
+        MatchSettings s = match_default_settings();
+        std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+        std::vector<std::pair<int32_t, int32_t>> ids;
+        for (const MatchPair& p : pairs)
+            if (p.score >= s.threshold)
+                ids.emplace_back(d1.persons[static_cast<size_t>(p.a)].id, d2.persons[static_cast<size_t>(p.b)].id);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {2, 2}, {3, 3}}));
+    }
+}
+
+// Mary, known by name only, has a father matched elsewhere: the pair drops.
+TEST(RelationalEvidence, ConflictingParentsLowerAPair)
+{
+    const std::string one =
+        indi(1, "1 NAME Mary /Brown/\n1 SEX F\n1 FAMC @F1@\n")
+        + indi(2, "1 NAME George /Brown/\n1 SEX M\n1 BIRT\n2 DATE 1790\n2 PLAC Bath\n1 FAMS @F1@\n")
+        + indi(3, "1 NAME Henry /Brown/\n1 SEX M\n1 BIRT\n2 DATE 1795\n2 PLAC Wells\n")
+        + "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n";
+    const std::string two =
+        indi(1, "1 NAME Mary /Brown/\n1 SEX F\n1 FAMC @F1@\n")
+        + indi(2, "1 NAME George /Brown/\n1 SEX M\n1 BIRT\n2 DATE 1790\n2 PLAC Bath\n")
+        + indi(3, "1 NAME Henry /Brown/\n1 SEX M\n1 BIRT\n2 DATE 1795\n2 PLAC Wells\n1 FAMS @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I3@\n1 CHIL @I1@\n";
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    MatchSettings s = match_default_settings();
+    std::vector<MatchPair> with = match_databases(d1, d2, s);
+    s.relational = false;
+    std::vector<MatchPair> without = match_databases(d1, d2, s);
+    // Mary is a pair on her own data; her fathers, each matched elsewhere,
+    // say she is two persons.
+    EXPECT_EQ(pairs_of(with), (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {2, 2}}));
+    EXPECT_EQ(pairs_of(without), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
+}
+
+// A wife with no surname and no dates, and their only child likewise. The
+// wife meets her counterpart through her husband's surname, taken as her
+// married one; no block brings the children together, but the matched
+// parents do, and with the family's evidence all three are matched.
+TEST(RelationalEvidence, MatchedRelativesBringInWhomBlockingMisses)
+{
+    const std::string tree =
+        indi(1, "1 NAME John /Miller/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1850\n1 FAMS @F1@\n")
+        + indi(2, "1 NAME Mary Ann Jane\n1 SEX F\n1 FAMS @F1@\n")
+        + indi(3, "1 NAME Rose\n1 SEX F\n1 FAMC @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n";
+    Database d1, d2;
+    make_database(1, tree, &d1);
+    make_database(2, tree, &d2);
+    MatchSettings s = match_default_settings();
+    ASSERT_EQ(pairs_of(match_candidates(d1, d2, s)),
+              (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
+    std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+    ASSERT_EQ(pairs_of(pairs), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
+    for (const MatchPair& p : pairs)
+        EXPECT_GE(p.score, s.threshold) << p.a;
+}
+
+// A husband and a wife each matched on their own, but married to other
+// persons in database 2: each pair, matched, puts the other below the
+// threshold with a spouse conflict, and unmatched lets it back. The rounds
+// alternate from the first one; stopping at the cycle must leave what all
+// ten rounds leave (an even number of rounds after the first: both matched,
+// no relational evidence).
+TEST(RelationalEvidence, AlternatingRoundsEndAsTheLastRoundWould)
+{
+    const std::string one =
+        indi(1, "1 NAME John /Miller/\n1 SEX M\n1 BIRT\n2 DATE ABT 1850\n1 FAMS @F1@\n")
+        + indi(2, "1 NAME Mary /Miller/\n1 SEX F\n1 BIRT\n2 DATE ABT 1852\n1 FAMS @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+    const std::string two =
+        indi(1, "1 NAME John /Millar/\n1 SEX M\n1 BIRT\n2 DATE ABT 1850\n1 FAMS @F1@\n")
+        + indi(2, "1 NAME Mary /Millar/\n1 SEX F\n1 BIRT\n2 DATE ABT 1852\n1 FAMS @F2@\n")
+        + indi(3, "1 NAME Zelda /Quark/\n1 SEX F\n1 FAMS @F1@\n")
+        + indi(4, "1 NAME Xavier /Yodel/\n1 SEX M\n1 FAMS @F2@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n0 @F2@ FAM\n1 HUSB @I4@\n1 WIFE @I2@\n";
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    MatchSettings s = match_default_settings();
+    // A threshold between each pair's score on its own and its score with the
+    // spouse conflict: on their own both pairs are matched; with the other
+    // matched, neither is.
+    s.threshold = 100;
+    std::vector<MatchPair> own = match_assign(match_candidates(d1, d2, s), s.threshold);
+    ASSERT_EQ(pairs_of(own), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
+    std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+    ASSERT_EQ(pairs_of(pairs), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
+    for (const MatchPair& p : pairs) {
+        EXPECT_GE(p.score, s.threshold) << p.a;
+        EXPECT_EQ(p.relational, 0.0f) << p.a;
+    }
+}
+
+
+// Two Robert Atkinsons of one year, each tree naming his father. Fathers of
+// one name (and so matched) lift the pair; fathers of other names, left
+// unmatched, lower it by the learned weight of parents of other names; a
+// variant of the name is no difference.
+TEST(RelationalEvidence, FathersOfOtherNamesLowerAPair)
+{
+    auto tree = [](const std::string& father) {
+        return indi(1, "1 NAME Robert /Atkinson/\n1 SEX M\n1 BIRT\n2 DATE 1850\n2 PLAC Kendal\n"
+                       "1 FAMC @F1@\n")
+               + indi(2, "1 NAME " + father + " /Atkinson/\n1 SEX M\n1 FAMS @F1@\n")
+               + "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n";
+    };
+    struct Case {
+        const char* father;
+        int sign;  ///< of Robert's relational evidence
+    };
+    const Case cases[] = {{"John", 1}, {"Johnny", 1}, {"William", -1}};
+    MatchSettings s = match_default_settings();
+    std::vector<double> totals;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.father);
+        Database d1, d2;
+        make_database(1, tree("John"), &d1);
+        make_database(2, tree(c.father), &d2);
+        std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+        ASSERT_FALSE(pairs.empty());
+        ASSERT_EQ(pairs[0].a, 0);
+        ASSERT_EQ(pairs[0].b, 0);
+        EXPECT_EQ(pairs[0].relational > 0.0f ? 1 : pairs[0].relational < 0.0f ? -1 : 0, c.sign);
+        if (c.sign < 0) {
+            // The weight is what the estimate gives for these databases.
+            MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+            std::vector<MatchPair> candidates = match_candidates(d1, d2, s);
+            std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, candidates);
+            RelationalWeights w = match_relational_weights(
+                r1, r2, candidates, differ, match_assign(candidates, s.threshold), s.threshold, s.probable);
+            double fathers = w.weight[0][RELATION_FATHER][REL_NAMES_DIFFER];
+            EXPECT_LT(fathers, 0.0);
+            EXPECT_EQ(pairs[0].relational, static_cast<float>(fathers));
+        }
+        totals.push_back(match_total_weight(pairs[0]));
+    }
+    EXPECT_GT(totals[0], totals[2]);
+}
+
+// With nothing to learn from, every relation weighs the priors (parents of
+// other names -4 bits); fathers named the same are no parents of other
+// names.
+TEST(RelationalEvidence, ParentsOfOtherNamesFallBackOnThePriors)
+{
+    const std::string one = indi(1, "1 NAME Ann /Reed/\n1 FAMC @F1@\n")
+                            + indi(2, "1 NAME Thomas /Reed/\n1 SEX M\n1 FAMS @F1@\n")
+                            + indi(3, "1 NAME Sarah /Reed/\n1 SEX F\n1 FAMS @F1@\n")
+                            + "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I1@\n";
+    const std::string two = indi(1, "1 NAME Ann /Reed/\n1 FAMC @F1@\n")
+                            + indi(2, "1 NAME Thomas /Reed/\n1 SEX M\n1 FAMS @F1@\n")
+                            + indi(3, "1 NAME Martha /Reed/\n1 SEX F\n1 FAMS @F1@\n")
+                            + "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I1@\n";
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+    std::vector<MatchPair> pairs = {{0, 0, 5.0f, 0.0f, 0, 0, 50, 0}};
+    std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+    EXPECT_EQ(differ, std::vector<uint8_t>{MATCH_MOTHERS_DIFFER});
+    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, {}, 80, 50);
+    const RelationalWeights& priors = match_prior_relational_weights();
+    for (int stratum = 0; stratum < 2; ++stratum)
+        for (int r = 0; r < RELATIONS; ++r)
+            for (int l = 0; l < REL_LEVELS; ++l)
+                EXPECT_EQ(w.weight[stratum][r][l], priors.weight[stratum][r][l]) << r << " " << l;
+    EXPECT_EQ(priors.weight[0][RELATION_MOTHER][REL_NAMES_DIFFER], -4.0);
+}
+
+
+namespace {
+
+// A GEDCOM text as the databases hold it: the persons first, then the
+// families, numbered @I1@, @I2@, ... and @F1@, ... in the order they stand
+// (the generator's second tree puts families among the persons and numbers
+// both apart, shuffled).
+std::string as_loaded(const std::string& text)
+{
+    std::vector<std::string> records[3];  // other, persons, families
+    std::map<std::string, std::string> to;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\n0 ", at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string record = text.substr(at, end - at);
+        at = end;
+        size_t close = record.rfind("0 @", 0) == 0 ? record.find('@', 3) : std::string::npos;
+        std::string tag = close == std::string::npos ? "" : record.substr(close + 2, 4);
+        int kind = tag == "INDI" ? 1 : tag == "FAM\n" ? 2 : 0;
+        if (kind) {
+            std::string n = std::to_string(records[kind].size() + 1);
+            to[record.substr(2, close - 1)] = (kind == 1 ? "@I" : "@F") + n + "@";
+        }
+        records[kind].push_back(record);
+    }
+    std::string in;
+    for (int kind : {0, 1, 2})
+        for (const std::string& r : records[kind])
+            if (kind || r.rfind("0 TRLR", 0) != 0)
+                in += r;
+    in += "0 TRLR\n";
+    std::string out;
+    for (size_t at = 0; at < in.size();) {
+        size_t open = in.find('@', at);
+        size_t close = open == std::string::npos ? open : in.find('@', open + 1);
+        if (close == std::string::npos) {
+            out.append(in, at, std::string::npos);
+            break;
+        }
+        auto it = to.find(in.substr(open, close - open + 1));
+        out.append(in, at, open - at);
+        out += it != to.end() ? it->second : in.substr(open, close - open + 1);
+        at = close + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// On a generated pair of trees the relational weights are learned where
+// there are pairs enough to learn from (the spouses, here), the priors stand
+// elsewhere: matched relatives are evidence for a pair, relatives matched
+// elsewhere against it, and more matched children never weigh less than
+// fewer.
+TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
+{
+    GeneratedPair trees = generated_pair(5000, 31, 0.1);
+    Database d1, d2;
+    make_database(1, as_loaded(trees.a), &d1);
+    make_database(2, as_loaded(trees.b), &d2);
+    MatchSettings s = match_default_settings();
+    MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+    std::vector<MatchPair> pairs = match_candidates(d1, d2, s);
+    std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ,
+                                                   match_assign(pairs, s.threshold), s.threshold,
+                                                   s.probable);
+    const RelationalWeights& priors = match_prior_relational_weights();
+    EXPECT_NE(w.weight[0][RELATION_SPOUSE][REL_AGREE], priors.weight[0][RELATION_SPOUSE][REL_AGREE]);
+    EXPECT_EQ(w.weight[1][RELATION_FATHER][REL_AGREE], priors.weight[1][RELATION_FATHER][REL_AGREE]);
+    for (int stratum = 0; stratum < 2; ++stratum) {
+        for (int r = 0; r < RELATIONS; ++r) {
+            const double* l = w.weight[stratum][r];
+            EXPECT_EQ(l[REL_NONE], 0.0);
+            EXPECT_GE(l[REL_AGREE], 0.0);
+            EXPECT_LE(l[REL_ELSEWHERE], 0.0);
+            EXPECT_LE(l[REL_NAMES_DIFFER], 0.0);
+            EXPECT_LE(l[REL_UNLINKED], 0.0);
+        }
+        const double* child = w.weight[stratum][RELATION_CHILD];
+        EXPECT_LE(child[REL_AGREE], child[REL_AGREE_2]);
+        EXPECT_LE(child[REL_AGREE_2], child[REL_AGREE_3]);
+    }
+    EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 2.0);
+    EXPECT_LT(w.weight[0][RELATION_SPOUSE][REL_ELSEWHERE], -2.0);
+    // Siblings share their parents, a man's two wives their husband: matched
+    // relatives say more of two persons whose given names agree than of two
+    // whose given names conflict.
+    for (int r = 0; r < RELATIONS; ++r)
+        for (int l : {REL_AGREE, REL_AGREE_2, REL_AGREE_3})
+            EXPECT_GE(w.weight[0][r][l], w.weight[1][r][l]) << r << " " << l;
+}
+
+// A Robert Atkinson known by his name and place, against a database holding
+// one Robert Atkinson, or a father and son both of that name and nothing to
+// tell them apart: then the name cannot say which, and the pair is not
+// matched. When the son is matched by his own evidence he is no rival, and
+// the father is matched again.
+TEST(FamilyNamesakes, ANameGivenTwiceInOneFamilyDoesNotDecideAlone)
+{
+    const std::string robert = "1 NAME Robert /Atkinson/\n1 SEX M\n1 RESI\n2 PLAC Kendal\n";
+    const std::string one = indi(1, robert);
+    const std::string oneWithSon =
+        indi(1, robert + "1 FAMS @F1@\n")
+        + indi(2, robert + "1 BIRT\n2 DATE 12 MAR 1850\n2 PLAC Kendal\n1 FAMC @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n";
+    const std::string twoWithSon = oneWithSon;
+    const std::string twoWithDatelessSon =
+        indi(1, robert + "1 FAMS @F1@\n") + indi(2, robert + "1 FAMC @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n";
+    struct Case {
+        const char* what;
+        std::string one, two;
+        bool matched;  ///< database 1's first Robert matched to database 2's first
+    };
+    const Case cases[] = {
+        {"one Robert", one, indi(1, robert), true},
+        {"father and son, nothing apart", one, twoWithDatelessSon, false},
+        {"the son matched on his own", oneWithSon, twoWithSon, true},
+    };
+    MatchSettings s = match_default_settings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Database d1, d2;
+        make_database(1, c.one, &d1);
+        make_database(2, c.two, &d2);
+        std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+        bool matched = false;
+        for (const MatchPair& p : pairs)
+            if (p.a == 0 && p.b == 0 && p.score >= s.threshold)
+                matched = true;
+        EXPECT_EQ(matched, c.matched);
+        if (!c.matched) {
+            // Probable: a person is to judge it.
+            ASSERT_FALSE(pairs.empty());
+            EXPECT_GE(pairs[0].score, s.probable);
+            EXPECT_LT(pairs[0].score, s.threshold);
+        }
+    }
+}
