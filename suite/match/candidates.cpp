@@ -261,8 +261,10 @@ struct OutcomeCache {
 // ---- Candidates ----
 
 // How many candidates ahead the pass asks for the names and the score card
-// of a candidate.
-constexpr size_t CANDIDATE_PREFETCH = 4;
+// of a candidate (the names twice as far). 1 000 000 persons per side, the
+// machine shared: the scoring stage took 71-77 processor seconds with 8,
+// 81-87 with 4, 75-89 with 16 (runs in turn).
+constexpr size_t CANDIDATE_PREFETCH = 8;
 // The model is estimated from the candidates of about this many persons of
 // database 2, and of at most this many pairs: enough for every level that
 // matters, and a bounded cost whatever the size of the databases.
