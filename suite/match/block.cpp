@@ -223,6 +223,7 @@ void key_lookup(const BlockTable& index, uint64_t key, size_t* begin, size_t* en
 BlockIndex match_block_index(const Database& d1)
 {
     BlockIndex index;
+    index.persons = d1.persons.size();
     auto filed = run_in_chunks<Entry>(
         d1.persons.size(),
         [&d1](size_t begin, size_t end, std::vector<Entry>* out) {
@@ -381,8 +382,27 @@ void block_candidates(const BlockIndex& index, const Database& d2, int32_t perso
     Prober prober{index,          d2, person, found, keepRecent ? &scratch->recent : nullptr, {},
                   {false, false}, &scratch->level, &scratch->next, {}};
     prober.look_up_all();
+    if (!keepRecent) {
+        std::sort(found->begin(), found->end());
+        found->erase(std::unique(found->begin(), found->end()), found->end());
+        return;
+    }
+    // A person comes in several blocks (four times on average at a million
+    // persons per side): each kept once by its bit, then the few sorted.
+    std::vector<uint64_t>& seen = scratch->seen;
+    size_t kept = 0;
+    for (int32_t p : *found) {
+        uint64_t& word = seen[static_cast<size_t>(p) >> 6];
+        uint64_t bit = uint64_t{1} << (p & 63);
+        if (!(word & bit)) {
+            word |= bit;
+            (*found)[kept++] = p;
+        }
+    }
+    found->resize(kept);
+    for (int32_t p : *found)
+        seen[static_cast<size_t>(p) >> 6] = 0;
     std::sort(found->begin(), found->end());
-    found->erase(std::unique(found->begin(), found->end()), found->end());
 }
 
 }  // namespace
@@ -402,5 +422,7 @@ void match_block_candidates(const BlockIndex& index, const Database& d2, int32_t
     if (scratch->recent.empty())
         scratch->recent.assign(size_t{1} << BlockScratch::RECENT_BITS,
                                BlockScratch::Recent{0, 0, 0, BLOCK_RECENT_EMPTY});
+    if (scratch->seen.size() < (index.persons + 63) / 64)
+        scratch->seen.assign((index.persons + 63) / 64, 0);
     block_candidates(index, d2, person, scratch, true, found);
 }

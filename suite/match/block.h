@@ -54,6 +54,7 @@ struct BlockTable {
 // large (tables[2]), and so on.
 struct BlockIndex {
     std::vector<BlockTable> tables;
+    size_t persons = 0;  ///< of database 1
 };
 
 // What a lookup takes of a block it cannot split further (its persons are
@@ -85,6 +86,7 @@ struct BlockScratch {
     std::vector<uint64_t> probe;
     std::vector<Recent> recent;       ///< direct-mapped by key
     std::vector<Lookup> level, next;  ///< the keys of one table, and of the next
+    std::vector<uint64_t> seen;       ///< a bit per person of database 1, all clear between calls
 };
 
 // The candidates in database 1 of person `person` of database 2 (d2): person
