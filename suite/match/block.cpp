@@ -65,7 +65,12 @@ void write_block(const std::pair<uint64_t, int32_t>* first, const std::pair<uint
     BlockFacet facet = block_split_facet(key, s.depth);
     size_t keep = n;
     if (s.facets && n > block_split_run(key) && facet != FACET_NONE) {
+        // The facets are read at random (the persons of a block are far
+        // apart): asked for some entries ahead.
+        constexpr ptrdiff_t AHEAD = 8;
         for (const auto* e = first; e != last; ++e) {
+            if (last - e > AHEAD)
+                __builtin_prefetch(&(*s.facets)[static_cast<size_t>(e[AHEAD].second)]);
             block_filed_values((*s.facets)[static_cast<size_t>(e->second)], facet, values);
             for (uint64_t v : *values)
                 below->emplace_back(block_refined_key(key, facet, v), e->second);
