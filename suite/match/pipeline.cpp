@@ -21,6 +21,17 @@ bool by_persons(const MatchPair& x, const MatchPair& y)
     return x.a != y.a ? x.a < y.a : x.b < y.b;
 }
 
+// Pairs not among pairs (sorted by persons, each pair once) added to them,
+// in order: the few added sorted and merged in, not the whole list sorted
+// again (1 000 000 persons per side: millions of pairs).
+void add_sorted(std::vector<MatchPair>* pairs, std::vector<MatchPair>* added)
+{
+    parallel_sort(added, by_persons);
+    auto middle = static_cast<std::ptrdiff_t>(pairs->size());
+    pairs->insert(pairs->end(), added->begin(), added->end());
+    std::inplace_merge(pairs->begin(), pairs->begin() + middle, pairs->end(), by_persons);
+}
+
 // A pair's own evidence as the candidates have it, for pairs blocking did
 // not bring together.
 MatchPair scored_pair(const Database& d1, const Database& d2, int32_t a, int32_t b,
@@ -131,8 +142,7 @@ void add_relative_candidates(const Database& d1, const Database& d2, const Relat
     match_refuse_impossible(bounds1, bounds2, &added);
     if (added.empty())
         return;
-    pairs->insert(pairs->end(), added.begin(), added.end());
-    std::sort(pairs->begin(), pairs->end(), by_persons);
+    add_sorted(pairs, &added);
 }
 
 }  // namespace
@@ -166,8 +176,7 @@ void match_apply_decisions(const Database& d1, const Database& d2,
     }
     if (added.empty())
         return;
-    pairs->insert(pairs->end(), added.begin(), added.end());
-    std::sort(pairs->begin(), pairs->end(), by_persons);
+    add_sorted(pairs, &added);
 }
 
 std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
