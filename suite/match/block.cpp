@@ -377,7 +377,12 @@ struct Prober {
 void block_candidates(const BlockIndex& index, const Database& d2, int32_t person,
                       BlockScratch* scratch, bool keepRecent, std::vector<int32_t>* found)
 {
-    block_probe_keys(d2, person, &scratch->probe);
+    if (scratch->nextPerson == person) {
+        std::swap(scratch->probe, scratch->nextProbe);
+        scratch->nextPerson = -1;
+    } else {
+        block_probe_keys(d2, person, &scratch->probe);
+    }
     found->clear();
     if (index.tables.empty())
         return;
@@ -430,4 +435,25 @@ void match_block_candidates(const BlockIndex& index, const Database& d2, int32_t
     if (scratch->seen.size() < (index.persons + 63) / 64)
         scratch->seen.assign((index.persons + 63) / 64, 0);
     block_candidates(index, d2, person, scratch, true, found);
+}
+
+void match_block_ahead(const BlockIndex& index, const Database& d2, int32_t person,
+                       BlockScratch* scratch)
+{
+    block_probe_keys(d2, person, &scratch->nextProbe);
+    scratch->nextPerson = person;
+    if (index.tables.empty())
+        return;
+    const BlockTable& table = index.tables[0];
+    for (uint64_t k : scratch->nextProbe)
+        __builtin_prefetch(&table.start[static_cast<size_t>(k >> table.shift)]);
+}
+
+void match_block_ahead_more(const BlockIndex& index, const BlockScratch& scratch)
+{
+    if (index.tables.empty() || scratch.nextPerson < 0)
+        return;
+    const BlockTable& table = index.tables[0];
+    for (uint64_t k : scratch.nextProbe)
+        __builtin_prefetch(&table.keys[table.start[static_cast<size_t>(k >> table.shift)]]);
 }

@@ -87,6 +87,8 @@ struct BlockScratch {
     std::vector<Recent> recent;       ///< direct-mapped by key
     std::vector<Lookup> level, next;  ///< the keys of one table, and of the next
     std::vector<uint64_t> seen;       ///< a bit per person of database 1, all clear between calls
+    std::vector<uint64_t> nextProbe;  ///< the keys of nextPerson, made ahead
+    int32_t nextPerson = -1;
 };
 
 // The candidates in database 1 of person `person` of database 2 (d2): person
@@ -96,3 +98,10 @@ void match_block_candidates(const BlockIndex& index, const Database& d2, int32_t
                             std::vector<uint64_t>* probe, std::vector<int32_t>* found);
 void match_block_candidates(const BlockIndex& index, const Database& d2, int32_t person,
                             BlockScratch* scratch, std::vector<int32_t>* found);
+// Ahead of match_block_candidates for `person` with the same scratch: its
+// keys made and what their lookups read first asked for from memory
+// (match_block_ahead), then what that leads to (match_block_ahead_more), while
+// the caller does other work between the calls.
+void match_block_ahead(const BlockIndex& index, const Database& d2, int32_t person,
+                       BlockScratch* scratch);
+void match_block_ahead_more(const BlockIndex& index, const BlockScratch& scratch);

@@ -387,7 +387,14 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
             size_t j = person(k);
             match_block_candidates(in.byKey, in.d2, static_cast<int32_t>(j), &state->blocking, &found);
             in.compared->fetch_add(found.size(), std::memory_order_relaxed);
+            // The next person's lookups asked for while this one's
+            // candidates are compared: the index waits on memory.
+            bool ahead = k + 1 < end;
+            if (ahead)
+                match_block_ahead(in.byKey, in.d2, static_cast<int32_t>(person(k + 1)), &state->blocking);
             for (size_t f = 0; f < found.size(); ++f) {
+                if (ahead && f == found.size() / 2)
+                    match_block_ahead_more(in.byKey, state->blocking);
                 // Two steps: the names of a candidate far ahead, then (with
                 // its names at hand) the slots of its name comparisons and
                 // its score card.
