@@ -237,9 +237,9 @@ TEST(Blocking, CandidatesDoNotDependOnTheThreads)
 }
 
 // A thread keeps where the keys it looked up lately lie in the index, from
-// one person to the next: the candidates of every person are those of a
-// lookup that keeps nothing, whatever persons came before, taken in file
-// order or scattered. Few names, so that lookups repeat and blocks split at
+// one person to the next, and makes the next person's keys ahead: the
+// candidates of every person are those of a lookup that keeps nothing,
+// whatever persons came before, taken in file order or scattered. Few names, so that lookups repeat and blocks split at
 // several depths.
 TEST(Blocking, CandidatesDoNotDependOnTheLookupsBefore)
 {
@@ -272,11 +272,19 @@ TEST(Blocking, CandidatesDoNotDependOnTheLookupsBefore)
         BlockScratch scratch;
         std::vector<int32_t> found;
         size_t differ = 0, total = 0;
+        auto at = [&](int32_t k) { return static_cast<int32_t>(static_cast<int64_t>(k) * step % n); };
         for (int32_t k = 0; k < n; ++k) {
-            int32_t b = static_cast<int32_t>(static_cast<int64_t>(k) * step % n);
+            int32_t b = at(k);
             match_block_candidates(index, d2, b, &scratch, &found);
             differ += found != fresh[static_cast<size_t>(b)];
             total += found.size();
+            // The keys of the next person made ahead; every third time those
+            // of the one after it, which the next lookup must not take.
+            int32_t ahead = k + 1 + (k % 3 == 0);
+            if (ahead < n) {
+                match_block_ahead(index, d2, at(ahead), &scratch);
+                match_block_ahead_more(index, scratch);
+            }
         }
         EXPECT_EQ(differ, 0u) << step;
         EXPECT_GT(total, static_cast<size_t>(n)) << step;
