@@ -229,15 +229,23 @@ void match_model_weights(MatchModel* model)
     for (int f = 0; f < MODEL_FIELDS; ++f)
         for (int l = 0; l < MODEL_LEVELS; ++l) {
             model->weight[f][l] = weight_of(l, model->m[f][l], model->u[f][l]);
-            // Those who share names share more than persons at random,
-            // never less: an agreement between them counts no more than
-            // between strangers (two namesakes of one tree write their town
-            // alike where two trees would spell it apart, which would make a
-            // close spelling look rare among them).
+            // Those who share names share places, a residence, a sex more
+            // than persons at random, never less: an agreement of those
+            // between them counts no more than between strangers (two
+            // namesakes of one tree write their town alike where two trees
+            // would spell it apart, which would make a close spelling look
+            // rare among them). Dates are another matter: namesakes of one
+            // family are born and die a generation or more apart, so that
+            // among them a birth or a death in the same year is rarer than
+            // between strangers, and counts for more. (300 000 persons per
+            // side: of the pairs scored 50 to 89 on names and a date alone,
+            // with the date's weight held to the strangers', 77 to 91 % were
+            // one person where the scores said 66 to 80.)
+            bool date = f == MODEL_BIRTH_DATE || f == MODEL_DEATH_DATE;
             for (int c = 0; c < 3; ++c) {
                 double& w = model->weightNamed[c][f][l];
                 w = weight_of(l, model->m[f][l], model->uNamed[c][f][l]);
-                if (level_sense(f, l) > 0)
+                if (level_sense(f, l) > 0 && !date)
                     w = std::min(w, model->weight[f][l]);
             }
             model->sense[f][l] = static_cast<int8_t>(level_sense(f, l));

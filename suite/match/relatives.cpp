@@ -40,10 +40,11 @@ static constexpr LevelPrior SPOUSE_PRIORS[REL_LEVELS] = {
     {0, 0}, {0.8, 8.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior CHILD_PRIORS[REL_LEVELS] = {
     {0, 0}, {0.2, 4.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 6.0}, {0.3, 8.0}};
-// Where the given names conflict (siblings share their parents, and a
-// brother and a sister or two brothers of one family have their parents
-// matched as one person's would be), agreement weighs less: +4 for a parent
-// or a spouse, +2, +4, +6 for matched children.
+// Where the given names or the sexes conflict (siblings share their
+// parents, and a brother and a sister or two brothers of one family have
+// their parents matched as one person's would be; a husband and his wife
+// their children), agreement weighs less: +4 for a parent or a spouse, +2,
+// +4, +6 for matched children.
 static constexpr LevelPrior PARENT_PRIORS_CONFLICT[REL_LEVELS] = {
     {0, 0}, {0.85, 4.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior SPOUSE_PRIORS_CONFLICT[REL_LEVELS] = {
@@ -69,10 +70,15 @@ static constexpr double RELATION_PRIOR_PAIRS = 5.0;
 // score: 3 000 persons per side give some 40 of them with spouses, 10 000
 // some 50 to 100.)
 static constexpr uint64_t RELATION_MIN_PAIRS = 25;
-// No learned weight goes beyond this, either way: a relation is one more
-// piece of evidence, never the whole of it. (Spouses matched to each other
-// are seen in none of 2 200 pairs of persons matched elsewhere at 100 000
-// persons per side, and weigh about 12 bits against persons at random.)
+// No learned weight goes beyond the larger of this and what singles out one
+// person of the smaller database (log2 of its persons), either way: a
+// relation is one more piece of evidence, never the whole of it. Against
+// persons at random a matched father or spouse weighs about log2 of the
+// fathers or the spouses there are, so it grows with the databases as the
+// prior odds fall; a fixed bound left the pairs that relatives vouch for
+// too low at scale (300 000 persons per side: of the pairs scored 50 to 89
+// with matched relatives and given names that agree, 94 % true; the
+// father's learned weight 15.5, the spouse's 18.2, all held at 12).
 static constexpr double RELATION_WEIGHT_MAX = 12.0;
 // Rounds of relational evidence: the assignment is normally stable after two
 // or three; the bound only stops an oscillation.
@@ -237,12 +243,17 @@ Levels relation_levels(const RelativeLists& r1, const RelativeLists& r2, const M
     return l;
 }
 
-// The stratum of a pair: whether its given names conflict. Siblings share
-// their parents and a man's two wives their husband, so among pairs of
-// other given names matched relatives say much less.
+// The stratum of a pair: whether its given names or its sexes conflict.
+// Siblings share their parents, a man's two wives their husband, a husband
+// and his wife their children, so among pairs of other given names or of a
+// man and a woman matched relatives say much less. (1 000 000 persons per
+// side: a husband and a wife of one name, their children matched to each
+// other and weighed against persons at random, came to the score of 70 that
+// a conflict of sexes allows at most; of those scored 70 to 79 with matched
+// relatives and given names that agree, a quarter were one person.)
 int stratum_of(const MatchPair& p)
 {
-    return (p.conflicts & FIELD_GIVEN) ? 1 : 0;
+    return (p.conflicts & (FIELD_GIVEN | FIELD_SEX)) ? 1 : 0;
 }
 
 double relational_evidence(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
@@ -395,8 +406,20 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
             bool same = m.of1[a] == p.b;
             // Either person matched to somebody else: the two are not one
-            // person, whoever the other is matched to.
-            bool apart = !same && (m.of1[a] >= 0 || m.of2[b] >= 0) && own_score(p) >= rivalScore;
+            // person, whoever the other is matched to. Where the given
+            // names or the sexes conflict, only one of them: such pairs are
+            // mostly of one family (siblings, a husband and his wife), and
+            // two of its members each matched elsewhere are of a family
+            // both trees hold whole, whose relatives are all matched to
+            // each other; the pairs the assignment leaves open are of a
+            // person one tree lacks. (300 000 persons per side: fathers
+            // matched to each other in 35 % of the pairs of two persons
+            // both matched elsewhere, 16 % where one is, some 10 % among
+            // pairs of two persons matched to nobody that were not one
+            // person.)
+            bool both = m.of1[a] >= 0 && m.of2[b] >= 0;
+            bool either = m.of1[a] >= 0 || m.of2[b] >= 0;
+            bool apart = !same && (stratum_of(p) ? either && !both : either) && own_score(p) >= rivalScore;
             if (!same && !apart)
                 continue;
             Levels l = relation_levels(r1.lists, r2.lists, p, parentsDiffer[i], m);
@@ -488,6 +511,9 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                 random[r] = sum / (static_cast<double>(with1) * static_cast<double>(with2));
         }
     }
+    double bound = std::max(RELATION_WEIGHT_MAX,
+                            std::log2(static_cast<double>(std::min(r1.lists.father.size(),
+                                                                   r2.lists.father.size()))));
     RelationalWeights w = match_prior_relational_weights();
     bool show = std::getenv("MATCH_MODEL") != nullptr;
     for (int stratum = 0; stratum < 2; ++stratum)
@@ -519,8 +545,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                 if (agree && stratum == 0 && random[r] > 0.0)
                     uShare = std::pow(random[r], l == REL_AGREE_3 ? 3 : l == REL_AGREE_2 ? 2 : 1);
                 double x = std::log2(mShare / uShare);
-                w.weight[stratum][r][l] = agree ? std::clamp(x, 0.0, RELATION_WEIGHT_MAX)
-                                                : std::clamp(x, -RELATION_WEIGHT_MAX, 0.0);
+                w.weight[stratum][r][l] = agree ? std::clamp(x, 0.0, bound) : std::clamp(x, -bound, 0.0);
             }
             // More matched children never weigh less than fewer.
             auto& child = w.weight[stratum][r];
@@ -531,7 +556,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             if (show) {
                 static const char* const names[RELATIONS] = {"father", "mother", "spouse", "children"};
                 std::fprintf(stderr, "relation %s%s: pairs %llu/%llu;", names[r],
-                             stratum ? " (given names conflict)" : "",
+                             stratum ? " (given names or sexes conflict)" : "",
                              static_cast<unsigned long long>(same[0]),
                              static_cast<unsigned long long>(apart[0]));
                 for (int l = 1; l < REL_LEVELS; ++l)

@@ -71,8 +71,9 @@ enum RelationLevel : uint8_t {
 };
 
 // What each level of each relation weighs (bits), apart for pairs whose
-// given names conflict (stratum 1: siblings share their parents, a man's
-// two wives their husband) and the others (stratum 0). REL_NONE weighs 0.
+// given names or sexes conflict (stratum 1: siblings share their parents, a
+// man's two wives their husband, a husband and his wife their children) and
+// the others (stratum 0). REL_NONE weighs 0.
 struct RelationalWeights {
     double weight[2][RELATIONS][REL_LEVELS];
 };
@@ -83,13 +84,18 @@ const RelationalWeights& match_prior_relational_weights();
 // how often the pairs of the assignment chosen (at threshold or more) show
 // it, u how often the pairs of a person matched to somebody else (surely not
 // one person) with an own score of rivalScore or more do, among pairs whose
-// two trees both name that relative; drawn towards the priors, which stand
+// two trees both name that relative (where the given names or the sexes
+// conflict, pairs of which only one person is matched elsewhere: two members
+// of one family both matched elsewhere are no sample of the pairs the
+// assignment leaves open); drawn towards the priors, which stand
 // where either kind of pair is too few. Where the given names do not
 // conflict, the u of agreement is the chance that two persons at random have
 // relatives matched to each other, as the own evidence and the prior are
 // taken against persons at random (namesakes of one family, who share their
 // parents, share their odds instead: rivals.h).
-// Agreement never weighs less than 0, the other levels never more.
+// Agreement never weighs less than 0, the other levels never more; no
+// learned weight goes beyond 12 bits either way, or log2 of the persons of
+// the smaller database where that is more.
 RelationalWeights match_relational_weights(const MatchRelatives& r1, const MatchRelatives& r2,
                                            const std::vector<MatchPair>& pairs,
                                            const std::vector<uint8_t>& parentsDiffer,

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "db.h"
@@ -113,6 +115,37 @@ pid_t start_front_end(const Workspace& ws, const char* option)
     setpgid(pid, pid);
     return pid;
 }
+
+// Waits (at most five seconds) until no process of group pgid is still
+// running: a killed load.exe holds the database's lock until it has exited,
+// which takes a while on a busy machine. One that has exited and waits to
+// be reaped (state Z) holds nothing any more.
+void wait_for_group(pid_t pgid)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+        bool running = false;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream in(entry.path() / "stat");
+            std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            size_t close = stat.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            // After the command's ")": state, parent, group.
+            std::istringstream fields(stat.substr(close + 1));
+            char state = 0;
+            long parent = 0, group = 0;
+            if (fields >> state >> parent >> group && group == pgid && state != 'Z')
+                running = true;
+        }
+        if (!running)
+            return;
+        usleep(5000);
+    }
+}
 #endif
 
 }  // namespace
@@ -210,7 +243,7 @@ TEST(KillTest, AKilledLoadLosesNothingAndCorruptsNothing)
         kill(-pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        usleep(20000);  // a load.exe of the group is gone too
+        wait_for_group(pid);  // a load.exe of the group is gone too
         std::string now = reading(ws);
         EXPECT_TRUE(now == readBefore || now == readAfter)
             << "front end killed at " << at << ":\n" << now.substr(0, 400);

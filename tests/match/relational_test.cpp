@@ -3,6 +3,8 @@
 // within one family.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string_view>
 
@@ -204,6 +206,138 @@ TEST(RelationalEvidence, FathersOfOtherNamesLowerAPair)
     EXPECT_GT(totals[0], totals[2]);
 }
 
+// A husband and his wife of one name share their children: their pair, of
+// sexes that conflict, weighs matched children as siblings weigh matched
+// parents (the weights of pairs whose given names conflict), not as one
+// person's would, and the spouses matched to each other count against it.
+TEST(RelationalEvidence, AHusbandAndHisWifeShareTheirChildren)
+{
+    std::string tree = indi(1, "1 NAME Leslie /Hart/\n1 SEX M\n1 FAMS @F1@\n")
+                       + indi(2, "1 NAME Leslie /Hart/\n1 SEX F\n1 FAMS @F1@\n");
+    const char* children[] = {"Ann", "Mary", "Tom"};
+    for (int k = 0; k < 3; ++k)
+        tree += indi(3 + k, std::string("1 NAME ") + children[k] + " /Hart/\n1 FAMC @F1@\n");
+    tree += "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n1 CHIL @I5@\n";
+    Database d1, d2;
+    make_database(1, tree, &d1);
+    make_database(2, tree, &d2);
+    // Everybody matched to the same person; then the husband of database 1
+    // with the wife of database 2, and (for comparison) the reverse pair
+    // with the sex of neither in conflict.
+    std::vector<MatchPair> pairs;
+    for (int32_t i = 0; i < 5; ++i)
+        pairs.push_back({i, i, 30.0f, 0.0f, FIELD_GIVEN | FIELD_SURNAME, 0, 100, 0});
+    pairs.push_back({0, 1, 20.0f, 0.0f, FIELD_GIVEN | FIELD_SURNAME, FIELD_SEX, 70, 0});
+    pairs.push_back({1, 0, 20.0f, 0.0f, FIELD_GIVEN | FIELD_SURNAME, 0, 100, 0});
+    std::sort(pairs.begin(), pairs.end(), [](const MatchPair& x, const MatchPair& y) {
+        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    });
+    MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+    std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+    const RelationalWeights& w = match_prior_relational_weights();
+    std::vector<MatchPair> chosen =
+        match_relational_rounds(r1, r2, &pairs, differ, w, match_assign(pairs, 80), 80);
+    EXPECT_EQ(chosen.size(), 5u);
+    auto relational = [&](int32_t a, int32_t b) {
+        for (const MatchPair& p : pairs)
+            if (p.a == a && p.b == b)
+                return p.relational;
+        ADD_FAILURE() << a << " " << b;
+        return 0.0f;
+    };
+    EXPECT_EQ(relational(0, 1), static_cast<float>(w.weight[1][RELATION_SPOUSE][REL_ELSEWHERE]
+                                                   + w.weight[1][RELATION_CHILD][REL_AGREE_3]));
+    EXPECT_EQ(relational(1, 0), static_cast<float>(w.weight[0][RELATION_SPOUSE][REL_ELSEWHERE]
+                                                   + w.weight[0][RELATION_CHILD][REL_AGREE_3]));
+    EXPECT_LT(w.weight[1][RELATION_CHILD][REL_AGREE_3], w.weight[0][RELATION_CHILD][REL_AGREE_3]);
+}
+
+// Sixty families in both trees: a father, Ann, Beth (in database 1 only in
+// the last thirty) and a son called Tom in database 1, Harry in database 2,
+// matched all the same. The son's pairs, of given names that conflict, say
+// how often such pairs have their fathers matched to each other (always);
+// the pairs of Ann with a Beth say how often pairs of other persons do:
+// where both are matched elsewhere (the sisters of the last thirty families)
+// always, and where only Ann is (with the unmatched Beth of the next family)
+// never. Only the latter are the pairs the assignment leaves open, and the
+// father's weight is what they say.
+TEST(RelationalEvidence, ConflictingNamesWeighedAgainstPairsLeftOpen)
+{
+    constexpr int FAMILIES = 60, HALF = 30;
+    std::string one, two, familyRecords[2];  // the families after the persons
+    int id1 = 0, id2 = 0, fam = 0;
+    struct Family {
+        int32_t father[2], ann[2], son[2], beth[2];
+    };
+    std::vector<Family> families(FAMILIES);
+    for (int k = 0; k < FAMILIES; ++k) {
+        Family& f = families[static_cast<size_t>(k)];
+        std::string famc = "1 FAMC @F" + std::to_string(++fam) + "@\n";
+        std::string fams = "1 FAMS @F" + std::to_string(fam) + "@\n";
+        std::string links[2];
+        for (int side = 0; side < 2; ++side) {
+            std::string& text = side ? two : one;
+            int& id = side ? id2 : id1;
+            std::string& kids = links[side];
+            f.father[side] = id;
+            text += indi(++id, "1 NAME Adam /Surk/\n1 SEX M\n" + fams);
+            f.ann[side] = id;
+            text += indi(++id, "1 NAME Ann /Surk/\n1 SEX F\n" + famc);
+            kids += "1 CHIL @I" + std::to_string(id) + "@\n";
+            f.son[side] = id;
+            text += indi(++id, std::string("1 NAME ") + (side ? "Harry" : "Tom") + " /Surk/\n1 SEX M\n" + famc);
+            kids += "1 CHIL @I" + std::to_string(id) + "@\n";
+            f.beth[side] = -1;
+            if (side || k >= HALF) {
+                f.beth[side] = id;
+                text += indi(++id, "1 NAME Beth /Surk/\n1 SEX F\n" + famc);
+                kids += "1 CHIL @I" + std::to_string(id) + "@\n";
+            }
+        }
+        for (int side = 0; side < 2; ++side)
+            familyRecords[side] += "0 @F" + std::to_string(fam) + "@ FAM\n1 HUSB @I"
+                                   + std::to_string(f.father[side] + 1) + "@\n" + links[side];
+    }
+    one += familyRecords[0];
+    two += familyRecords[1];
+    Database d1, d2;
+    make_database(1, one, &d1);
+    make_database(2, two, &d2);
+    ASSERT_EQ(d1.persons.size(), 210u);
+    ASSERT_EQ(d2.persons.size(), 240u);
+    auto pair = [](int32_t a, int32_t b, double weight, uint16_t conflicts) {
+        return MatchPair{a, b, static_cast<float>(weight), 0.0f, FIELD_SURNAME, conflicts,
+                         static_cast<int16_t>(match_score_percent(weight)), 0};
+    };
+    std::vector<MatchPair> pairs;
+    for (int k = 0; k < FAMILIES; ++k) {
+        const Family& f = families[static_cast<size_t>(k)];
+        pairs.push_back(pair(f.father[0], f.father[1], 30.0, 0));
+        pairs.push_back(pair(f.ann[0], f.ann[1], 30.0, 0));
+        pairs.push_back(pair(f.son[0], f.son[1], 30.0, FIELD_GIVEN));
+        if (k >= HALF) {
+            pairs.push_back(pair(f.beth[0], f.beth[1], 30.0, 0));
+            pairs.push_back(pair(f.ann[0], f.beth[1], 6.0, FIELD_GIVEN));
+        } else {
+            const Family& next = families[static_cast<size_t>((k + 1) % HALF)];
+            pairs.push_back(pair(f.ann[0], next.beth[1], 6.0, FIELD_GIVEN));
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const MatchPair& x, const MatchPair& y) {
+        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    });
+    MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+    std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+    std::vector<MatchPair> chosen = match_assign(pairs, 80);
+    ASSERT_EQ(chosen.size(), static_cast<size_t>(3 * FAMILIES + HALF));
+    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, 80, 50);
+    // m: 60 of 60 sons' pairs, u: none of the 30 pairs left open; each drawn
+    // towards the prior (0.85 and 4 bits) as if 5 pairs had shown it.
+    double m = (60.0 + 5.0 * 0.85) / 65.0;
+    double u = (0.0 + 5.0 * 0.85 / 16.0) / 35.0;
+    EXPECT_NEAR(w.weight[1][RELATION_FATHER][REL_AGREE], std::log2(m / u), 1e-9);
+}
+
 // With nothing to learn from, every relation weighs the priors (parents of
 // other names -4 bits); fathers named the same are no parents of other
 // names.
@@ -286,7 +420,8 @@ std::string as_loaded(const std::string& text)
 // there are pairs enough to learn from (the spouses, here), the priors stand
 // elsewhere: matched relatives are evidence for a pair, relatives matched
 // elsewhere against it, and more matched children never weigh less than
-// fewer.
+// fewer; none weighs more than singles out one person of the smaller
+// database.
 TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
 {
     GeneratedPair trees = generated_pair(5000, 31, 0.1);
@@ -318,6 +453,19 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
     }
     EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 2.0);
     EXPECT_LT(w.weight[0][RELATION_SPOUSE][REL_ELSEWHERE], -2.0);
+    // No weight beyond what singles out one person of the smaller database,
+    // here more than 12 bits: spouses matched to each other weigh what they
+    // weigh against persons at random (more than 12 bits), fathers matched
+    // elsewhere, never seen between two persons matched to each other, the
+    // bound.
+    double bound = std::log2(static_cast<double>(std::min(d1.persons.size(), d2.persons.size())));
+    ASSERT_GT(bound, 12.0);
+    EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 12.0);
+    EXPECT_EQ(w.weight[0][RELATION_FATHER][REL_ELSEWHERE], -bound);
+    for (int stratum = 0; stratum < 2; ++stratum)
+        for (int r = 0; r < RELATIONS; ++r)
+            for (int l = 0; l < REL_LEVELS; ++l)
+                EXPECT_LE(std::abs(w.weight[stratum][r][l]), bound) << stratum << " " << r << " " << l;
     // Siblings share their parents, a man's two wives their husband: matched
     // relatives say more of two persons whose given names agree than of two
     // whose given names conflict.

@@ -451,6 +451,31 @@ TEST(Model, NamesakesSharingATownGiveLowerChances)
     EXPECT_LT(match_score_percent(weights[1]), match_score_percent(weights[0]));
 }
 
+// What namesakes share less often than persons at random counts for more
+// between them only for dates (the generations of one family are born
+// apart); a place, a residence, a sex never counts for more between
+// namesakes than between strangers.
+TEST(Model, OnlyDatesCountForMoreBetweenNamesakes)
+{
+    MatchModel model = match_prior_model();
+    const int year = DL_SAME_YEAR, place = static_cast<int>(PlaceOutcome::same);
+    const int fields[] = {MODEL_BIRTH_DATE, MODEL_DEATH_DATE, MODEL_BIRTH_PLACE, MODEL_DEATH_PLACE,
+                          MODEL_RESIDENCE, MODEL_SEX};
+    for (int c = 0; c < 3; ++c)
+        for (int f : fields) {
+            int l = f == MODEL_BIRTH_DATE || f == MODEL_DEATH_DATE ? year : f == MODEL_SEX ? 1 : place;
+            model.uNamed[c][f][l] = model.u[f][l] / 4.0;
+        }
+    match_model_weights(&model);
+    for (int c = 0; c < 3; ++c)
+        for (int f : fields) {
+            bool date = f == MODEL_BIRTH_DATE || f == MODEL_DEATH_DATE;
+            int l = date ? year : f == MODEL_SEX ? 1 : place;
+            EXPECT_NEAR(model.weightNamed[c][f][l], model.weight[f][l] + (date ? 2.0 : 0.0), 1e-9)
+                << c << " " << f;
+        }
+}
+
 // Pairs of persons who share names: every pair of two persons of one
 // database with both names the same, with the surname only, with the given
 // name only; none across databases; a sample of them, the same each time,
