@@ -22,11 +22,12 @@ bool by_persons(const MatchPair& x, const MatchPair& y)
 }
 
 // Pairs not among pairs (sorted by persons, each pair once) added to them,
-// in order: the few added sorted and merged in, not the whole list sorted
-// again (1 000 000 persons per side: millions of pairs).
+// in order: the added sorted (the relatives' come so) and merged in, not the
+// whole list sorted again.
 void add_sorted(std::vector<MatchPair>* pairs, std::vector<MatchPair>* added)
 {
-    parallel_sort(added, by_persons);
+    if (!std::is_sorted(added->begin(), added->end(), by_persons))
+        parallel_sort(added, by_persons);
     auto middle = static_cast<std::ptrdiff_t>(pairs->size());
     pairs->insert(pairs->end(), added->begin(), added->end());
     std::inplace_merge(pairs->begin(), pairs->begin() + middle, pairs->end(), by_persons);
