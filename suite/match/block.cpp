@@ -65,7 +65,12 @@ void write_block(const std::pair<uint64_t, int32_t>* first, const std::pair<uint
     BlockFacet facet = block_split_facet(key, s.depth);
     size_t keep = n;
     if (s.facets && n > block_split_run(key) && facet != FACET_NONE) {
+        // The facets are read at random (the persons of a block are far
+        // apart): asked for some entries ahead.
+        constexpr ptrdiff_t AHEAD = 8;
         for (const auto* e = first; e != last; ++e) {
+            if (last - e > AHEAD)
+                __builtin_prefetch(&(*s.facets)[static_cast<size_t>(e[AHEAD].second)]);
             block_filed_values((*s.facets)[static_cast<size_t>(e->second)], facet, values);
             for (uint64_t v : *values)
                 below->emplace_back(block_refined_key(key, facet, v), e->second);
@@ -125,8 +130,8 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
         }
     }
     partStart[parts] = sum;
-    std::vector<uint64_t> keys(total);
-    std::vector<int32_t> persons(total);
+    LargeArray<uint64_t> keys(total);
+    LargeArray<int32_t> persons(total);
     run_in_chunks<char>(chunkCount, [&](size_t begin, size_t end, std::vector<char>*) {
         for (size_t c = begin; c < end; ++c) {
             uint32_t* next = &place[c * parts];
@@ -223,6 +228,7 @@ void key_lookup(const BlockTable& index, uint64_t key, size_t* begin, size_t* en
 BlockIndex match_block_index(const Database& d1)
 {
     BlockIndex index;
+    index.persons = d1.persons.size();
     auto filed = run_in_chunks<Entry>(
         d1.persons.size(),
         [&d1](size_t begin, size_t end, std::vector<Entry>* out) {
@@ -258,16 +264,32 @@ BlockIndex match_block_index(const Database& d1)
 }
 
 namespace {
-// What one lookup of database 2's person adds to found: the block of key in
-// the table at depth, taken whole, split further, or cut to a window.
+
+constexpr uint32_t BLOCK_RECENT_EMPTY = 255;
+
+size_t recent_slot(uint64_t key)
+{
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - BlockScratch::RECENT_BITS));
+}
+
+// The lookups of one person of database 2, table by table: every key of a
+// table is looked up before any of the next, so that all that a table's
+// keys will read is asked for from memory at once (the table's entries,
+// then the keys they point to, then the persons filed), not one lookup
+// after the other. What each lookup adds to found is what it would add in
+// any order: the block of its key taken whole, split further (its parts
+// looked up in the next table), or cut to a window.
 struct Prober {
     const BlockIndex& index;
     const Database& d2;
     int32_t person;
     std::vector<int32_t>* found;
+    std::vector<BlockScratch::Recent>* recent;  ///< null: none kept
     BlockFacets facets[2];
     bool made[2] = {false, false};
-    std::vector<uint64_t> values[BLOCK_SPLIT_DEPTH + 1];
+    std::vector<BlockScratch::Lookup>* level;   ///< the keys of the table being looked up
+    std::vector<BlockScratch::Lookup>* next;    ///< those of the next table
+    std::vector<uint64_t> values;
 
     const BlockFacets& facets_of(bool swapped)
     {
@@ -278,30 +300,67 @@ struct Prober {
         return facets[swapped];
     }
 
-    void look_up(uint64_t key, bool swapped, int depth)
+    const BlockScratch::Recent* known(uint64_t key, int depth) const
     {
-        if (static_cast<size_t>(depth) >= index.tables.size())
-            return;
-        const BlockTable& table = index.tables[static_cast<size_t>(depth)];
-        size_t begin, end;
-        key_lookup(table, key, &begin, &end);
-        size_t n = end - begin;
-        const int32_t* filed = table.persons.data() + begin;
-        if (n <= block_split_run(key)) {
+        if (!recent)
+            return nullptr;
+        const BlockScratch::Recent& r = (*recent)[recent_slot(key)];
+        return r.key == key && r.depth == static_cast<uint32_t>(depth) ? &r : nullptr;
+    }
+
+    void look_up_all()
+    {
+        for (int depth = 0; !level->empty() && static_cast<size_t>(depth) < index.tables.size(); ++depth) {
+            const BlockTable& table = index.tables[static_cast<size_t>(depth)];
+            for (const BlockScratch::Lookup& l : *level)
+                if (!known(l.key, depth))
+                    __builtin_prefetch(&table.start[static_cast<size_t>(l.key >> table.shift)]);
+            for (const BlockScratch::Lookup& l : *level)
+                if (!known(l.key, depth))
+                    __builtin_prefetch(&table.keys[table.start[static_cast<size_t>(l.key >> table.shift)]]);
+            for (BlockScratch::Lookup& l : *level) {
+                size_t begin, end;
+                if (const BlockScratch::Recent* r = known(l.key, depth)) {
+                    begin = r->begin;
+                    end = begin + r->count;
+                } else {
+                    key_lookup(table, l.key, &begin, &end);
+                    if (recent && end - begin < (size_t{1} << 24))
+                        (*recent)[recent_slot(l.key)] = {l.key, static_cast<uint32_t>(begin),
+                                                         static_cast<uint32_t>(end - begin),
+                                                         static_cast<uint32_t>(depth)};
+                }
+                l.begin = static_cast<uint32_t>(begin);
+                l.end = static_cast<uint32_t>(end);
+                __builtin_prefetch(table.persons.data() + begin);
+            }
+            next->clear();
+            for (const BlockScratch::Lookup& l : *level)
+                take(table, l, depth);
+            std::swap(level, next);
+        }
+    }
+
+    // What the block of one looked-up key gives: its persons, or its parts
+    // to look up in the next table.
+    void take(const BlockTable& table, const BlockScratch::Lookup& l, int depth)
+    {
+        size_t n = l.end - l.begin;
+        const int32_t* filed = table.persons.data() + l.begin;
+        if (n <= block_split_run(l.key)) {
             found->insert(found->end(), filed, filed + n);
             return;
         }
-        BlockFacet facet = block_split_facet(key, depth);
-        std::vector<uint64_t>& mine = values[depth];
-        if (facet != FACET_NONE && block_probe_values(facets_of(swapped), facet, &mine)) {
-            for (uint64_t v : mine)
-                look_up(block_refined_key(key, facet, v), swapped, depth + 1);
+        BlockFacet facet = block_split_facet(l.key, depth);
+        if (facet != FACET_NONE && block_probe_values(facets_of(l.swapped), facet, &values)) {
+            for (uint64_t v : values)
+                next->push_back({block_refined_key(l.key, facet, v), l.swapped, 0, 0});
             return;
         }
         // Without a value of its own: the part of the persons without one
         // too, and a window of the block (its sample, once split).
         if (facet != FACET_NONE)
-            look_up(block_refined_key(key, facet, BLOCK_FACET_MISSING), swapped, depth + 1);
+            next->push_back({block_refined_key(l.key, facet, BLOCK_FACET_MISSING), l.swapped, 0, 0});
         if (n <= BLOCK_WINDOW) {
             found->insert(found->end(), filed, filed + n);
             return;
@@ -315,25 +374,86 @@ struct Prober {
     }
 };
 
+void block_candidates(const BlockIndex& index, const Database& d2, int32_t person,
+                      BlockScratch* scratch, bool keepRecent, std::vector<int32_t>* found)
+{
+    if (scratch->nextPerson == person) {
+        std::swap(scratch->probe, scratch->nextProbe);
+        scratch->nextPerson = -1;
+    } else {
+        block_probe_keys(d2, person, &scratch->probe);
+    }
+    found->clear();
+    if (index.tables.empty())
+        return;
+    scratch->level.clear();
+    for (uint64_t k : scratch->probe)
+        scratch->level.push_back({k & ~BLOCK_PROBE_SWAPPED, (k & BLOCK_PROBE_SWAPPED) != 0, 0, 0});
+    Prober prober{index,          d2, person, found, keepRecent ? &scratch->recent : nullptr, {},
+                  {false, false}, &scratch->level, &scratch->next, {}};
+    prober.look_up_all();
+    if (!keepRecent) {
+        std::sort(found->begin(), found->end());
+        found->erase(std::unique(found->begin(), found->end()), found->end());
+        return;
+    }
+    // A person comes in several blocks (four times on average at a million
+    // persons per side): each kept once by its bit, then the few sorted.
+    std::vector<uint64_t>& seen = scratch->seen;
+    size_t kept = 0;
+    for (int32_t p : *found) {
+        uint64_t& word = seen[static_cast<size_t>(p) >> 6];
+        uint64_t bit = uint64_t{1} << (p & 63);
+        if (!(word & bit)) {
+            word |= bit;
+            (*found)[kept++] = p;
+        }
+    }
+    found->resize(kept);
+    for (int32_t p : *found)
+        seen[static_cast<size_t>(p) >> 6] = 0;
+    std::sort(found->begin(), found->end());
+}
+
 }  // namespace
 
 void match_block_candidates(const BlockIndex& index, const Database& d2, int32_t person,
                             std::vector<uint64_t>* probe, std::vector<int32_t>* found)
 {
-    block_probe_keys(d2, person, probe);
-    found->clear();
+    BlockScratch scratch;
+    scratch.probe = std::move(*probe);
+    block_candidates(index, d2, person, &scratch, false, found);
+    *probe = std::move(scratch.probe);
+}
+
+void match_block_candidates(const BlockIndex& index, const Database& d2, int32_t person,
+                            BlockScratch* scratch, std::vector<int32_t>* found)
+{
+    if (scratch->recent.empty())
+        scratch->recent.assign(size_t{1} << BlockScratch::RECENT_BITS,
+                               BlockScratch::Recent{0, 0, 0, BLOCK_RECENT_EMPTY});
+    if (scratch->seen.size() < (index.persons + 63) / 64)
+        scratch->seen.assign((index.persons + 63) / 64, 0);
+    block_candidates(index, d2, person, scratch, true, found);
+}
+
+void match_block_ahead(const BlockIndex& index, const Database& d2, int32_t person,
+                       BlockScratch* scratch)
+{
+    block_probe_keys(d2, person, &scratch->nextProbe);
+    scratch->nextPerson = person;
     if (index.tables.empty())
         return;
-    const BlockTable& first = index.tables[0];
-    // The lookups wait on memory, not on the processor: what they will read
-    // is asked for ahead.
-    for (uint64_t k : *probe)
-        __builtin_prefetch(&first.start[static_cast<size_t>(k >> first.shift)]);
-    for (uint64_t k : *probe)
-        __builtin_prefetch(&first.keys[first.start[static_cast<size_t>(k >> first.shift)]]);
-    Prober prober{index, d2, person, found, {}, {false, false}, {}};
-    for (uint64_t k : *probe)
-        prober.look_up(k & ~BLOCK_PROBE_SWAPPED, (k & BLOCK_PROBE_SWAPPED) != 0, 0);
-    std::sort(found->begin(), found->end());
-    found->erase(std::unique(found->begin(), found->end()), found->end());
+    const BlockTable& table = index.tables[0];
+    for (uint64_t k : scratch->nextProbe)
+        __builtin_prefetch(&table.start[static_cast<size_t>(k >> table.shift)]);
+}
+
+void match_block_ahead_more(const BlockIndex& index, const BlockScratch& scratch)
+{
+    if (index.tables.empty() || scratch.nextPerson < 0)
+        return;
+    const BlockTable& table = index.tables[0];
+    for (uint64_t k : scratch.nextProbe)
+        __builtin_prefetch(&table.keys[table.start[static_cast<size_t>(k >> table.shift)]]);
 }

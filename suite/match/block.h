@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arrays.h"
 #include "people.h"
 
 // The hashes the keys are made of (also good for tables of names).
@@ -44,15 +45,16 @@ inline uint64_t match_hash_text(std::string_view s)
 // searching the whole index.
 struct BlockTable {
     int shift = 64;                ///< a key's bucket is key >> shift
-    std::vector<uint32_t> start;   ///< by bucket, one more at the end: first entry of the bucket
-    std::vector<uint64_t> keys;    ///< sorted
-    std::vector<int32_t> persons;  ///< person index of each entry of keys
+    LargeArray<uint32_t> start;    ///< by bucket, one more at the end: first entry of the bucket
+    LargeArray<uint64_t> keys;     ///< sorted
+    LargeArray<int32_t> persons;   ///< person index of each entry of keys
 };
 // The keys of database 1 (tables[0]), then the parts of its large blocks
 // filed under one further key each (tables[1]), the parts of those still
 // large (tables[2]), and so on.
 struct BlockIndex {
     std::vector<BlockTable> tables;
+    size_t persons = 0;  ///< of database 1
 };
 
 // What a lookup takes of a block it cannot split further (its persons are
@@ -64,8 +66,42 @@ inline constexpr uint32_t MATCH_BLOCK_WINDOW = 256;
 // index whatever the threads.
 BlockIndex match_block_index(const Database& d1);
 
+// What a thread keeps from one person's lookups to the next: scratch space,
+// and where the keys it looked up lately lie in the index. Persons alike,
+// taken one after the other, look up many of the same keys; what this holds
+// never changes a candidate.
+struct BlockScratch {
+    struct Recent {
+        uint64_t key;
+        uint32_t begin;      ///< first entry of the key in its table
+        uint32_t count : 24; ///< entries filed under it
+        uint32_t depth : 8;  ///< the table; BLOCK_RECENT_EMPTY: a free slot
+    };
+    struct Lookup {
+        uint64_t key;
+        bool swapped;         ///< for the person with given name and surname swapped
+        uint32_t begin, end;  ///< the key's entries in its table, once looked up
+    };
+    static constexpr int RECENT_BITS = 12;
+    std::vector<uint64_t> probe;
+    std::vector<Recent> recent;       ///< direct-mapped by key
+    std::vector<Lookup> level, next;  ///< the keys of one table, and of the next
+    std::vector<uint64_t> seen;       ///< a bit per person of database 1, all clear between calls
+    std::vector<uint64_t> nextProbe;  ///< the keys of nextPerson, made ahead
+    int32_t nextPerson = -1;
+};
+
 // The candidates in database 1 of person `person` of database 2 (d2): person
-// indices, ascending, each once. probe is scratch space the caller keeps
-// between calls.
+// indices, ascending, each once. probe (or scratch) is scratch space the
+// caller keeps between calls.
 void match_block_candidates(const BlockIndex& index, const Database& d2, int32_t person,
                             std::vector<uint64_t>* probe, std::vector<int32_t>* found);
+void match_block_candidates(const BlockIndex& index, const Database& d2, int32_t person,
+                            BlockScratch* scratch, std::vector<int32_t>* found);
+// Ahead of match_block_candidates for `person` with the same scratch: its
+// keys made and what their lookups read first asked for from memory
+// (match_block_ahead), then what that leads to (match_block_ahead_more), while
+// the caller does other work between the calls.
+void match_block_ahead(const BlockIndex& index, const Database& d2, int32_t person,
+                       BlockScratch* scratch);
+void match_block_ahead_more(const BlockIndex& index, const BlockScratch& scratch);

@@ -3,6 +3,7 @@
 // (model.h). Names and places are numbered first, each distinct one once,
 // so that a comparison already made for two names is looked up, not made
 // again; the outcomes are those of the compare functions, bit for bit.
+#include "arrays.h"
 #include "match.h"
 #include "workers.h"
 
@@ -53,7 +54,7 @@ struct GivenWords {
 };
 
 struct NameIds {
-    std::vector<NameIdsOf> of1, of2;         ///< by person index
+    LargeArray<NameIdsOf> of1, of2;          ///< by person index
     std::vector<GivenWords> givenWords;      ///< by given-name number
     std::vector<std::string_view> wordText;  ///< by word number
 };
@@ -179,7 +180,7 @@ struct Cards {
     std::vector<std::string_view> placeKeys{std::string_view()};  ///< by number
     std::vector<uint32_t> towns{0};                                ///< by number
     std::vector<const EventAddress*> addresses{nullptr};           ///< by number
-    std::vector<MatchScoreCard> of1, of2;                           ///< by person index
+    LargeArray<MatchScoreCard> of1, of2;                            ///< by person index
 };
 
 Cards score_cards(const Database& d1, const Database& d2)
@@ -260,8 +261,10 @@ struct OutcomeCache {
 // ---- Candidates ----
 
 // How many candidates ahead the pass asks for the names and the score card
-// of a candidate.
-constexpr size_t CANDIDATE_PREFETCH = 4;
+// of a candidate (the names twice as far). 1 000 000 persons per side, the
+// machine shared: the scoring stage took 71-77 processor seconds with 8,
+// 81-87 with 4, 75-89 with 16 (runs in turn).
+constexpr size_t CANDIDATE_PREFETCH = 8;
 // The model is estimated from the candidates of about this many persons of
 // database 2, and of at most this many pairs: enough for every level that
 // matters, and a bounded cost whatever the size of the databases.
@@ -284,12 +287,12 @@ struct PassInput {
 };
 
 // One pass over count persons of database 2 (person(k) gives the index of
-// the k-th, ascending): each of their candidates compared, its outcomes
-// handed to visit(i, j, outcomes, out) with the chunk's list of results.
+// the k-th): each of their candidates compared, its outcomes handed to
+// visit(i, j, outcomes, out) with the chunk's list of results.
 // What one thread of a pass keeps from chunk to chunk: its lists and its
 // caches of name outcomes (what a cache holds never changes a result).
 struct PassState {
-    std::vector<uint64_t> probe;
+    BlockScratch blocking;
     std::vector<int32_t> found;
     OutcomeCache<GivenOutcome> givenCache;
     OutcomeCache<SurnameOutcome> surnameCache;
@@ -305,10 +308,41 @@ struct PassState {
 // callgrind: the passes' instructions 4 % more than in chunks of 2 048, the
 // caches' misses of persons run by other threads).
 constexpr size_t PASS_CHUNK_PERSONS = 64;
+// The scoring pass, in the order of scoring_order, takes larger chunks: a
+// thread's next chunk is some way on, so its caches of lookups and of name
+// outcomes start over at each chunk.
+constexpr size_t SCORING_CHUNK_PERSONS = 512;
+
+// The order in which the scoring pass takes the persons of database 2:
+// persons alike in the names that most blocks are keyed by (the surname's
+// Soundex, then the canonical given name, then the birth year) one after
+// the other, so that their candidates, which are mostly the same persons of
+// database 1, and the index entries that bring them are still in the
+// processor's caches from the person before. Each pair is scored as in any
+// order; only where its memory is read from changes.
+std::vector<int32_t> scoring_order(const Database& d2)
+{
+    std::vector<std::pair<uint64_t, int32_t>> keyed(d2.persons.size());
+    run_in_chunks<char>(keyed.size(), [&](size_t begin, size_t end, std::vector<char>*) {
+        for (size_t j = begin; j < end; ++j) {
+            const Person& p = d2.persons[j];
+            uint64_t year = static_cast<uint16_t>(p.birth.date().yearLo);
+            uint64_t surname = match_hash_text(p.soundex) >> 40;         // 24 bits
+            uint64_t given = match_hash_text(p.givenKey) & 0xFFFFFF;      // 24 bits
+            keyed[j] = {surname << 40 | given << 16 | year, static_cast<int32_t>(j)};
+        }
+    });
+    parallel_sort(&keyed, std::less<std::pair<uint64_t, int32_t>>());
+    std::vector<int32_t> order(keyed.size());
+    for (size_t k = 0; k < keyed.size(); ++k)
+        order[k] = keyed[k].second;
+    return order;
+}
 
 template <typename T, typename PersonOf, typename Visit>
 std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stage, size_t count,
-                                           const PersonOf& person, const Visit& visit)
+                                           const PersonOf& person, const Visit& visit,
+                                           size_t chunkPersons = PASS_CHUNK_PERSONS)
 {
     const NameIds& ids = in.ids;
     const Cards& cards = in.cards;
@@ -320,7 +354,6 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
             state = std::make_unique<PassState>(
                 PassState{{}, {}, {}, {}, {},
                           PlaceComparer{&cards.placeKeys, &cards.towns, &cards.addresses}});
-        std::vector<uint64_t>& probe = state->probe;
         std::vector<int32_t>& found = state->found;
         OutcomeCache<GivenOutcome>& givenCache = state->givenCache;
         OutcomeCache<SurnameOutcome>& surnameCache = state->surnameCache;
@@ -352,9 +385,16 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
         };
         for (size_t k = begin; k < end; ++k) {
             size_t j = person(k);
-            match_block_candidates(in.byKey, in.d2, static_cast<int32_t>(j), &probe, &found);
+            match_block_candidates(in.byKey, in.d2, static_cast<int32_t>(j), &state->blocking, &found);
             in.compared->fetch_add(found.size(), std::memory_order_relaxed);
+            // The next person's lookups asked for while this one's
+            // candidates are compared: the index waits on memory.
+            bool ahead = k + 1 < end;
+            if (ahead)
+                match_block_ahead(in.byKey, in.d2, static_cast<int32_t>(person(k + 1)), &state->blocking);
             for (size_t f = 0; f < found.size(); ++f) {
+                if (ahead && f == found.size() / 2)
+                    match_block_ahead_more(in.byKey, state->blocking);
                 // Two steps: the names of a candidate far ahead, then (with
                 // its names at hand) the slots of its name comparisons and
                 // its score card.
@@ -390,7 +430,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
             }
         }
         match_progress(stage, done += end - begin, count);
-    }, PASS_CHUNK_PERSONS);
+    }, chunkPersons);
 }
 
 }  // namespace
@@ -528,8 +568,10 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     if (scoring)
         scoring();
     const MatchModel& m = *model;
+    std::vector<int32_t> order = scoring_order(d2);
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
-        in, "comparing candidates", d2.persons.size(), [](size_t k) { return k; },
+        in, "comparing candidates", d2.persons.size(),
+        [&order](size_t k) { return static_cast<size_t>(order[k]); },
         [&](int32_t i, size_t j, const PairOutcomes& o, std::vector<MatchPair>* out) {
             PairEvidence e = match_weigh(o, m, weights.given[j], weights.surname[j],
                                          weights.givenWithSurname[j]);
@@ -543,7 +585,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             p.conflicts = static_cast<uint16_t>(e.conflicts);
             p.score = static_cast<int16_t>(match_score_percent(p.weight));
             out->push_back(p);
-        });
+        },
+        SCORING_CHUNK_PERSONS);
     match_trace("candidates scored");
     // With MATCH_TIMES or MATCH_CANDIDATES, how many candidates blocking
     // gave: what the scoring costs, and what grows if blocking goes wrong.
@@ -576,10 +619,10 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     byKey = BlockIndex();  // room for the pairs
     ids = NameIds();
     cards = Cards();
-    // The chunks run through database 2 in order and each person's pairs
-    // come in the order of database 1, so spreading them by a in chunk order
-    // (counting) leaves them sorted by (a, b) without a sort (100 000
-    // persons per side: 0.05 s of wall time less than sorting them).
+    std::vector<int32_t>().swap(order);
+    // Spread by a in chunk order (counting), then each person's run of
+    // database 1 sorted by b: the pairs sorted by (a, b). The runs are short
+    // (a few kept pairs each).
     std::vector<uint32_t> at(d1.persons.size() + 1, 0);
     for (const auto& c : chunks)
         for (const MatchPair& p : c)
@@ -587,11 +630,19 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     for (size_t i = 1; i < at.size(); ++i)
         at[i] += at[i - 1];
     std::vector<MatchPair> pairs(at.back());
-    for (auto& c : chunks) {
-        for (const MatchPair& p : c)
-            pairs[at[static_cast<size_t>(p.a)]++] = p;
-        std::vector<MatchPair>().swap(c);
+    {
+        std::vector<uint32_t> next(at.begin(), at.end() - 1);
+        for (auto& c : chunks) {
+            for (const MatchPair& p : c)
+                pairs[next[static_cast<size_t>(p.a)]++] = p;
+            std::vector<MatchPair>().swap(c);
+        }
     }
+    run_in_chunks<char>(d1.persons.size(), [&](size_t begin, size_t end, std::vector<char>*) {
+        for (size_t i = begin; i < end; ++i)
+            std::sort(pairs.begin() + at[i], pairs.begin() + at[i + 1],
+                      [](const MatchPair& x, const MatchPair& y) { return x.b < y.b; });
+    }, 8192);
     // The index and the chunks were spread over the workers' malloc arenas;
     // their pages go back now rather than stay on top of what comes next.
     malloc_trim(0);

@@ -1,6 +1,7 @@
 // Loading both databases at once: the ranges of both files read on the
 // workers, each range's records normalised through its thread's caches, the
 // ranges joined in file order, the families linked.
+#include "arrays.h"
 #include "match.h"
 #include "people.h"
 #include "records.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "../../src/ged/pool.h"
+#include "../../src/platform/platform.h"
 
 // ---- Loading both databases ----
 
@@ -133,6 +135,10 @@ void join_persons(Database* db, std::vector<PersonRange>* ranges)
     for (const PersonRange& r : *ranges)
         total += r.persons.size();
     db->persons.reserve(total);
+    // Read at random by every later pass, over hundreds of megabytes at a
+    // million persons: in large pages, where the system has them.
+    if (total * sizeof(Person) >= MATCH_LARGE_ARRAY_BYTES)
+        platform_advise_large_pages(db->persons.data(), total * sizeof(Person));
     for (PersonRange& r : *ranges) {
         db->persons.insert(db->persons.end(), r.persons.begin(), r.persons.end());
         std::vector<Person>().swap(r.persons);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // u of a name is how often it occurs among the persons of the databases,
 // smoothed towards one in fifty as if fifty more persons had been seen: a
@@ -55,40 +56,96 @@ NameWeights match_name_weights(const Database& db)
     return w;
 }
 
+namespace {
+
+// The given names and surnames of both databases numbered, each distinct
+// value once (from 1; 0: none), with how many persons carry each: one
+// lookup per person and name, the weights then read from arrays.
+struct NameCounts {
+    std::vector<uint32_t> givenOf[2], surnameOf[2];  ///< by database, then person index
+    std::vector<uint32_t> given{0}, surname{0};      ///< persons, by number
+    bool slash = false;  ///< some value holds '/', which joins a given name and a surname below
+};
+
+NameCounts count_names(const Database* const (&dbs)[2])
+{
+    NameCounts c;
+    size_t persons = dbs[0]->persons.size() + dbs[1]->persons.size();
+    auto number = [](std::unordered_map<std::string_view, uint32_t>* ids, std::vector<uint32_t>* counts,
+                     std::string_view value) -> uint32_t {
+        if (value.empty())
+            return 0;
+        auto [it, added] = ids->emplace(value, static_cast<uint32_t>(counts->size()));
+        if (added)
+            counts->push_back(0);
+        ++(*counts)[it->second];
+        return it->second;
+    };
+    std::unordered_map<std::string_view, uint32_t> givenIds, surnameIds;
+    givenIds.reserve(persons / 8);
+    surnameIds.reserve(persons / 8);
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<Person>& list = dbs[k]->persons;
+        c.givenOf[k].resize(list.size());
+        c.surnameOf[k].resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Person& p = list[i];
+            c.givenOf[k][i] = number(&givenIds, &c.given, p.givenKey);
+            c.surnameOf[k][i] = number(&surnameIds, &c.surname, p.surname);
+        }
+    }
+    for (const auto& ids : {&givenIds, &surnameIds})
+        for (const auto& [value, id] : *ids)
+            c.slash = c.slash || value.find('/') != std::string_view::npos;
+    return c;
+}
+
+}  // namespace
+
 NameWeights match_name_weights(const Database& db, const Database& other)
 {
-    std::unordered_map<std::string_view, uint32_t> given, surname;
-    for (const Database* d : {&db, &other})
-        for (const Person& p : d->persons) {
-            if (!p.givenKey.empty())
-                ++given[p.givenKey];
-            if (!p.surname.empty())
-                ++surname[p.surname];
-        }
-    std::unordered_map<std::string, uint32_t> whole;
+    const Database* const dbs[2] = {&db, &other};
+    NameCounts c = count_names(dbs);
+    // How many persons carry each whole name, the given name with the
+    // surname: by the pair of their numbers, which is the text
+    // "given/surname" unless a value holds the slash itself.
+    std::unordered_map<uint64_t, uint32_t> wholeByIds;
+    std::unordered_map<std::string, uint32_t> wholeByText;
     auto whole_name = [](const Person& p) {
         return std::string(p.givenKey) + '/' + std::string(p.surname);
     };
-    for (const Database* d : {&db, &other})
-        for (const Person& p : d->persons)
-            if (!p.givenKey.empty() && !p.surname.empty())
-                ++whole[whole_name(p)];
+    auto ids_of = [&c](int k, size_t i) {
+        return static_cast<uint64_t>(c.givenOf[k][i]) << 32 | c.surnameOf[k][i];
+    };
+    if (!c.slash)
+        wholeByIds.reserve((db.persons.size() + other.persons.size()) / 4);
+    for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i < dbs[k]->persons.size(); ++i)
+            if (c.givenOf[k][i] && c.surnameOf[k][i]) {
+                if (c.slash)
+                    ++wholeByText[whole_name(dbs[k]->persons[i])];
+                else
+                    ++wholeByIds[ids_of(k, i)];
+            }
     NameWeights w;
     uint32_t n = static_cast<uint32_t>(db.persons.size() + other.persons.size());
     w.given.reserve(db.persons.size());
     w.surname.reserve(db.persons.size());
     w.givenWithSurname.reserve(db.persons.size());
-    for (const Person& p : db.persons) {
+    for (size_t i = 0; i < db.persons.size(); ++i) {
+        const Person& p = db.persons[i];
+        uint32_t gi = c.givenOf[0][i], si = c.surnameOf[0][i];
         // Where two persons agree on a value, both carry it: how often it
         // occurs among the others is its count less those two.
         auto others = [](uint32_t count) { return count >= 2 ? count - 2 : 0; };
         uint32_t rest = n >= 2 ? n - 2 : 0;
-        double g = p.givenKey.empty() ? 0.0 : match_agree_weight(others(given[p.givenKey]), rest);
-        double s = p.surname.empty() ? 0.0 : match_agree_weight(others(surname[p.surname]), rest);
+        double g = gi == 0 ? 0.0 : match_agree_weight(others(c.given[gi]), rest);
+        double s = si == 0 ? 0.0 : match_agree_weight(others(c.surname[si]), rest);
         double both = g;
-        if (!p.givenKey.empty() && !p.surname.empty())
-            both = std::min(g, match_agree_weight(others(whole[whole_name(p)]), rest)
-                                   + std::log2(MATCH_NAME_M) - s);
+        if (gi && si) {
+            uint32_t whole = c.slash ? wholeByText[whole_name(p)] : wholeByIds[ids_of(0, i)];
+            both = std::min(g, match_agree_weight(others(whole), rest) + std::log2(MATCH_NAME_M) - s);
+        }
         w.given.push_back(static_cast<float>(g));
         w.surname.push_back(static_cast<float>(s));
         w.givenWithSurname.push_back(static_cast<float>(both));

@@ -23,6 +23,18 @@ bool by_persons(const MatchPair& x, const MatchPair& y)
     return x.a != y.a ? x.a < y.a : x.b < y.b;
 }
 
+// Pairs not among pairs (sorted by persons, each pair once) added to them,
+// in order: the added sorted (the relatives' come so) and merged in, not the
+// whole list sorted again.
+void add_sorted(std::vector<MatchPair>* pairs, std::vector<MatchPair>* added)
+{
+    if (!std::is_sorted(added->begin(), added->end(), by_persons))
+        parallel_sort(added, by_persons);
+    auto middle = static_cast<std::ptrdiff_t>(pairs->size());
+    pairs->insert(pairs->end(), added->begin(), added->end());
+    std::inplace_merge(pairs->begin(), pairs->begin() + middle, pairs->end(), by_persons);
+}
+
 // A pair's own evidence as the candidates have it, for pairs blocking did
 // not bring together.
 MatchPair scored_pair(const Database& d1, const Database& d2, int32_t a, int32_t b,
@@ -142,21 +154,9 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Rel
         }
     if (added.empty())
         return 0;
-    // Merged in from the back, in place: sorting all the pairs again took
-    // 0.05 s at 100 000 persons per side, and a merge buffer would be as
-    // large as the pairs.
-    std::sort(added.begin(), added.end(), by_persons);
-    size_t old = pairs->size();
-    pairs->resize(old + added.size());
-    MatchPair* all = pairs->data();
-    size_t i = old, j = added.size(), out = old + added.size();
-    while (j > 0) {
-        if (i > 0 && by_persons(added[j - 1], all[i - 1]))
-            all[--out] = all[--i];
-        else
-            all[--out] = added[--j];
-    }
-    return added.size();
+    size_t n = added.size();
+    add_sorted(pairs, &added);
+    return n;
 }
 
 // The pairs of chosen at threshold or more that before did not hold: the
@@ -206,8 +206,7 @@ void match_apply_decisions(const Database& d1, const Database& d2,
     }
     if (added.empty())
         return;
-    pairs->insert(pairs->end(), added.begin(), added.end());
-    std::sort(pairs->begin(), pairs->end(), by_persons);
+    add_sorted(pairs, &added);
 }
 
 std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,

@@ -207,11 +207,16 @@ template <typename Item, typename Format, typename After>
 size_t put_pairs(FILE* out, const std::vector<Item>& pairs, const Format& format, const After& after)
 {
     size_t written = 0;
+    // Each chunk's text reserved at what the pairs before took, a little
+    // more: a block grown pair by pair was copied about once more in all.
+    size_t bytes = 0;
     for (size_t from = 0; from < pairs.size(); from += REPORT_WINDOW) {
         size_t count = std::min(REPORT_WINDOW, pairs.size() - from);
+        size_t perPair = from == 0 ? 0 : bytes / from + bytes / from / 8;
         auto chunks = run_in_chunks<std::pair<std::string, size_t>>(
             count, [&](size_t begin, size_t end, std::vector<std::pair<std::string, size_t>>* r) {
                 std::pair<std::string, size_t> block;
+                block.first.reserve(perPair * (end - begin));
                 for (size_t i = begin; i < end; ++i)
                     block.second += format(pairs[from + i], &block.first) ? 1 : 0;
                 r->push_back(std::move(block));
@@ -221,6 +226,7 @@ size_t put_pairs(FILE* out, const std::vector<Item>& pairs, const Format& format
             for (const auto& block : chunk) {
                 std::fwrite(block.first.data(), 1, block.first.size(), out);
                 written += block.second;
+                bytes += block.first.size();
             }
         }
         after();

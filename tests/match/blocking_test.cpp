@@ -235,3 +235,58 @@ TEST(Blocking, CandidatesDoNotDependOnTheThreads)
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(total, 0u);
 }
+
+// A thread keeps where the keys it looked up lately lie in the index, from
+// one person to the next, and makes the next person's keys ahead: the
+// candidates of every person are those of a lookup that keeps nothing,
+// whatever persons came before, taken in file order or scattered. Few names, so that lookups repeat and blocks split at
+// several depths.
+TEST(Blocking, CandidatesDoNotDependOnTheLookupsBefore)
+{
+    static const char* const given[] = {"John", "Jon", "James", "Mary", "Maria", "Anna"};
+    static const char* const surnames[] = {"Smith", "Smyth", "Schmidt", "Berg"};
+    auto tree = [&](int salt) {
+        std::string text;
+        for (int i = 0; i < 4000; ++i) {
+            int k = (i * 11 + salt) % 4000;
+            std::string lines = std::string("1 NAME ") + given[k % 6] + " /" + surnames[(k / 6) % 4] + "/\n";
+            if (k % 4)
+                lines += std::string("1 SEX ") + (k % 6 < 3 ? "M" : "F") + "\n";
+            if (k % 3)
+                lines += "1 BIRT\n2 DATE " + std::to_string(1800 + k % 30) + (k % 2 ? "\n2 PLAC Leeds\n" : "\n");
+            text += indi(i + 1, lines);
+        }
+        return text;
+    };
+    Database d1, d2;
+    make_database(1, tree(0), &d1);
+    make_database(2, tree(5), &d2);
+    BlockIndex index = match_block_index(d1);
+    ASSERT_GE(index.tables.size(), 3u) << "blocks split at two depths at least";
+    int32_t n = static_cast<int32_t>(d2.persons.size());
+    std::vector<std::vector<int32_t>> fresh(static_cast<size_t>(n));
+    std::vector<uint64_t> probe;
+    for (int32_t b = 0; b < n; ++b)
+        match_block_candidates(index, d2, b, &probe, &fresh[static_cast<size_t>(b)]);
+    for (int32_t step : {1, 7919}) {
+        BlockScratch scratch;
+        std::vector<int32_t> found;
+        size_t differ = 0, total = 0;
+        auto at = [&](int32_t k) { return static_cast<int32_t>(static_cast<int64_t>(k) * step % n); };
+        for (int32_t k = 0; k < n; ++k) {
+            int32_t b = at(k);
+            match_block_candidates(index, d2, b, &scratch, &found);
+            differ += found != fresh[static_cast<size_t>(b)];
+            total += found.size();
+            // The keys of the next person made ahead; every third time those
+            // of the one after it, which the next lookup must not take.
+            int32_t ahead = k + 1 + (k % 3 == 0);
+            if (ahead < n) {
+                match_block_ahead(index, d2, at(ahead), &scratch);
+                match_block_ahead_more(index, scratch);
+            }
+        }
+        EXPECT_EQ(differ, 0u) << step;
+        EXPECT_GT(total, static_cast<size_t>(n)) << step;
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -237,6 +238,33 @@ TEST(PairScore, RareNamesWeighMoreThanCommonOnes)
     // the prior odds of a pair fall: a hundred times the persons, more than
     // six bits more.
     EXPECT_GT(match_agree_weight(1, 200000), match_agree_weight(1, 2000) + 6.0);
+}
+
+// The weights of database 2's names come from how many persons of both
+// databases carry each given name, surname and whole name, less the two of
+// a pair that agrees; a missing name weighs nothing.
+TEST(PairScore, NameWeightsCountBothDatabases)
+{
+    auto person = [](int id, const char* name) {
+        return "0 @I" + std::to_string(id) + "@ INDI\n1 NAME " + name + "\n";
+    };
+    Database d1, d2;
+    make_database(1,
+                  person(1, "John /Smith/") + person(2, "John /Smith/") + person(3, "Mary /Smith/")
+                      + person(4, "John /Brown/"),
+                  &d1);
+    make_database(2, person(1, "John /Smith/") + person(2, "Ann") + person(3, "/Smith/"), &d2);
+    NameWeights w = match_name_weights(d2, d1);
+    const double bits = std::log2(MATCH_NAME_M);
+    // 7 persons: 5 besides a pair; John 4 times, Smith 5, John Smith 3, Ann once.
+    const double john = match_agree_weight(2, 5), smith = match_agree_weight(3, 5);
+    const std::vector<float> given{static_cast<float>(john), static_cast<float>(match_agree_weight(0, 5)), 0.0f};
+    const std::vector<float> surname{static_cast<float>(smith), 0.0f, static_cast<float>(smith)};
+    const std::vector<float> both{
+        static_cast<float>(std::min(john, match_agree_weight(1, 5) + bits - smith)), given[1], 0.0f};
+    EXPECT_EQ(w.given, given);
+    EXPECT_EQ(w.surname, surname);
+    EXPECT_EQ(w.givenWithSurname, both);
 }
 
 TEST(ScorePercent, IsAProbabilityInPercent)
