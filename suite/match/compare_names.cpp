@@ -1,16 +1,15 @@
-// Comparison of one field of two persons: given names, surnames, the dates
-// and the places of one event. Each outcome is decided here and only here
-// (compare.h); the weights are the model's.
+// Comparison of the names of two persons: given names, surnames, and the
+// rules that look beyond one field (names swapped, another script, another
+// surname of a married woman, a title for a surname). Each outcome is decided
+// here and only here (compare.h); the weights are the model's.
 #include "compare.h"
+#include "compare_internal.h"
 
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-// Jaro-Winkler at or above this is a typo or a spelling variant (Smith/Smyth
-// 0.89 falls below, so it is caught by the phonetic codes instead).
-static constexpr double NAME_JW_CLOSE = 0.9;
 // An equal phonetic code counts only with some likeness of spelling as well:
 // Daitch-Mokotoff codes are coarse (Thwaite and David share 373000), while
 // Kohn and Cohn (0.83) are the cases the codes are for.
@@ -31,11 +30,6 @@ static constexpr size_t GIVEN_TWO_TYPOS_MIN_LENGTH = 5;
 static constexpr double TWO_TYPOS_JW_MIN = 0.7;
 // No short form of two names is longer (match_given_second_form).
 static constexpr size_t SECOND_FORM_MAX_LENGTH = 6;
-// BEF 1842 and AFT 1842: how far before or after.
-static constexpr int OPEN_SPAN = 20;
-// Years between birth and christening (or death and burial) when one tree
-// has only the one and the other only the other.
-static constexpr int EVENT_PAIR_SLACK = 1;
 
 // ---- Given names ----
 
@@ -552,215 +546,4 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
         && a.surname.empty() != b.surname.empty()
         && (a.surname.empty() ? given_alike(b.surname, a.given) : given_alike(a.surname, b.given)))
         *given = GivenOutcome::swapped;
-}
-
-// ---- Stable identifiers ----
-
-IdOutcome match_compare_ids(std::string_view a, std::string_view b)
-{
-    if (a.empty() || b.empty())
-        return IdOutcome::missing;
-    return a == b ? IdOutcome::same : IdOutcome::differ;
-}
-
-// ---- Dates ----
-
-// The years a date allows, widened by what its qualifier means.
-static void date_span(const MatchDate& d, int* lo, int* hi)
-{
-    *lo = d.yearLo;
-    *hi = d.yearHi;
-    switch (d.kind) {
-    case DateKind::about: *lo -= MATCH_ABOUT_SLACK; *hi += MATCH_ABOUT_SLACK; break;
-    case DateKind::before: *lo -= OPEN_SPAN; break;
-    case DateKind::after: *hi += OPEN_SPAN; break;
-    default: break;
-    }
-}
-
-// The outcome of two dates as they stand, before the readings and slips
-// below are considered.
-static DateOutcome compare_as_read(const MatchDate& a, const MatchDate& b)
-{
-    if (a.kind == DateKind::none || b.kind == DateKind::none)
-        return {DateLevel::missing, 0};
-    int aLo, aHi, bLo, bHi;
-    date_span(a, &aLo, &aHi);
-    date_span(b, &bLo, &bHi);
-    int gap = std::max(aLo, bLo) - std::min(aHi, bHi);  // > 0: years between the spans
-    if (gap <= 0) {
-        int width = std::max(aHi - aLo, bHi - bLo) + 1;
-        if (width == 1 && a.kind == DateKind::exact && b.kind == DateKind::exact && a.month
-            && b.month) {
-            // Two full dates of one year with another day and another month:
-            // one slip of the pen changes the day, the month or the year, not
-            // two of them, so this is two persons. (The same day in another
-            // month is such a slip.)
-            if (a.month != b.month && a.day && b.day && a.day != b.day)
-                return {DateLevel::full_conflict, width};
-            if (a.month != b.month)
-                return {DateLevel::month_differs, width};
-            if (a.day && b.day)
-                return {a.day == b.day ? DateLevel::same_day : DateLevel::day_differs, width};
-            return {DateLevel::same_month, width};
-        }
-        return {DateLevel::overlap, width};
-    }
-    if (gap == 1) {
-        bool narrow = (aHi - aLo) + (bHi - bLo) == 0;
-        // 8 APR 1811 against 8 APR 1810: the same day, the year misread or
-        // counted another way.
-        if (narrow && a.kind == DateKind::exact && b.kind == DateKind::exact && a.day && b.day
-            && a.month == b.month && a.day == b.day)
-            return {DateLevel::year_off_same_day, 0};
-        return {narrow ? DateLevel::year_off : DateLevel::near_vague, 0};
-    }
-    if (gap == 2)
-        return {DateLevel::two_off, 0};
-    if (gap <= 5)
-        return {DateLevel::off_small, 0};
-    if (gap <= 15)
-        return {DateLevel::off_medium, 0};
-    return {DateLevel::off_large, 0};
-}
-
-// A numeric date read with day and month the other way round.
-static MatchDate other_reading(MatchDate d)
-{
-    std::swap(d.day, d.month);
-    d.swappable = false;
-    return d;
-}
-
-DateOutcome match_compare_dates(const MatchDate& a, const MatchDate& b)
-{
-    DateOutcome o = compare_as_read(a, b);
-    switch (o.level) {
-    case DateLevel::missing:
-    case DateLevel::overlap:
-    case DateLevel::same_month:
-    case DateLevel::same_day:
-    case DateLevel::year_off_same_day:
-        return o;
-    default:
-        break;
-    }
-    // 05/06/1990 is 5 June in Europe and May 6 in America: when one reading
-    // is the other side's day, the date agrees, a little more weakly.
-    if ((a.swappable && compare_as_read(other_reading(a), b).level == DateLevel::same_day)
-        || (b.swappable && compare_as_read(a, other_reading(b)).level == DateLevel::same_day))
-        return {DateLevel::other_reading, 1};
-    // A digit miscopied: weaker agreement where the dates would conflict.
-    bool conflicting = o.level == DateLevel::full_conflict || o.level == DateLevel::two_off
-                       || o.level == DateLevel::off_small || o.level == DateLevel::off_medium
-                       || o.level == DateLevel::off_large;
-    if (conflicting && match_date_near(a, b) != DateNear::none)
-        return {DateLevel::digits_near, 1};
-    return o;
-}
-
-DateNear match_date_near(const MatchDate& a, const MatchDate& b)
-{
-    if (a.kind != DateKind::exact || b.kind != DateKind::exact || a.yearLo != a.yearHi
-        || b.yearLo != b.yearHi || !a.day || !b.day || !a.month || !b.month)
-        return DateNear::none;
-    if (a.yearLo == b.yearLo && a.month != b.month && a.day == b.month && a.month == b.day)
-        return DateNear::day_month_swapped;
-    // The digits of YYYYMMDD (runs for most pairs whose dates conflict).
-    if (a.yearLo < 1 || a.yearLo > 9999 || b.yearLo < 1 || b.yearLo > 9999)
-        return DateNear::none;
-    auto digits = [](const MatchDate& d, char* out) {
-        int v[3] = {d.yearLo, d.month, d.day};
-        int width[3] = {4, 2, 2};
-        for (int part = 0, at = 0; part < 3; at += width[part], ++part)
-            for (int k = width[part] - 1, n = v[part]; k >= 0; --k, n /= 10)
-                out[at + k] = static_cast<char>('0' + n % 10);
-    };
-    char x[8], y[8];
-    digits(a, x);
-    digits(b, y);
-    int first = -1, differ = 0;
-    for (int i = 0; i < 8; ++i)
-        if (x[i] != y[i]) {
-            if (first < 0)
-                first = i;
-            ++differ;
-        }
-    if (differ == 1)
-        return DateNear::one_digit;
-    if (differ == 2 && x[first] == y[first + 1] && x[first + 1] == y[first])
-        return DateNear::transposed;
-    return DateNear::none;
-}
-
-MatchDate match_loosened_date(MatchDate d)
-{
-    if (d.kind == DateKind::none)
-        return d;
-    d.yearHi = static_cast<int16_t>(d.yearHi + EVENT_PAIR_SLACK);
-    d.yearLo = static_cast<int16_t>(d.yearLo - EVENT_PAIR_SLACK);
-    d.month = d.day = 0;
-    if (d.kind == DateKind::exact)
-        d.kind = DateKind::range;
-    return d;
-}
-
-// ---- Places ----
-
-static std::string_view first_part(std::string_view place)
-{
-    return place.substr(0, place.find(','));
-}
-
-// Whether the shorter place is the longer one with its first parts left off
-// ("denmark" in "arhus,jylland,denmark"): less detail, not a different place.
-static bool place_within(std::string_view a, std::string_view b)
-{
-    if (a.size() > b.size())
-        std::swap(a, b);
-    return b.size() > a.size() && b.substr(b.size() - a.size()) == a
-           && b[b.size() - a.size() - 1] == ',';
-}
-
-PlaceOutcome match_place_outcome(std::string_view a, std::string_view b)
-{
-    if (a.empty() || b.empty())
-        return PlaceOutcome::missing;
-    std::string_view ta = first_part(a), tb = first_part(b);
-    if (ta == tb)
-        return PlaceOutcome::same;
-    if (place_within(a, b))
-        return PlaceOutcome::within;
-    if (match_jaro_winkler(ta, tb) >= NAME_JW_CLOSE)
-        return PlaceOutcome::close;
-    return PlaceOutcome::differ;
-}
-
-AddressOutcome match_address_outcome(const EventAddress* a, const EventAddress* b)
-{
-    if (!a || !b || a->street.empty() || b->street.empty())
-        return AddressOutcome::missing;
-    bool sameStreet = a->street == b->street;
-    if (!sameStreet && match_jaro_winkler(a->street, b->street) < ADDRESS_JW_ALIKE)
-        return AddressOutcome::differ;
-    if (a->number.empty() || a->number != b->number)
-        return AddressOutcome::street_only;
-    return sameStreet ? AddressOutcome::same : AddressOutcome::alike;
-}
-
-PlaceOutcome PlaceComparer::compare(uint32_t a, uint32_t b)
-{
-    if (a == 0 || b == 0)
-        return PlaceOutcome::missing;
-    // Equal numbers are equal places, equal town numbers equal towns: what
-    // match_place_outcome's first tests give, without the texts.
-    if (a == b || (*towns)[a] == (*towns)[b])
-        return PlaceOutcome::same;
-    uint64_t key = (static_cast<uint64_t>(a) << 32) | b;
-    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
-    if (slots[slot] != key) {
-        slots[slot] = key;
-        outcomes[slot] = match_place_outcome((*keys)[a], (*keys)[b]);
-    }
-    return outcomes[slot];
 }
