@@ -1,5 +1,6 @@
-// Internal to suite/match: what the reading of one record (people.cpp) hands
-// to the load of whole databases (load.cpp). A record is first copied raw
+// Internal to suite/match: what the reading of one record (person_record.cpp)
+// hands to the load of whole databases (load.cpp) and to the reading of
+// families (people.cpp). A record is first copied raw
 // into an arena (match_raw_person), so that the record library's pool can be
 // reused at once, and normalised later, on any thread, through caches of the
 // values already seen (match_person_from_raw).
@@ -14,6 +15,15 @@
 #include <vector>
 
 #include "people.h"
+
+// The tag of a node as a view (up to white space).
+std::string_view match_tag_of(GedNode* node);
+
+// The value of a node, trailing white space removed.
+std::string_view match_value_of(GedNode* node);
+
+// The id of a stored record, as suite/db writes it; -1 for none.
+int32_t match_record_id(GedNode* record, DbKind kind);
 
 // What a distinct NAME value normalises to.
 struct NameInfo {
