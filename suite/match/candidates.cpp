@@ -4,6 +4,7 @@
 // so that a comparison already made for two names is looked up, not made
 // again; the outcomes are those of the compare functions, bit for bit.
 #include "arrays.h"
+#include "candidate_numbers.h"
 #include "match.h"
 #include "workers.h"
 
@@ -25,240 +26,9 @@
 // pairs held (300 000 persons per side: 3.6 million instead of 4.9).
 static constexpr double CANDIDATE_FLOOR = 5.0;
 
-// ---- Name comparisons, once per pair of distinct names ----
+// ---- Candidates ----
 
 namespace {
-
-// The folded names of both databases numbered (from 1), each distinct name
-// once: a given name with its canonical form, a surname with its phonetic
-// codes, all that the name comparisons look at.
-// One person's names as numbers, side by side so that a pair reads one cache
-// line of each person for all its name comparisons.
-struct NameIdsOf {
-    uint32_t given;    ///< the given names with their canonical form
-    uint32_t surname;  ///< the surname with its phonetic codes
-    /// The given name and its canonical form, numbered as words, for persons
-    /// with exactly one given name (0 for the others): most persons.
-    uint32_t first, key;
-    MatchFurtherInputs further;  ///< for match_names_further_may_apply
-};
-// The words of a given name by number (numbered as the single given names
-// are), each with the number of its canonical form: persons with several
-// given names are compared by these numbers, without their texts, as
-// match_compare_given compares them.
-static constexpr int GIVEN_WORDS_MAX = 4;
-struct GivenWords {
-    uint8_t count;   ///< words; 0 for an empty given name
-    bool byText;     ///< more words than are kept: compare the texts
-    uint32_t word[GIVEN_WORDS_MAX], canon[GIVEN_WORDS_MAX];
-};
-
-struct NameIds {
-    LargeArray<NameIdsOf> of1, of2;          ///< by person index
-    std::vector<GivenWords> givenWords;      ///< by given-name number
-    std::vector<std::string_view> wordText;  ///< by word number
-};
-
-// The given names of a person by the numbers of their words, for
-// match_given_outcome.
-struct GivenNumbers {
-    const uint32_t* words;
-    const uint32_t* canons;
-    size_t n;
-    const std::vector<std::string_view>* texts;  ///< word text by number
-    size_t count() const { return n; }
-    uint32_t word(size_t i) const { return words[i]; }
-    uint32_t canon(size_t i) const { return canons[i]; }
-    std::string_view text(size_t i) const { return (*texts)[words[i]]; }
-};
-
-struct GivenText {
-    std::string_view given, key;
-    bool operator==(const GivenText& o) const { return given == o.given && key == o.key; }
-};
-struct SurnameText {
-    std::string_view surname, soundex;
-    uint32_t dm0, dm1;
-    bool operator==(const SurnameText& o) const
-    {
-        return surname == o.surname && soundex == o.soundex && dm0 == o.dm0 && dm1 == o.dm1;
-    }
-};
-struct NameTextHash {
-    size_t operator()(const GivenText& t) const { return match_hash_mix(match_hash_text(t.given), match_hash_text(t.key)); }
-    size_t operator()(const SurnameText& t) const
-    {
-        return match_hash_mix(match_hash_mix(match_hash_text(t.surname), match_hash_text(t.soundex)),
-                        (static_cast<uint64_t>(t.dm0) << 32) | t.dm1);
-    }
-};
-
-// The three numberings are independent of each other and run on threads of
-// their own (100 000 persons per side: the names were ready 0.07 s after the
-// index on one thread, 0.02 to 0.04 s after it on three, same runs).
-NameIds name_ids(const Database& d1, const Database& d2)
-{
-    NameIds ids;
-    ids.of1.resize(d1.persons.size());
-    ids.of2.resize(d2.persons.size());
-    auto each_person = [&](const auto& visit) {
-        for (size_t i = 0; i < d1.persons.size(); ++i)
-            visit(d1.persons[i], &ids.of1[i]);
-        for (size_t i = 0; i < d2.persons.size(); ++i)
-            visit(d2.persons[i], &ids.of2[i]);
-    };
-    size_t persons = d1.persons.size() + d2.persons.size();
-    for (auto [db, out] : {std::pair{&d1, &ids.of1}, std::pair{&d2, &ids.of2}})
-        for (size_t i = 0; i < db->persons.size(); ++i)
-            (*out)[i].further = match_names_further_inputs(db->persons[i]);
-    std::vector<std::string_view> givenText{std::string_view()};  // by number
-    std::thread givenNames([&] {
-        std::unordered_map<GivenText, uint32_t, NameTextHash> given;
-        given.reserve(persons / 4);
-        each_person([&](const Person& p, NameIdsOf* n) {
-            auto [it, added] = given.emplace(GivenText{p.given, p.givenKey},
-                                             static_cast<uint32_t>(given.size() + 1));
-            if (added)
-                givenText.push_back(p.given);
-            n->given = it->second;
-        });
-    });
-    std::thread surnames([&] {
-        std::unordered_map<SurnameText, uint32_t, NameTextHash> surname;
-        surname.reserve(persons / 8);
-        each_person([&surname](const Person& p, NameIdsOf* n) {
-            n->surname = surname.emplace(SurnameText{p.surname, p.soundex, p.dmCodes[0],
-                                                     p.dmCodes[1]},
-                                         static_cast<uint32_t>(surname.size() + 1))
-                             .first->second;
-        });
-    });
-    std::unordered_map<std::string_view, uint32_t> words;
-    ids.wordText.push_back(std::string_view());
-    auto word = [&](std::string_view w) {
-        auto [it, added] = words.emplace(w, static_cast<uint32_t>(words.size() + 1));
-        if (added)
-            ids.wordText.push_back(w);
-        return it->second;
-    };
-    each_person([&word](const Person& p, NameIdsOf* n) {
-        bool single = !p.given.empty() && p.given.find(' ') == std::string_view::npos;
-        n->first = single ? word(p.given) : 0;
-        n->key = single ? word(p.givenKey) : 0;
-    });
-    givenNames.join();
-    // The words of every distinct given name (folded: single blanks between
-    // words, none around them).
-    ids.givenWords.resize(givenText.size());
-    for (size_t g = 1; g < givenText.size(); ++g) {
-        GivenWords& w = ids.givenWords[g];
-        w = GivenWords{};
-        std::string_view text = givenText[g];
-        while (!text.empty()) {
-            size_t end = text.find(' ');
-            std::string_view one = text.substr(0, end);
-            if (!one.empty()) {
-                if (w.count == GIVEN_WORDS_MAX) {
-                    w.byText = true;
-                    break;
-                }
-                w.word[w.count] = word(one);
-                w.canon[w.count] = word(match_given_canonical(one));
-                ++w.count;
-            }
-            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        }
-    }
-    surnames.join();
-    return ids;
-}
-
-// The places of both databases numbered (from 1), each distinct folded
-// place once, with the number of its first part (the town), and the score
-// card of every person.
-struct Cards {
-    std::vector<std::string_view> placeKeys{std::string_view()};  ///< by number
-    std::vector<uint32_t> towns{0};                                ///< by number
-    std::vector<const EventAddress*> addresses{nullptr};           ///< by number
-    LargeArray<MatchScoreCard> of1, of2;                            ///< by person index
-};
-
-Cards score_cards(const Database& d1, const Database& d2)
-{
-    Cards c;
-    std::unordered_map<std::string_view, uint32_t> places, towns, stableIds;
-    places.reserve((d1.persons.size() + d2.persons.size()) / 2);
-    auto number = [&](std::string_view key) -> uint32_t {
-        if (key.empty())
-            return 0;
-        auto [it, added] = places.emplace(key, static_cast<uint32_t>(c.placeKeys.size()));
-        if (added) {
-            c.placeKeys.push_back(key);
-            std::string_view town = key.substr(0, key.find(','));
-            c.towns.push_back(towns.emplace(town, static_cast<uint32_t>(towns.size() + 1))
-                                  .first->second);
-        }
-        return it->second;
-    };
-    for (auto [db, out] : {std::pair{&d1, &c.of1}, std::pair{&d2, &c.of2}}) {
-        out->reserve(db->persons.size());
-        for (const Person& p : db->persons) {
-            uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
-                             number(p.death.placeKey()), number(p.burial.placeKey()),
-                             number(p.residence.placeKey())};
-            uint32_t id = p.stableId().empty()
-                              ? 0
-                              : stableIds.emplace(p.stableId(), static_cast<uint32_t>(stableIds.size() + 1))
-                                    .first->second;
-            uint32_t address = 0;
-            if (p.address) {
-                address = static_cast<uint32_t>(c.addresses.size());
-                c.addresses.push_back(p.address);
-            }
-            out->push_back(match_score_card(p, n, id, address));
-        }
-    }
-    return c;
-}
-
-// The outcomes of recent name comparisons of one worker, direct-mapped: a
-// slot keeps the last pair of names that hashed to it. The memory is fixed
-// whatever the size of the databases, and a miss costs only the comparison,
-// so what the cache holds never changes a result. Persons of one block share
-// their surname and often their given name; the pairs of whole given names
-// repeat less (100 000 persons per side: 2.6 million misses for 3.7 million
-// scored pairs, hence the cache of single names below).
-template <typename Outcome>
-struct OutcomeCache {
-    static constexpr int SLOT_BITS = 14;
-    std::vector<uint64_t> keys = std::vector<uint64_t>(size_t{1} << SLOT_BITS, 0);  ///< 0: empty
-    std::vector<Outcome> outcomes = std::vector<Outcome>(size_t{1} << SLOT_BITS);
-
-    static size_t slot_of(uint64_t key)
-    {
-        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
-    }
-    void prefetch(uint32_t idA, uint32_t idB) const
-    {
-        size_t slot = slot_of((static_cast<uint64_t>(idA) << 32) | idB);
-        __builtin_prefetch(&keys[slot]);
-        __builtin_prefetch(&outcomes[slot]);
-    }
-
-    template <typename Compare>
-    Outcome get(uint32_t idA, uint32_t idB, const Compare& compare)
-    {
-        uint64_t key = (static_cast<uint64_t>(idA) << 32) | idB;  // ids start at 1: never 0
-        size_t slot = slot_of(key);
-        if (keys[slot] != key) {
-            keys[slot] = key;
-            outcomes[slot] = compare();
-        }
-        return outcomes[slot];
-    }
-};
-
-// ---- Candidates ----
 
 // How many candidates ahead the pass asks for the names and the score card
 // of a candidate (the names twice as far). 1 000 000 persons per side, the
@@ -452,8 +222,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     NameWeights weights;
     NameIds ids;
     Cards cards;
-    std::thread names([&] { ids = name_ids(d1, d2); });
-    std::thread scoreCards([&] { cards = score_cards(d1, d2); });
+    std::thread names([&] { ids = match_name_ids(d1, d2); });
+    std::thread scoreCards([&] { cards = match_place_cards(d1, d2); });
     std::thread nameWeights([&] { weights = match_name_weights(d2, d1); });
     BlockIndex byKey = match_block_index(d1);
     match_trace("index of database 1");
