@@ -20,8 +20,6 @@ static constexpr ptrdiff_t SHORT_SET = 16;
 
 namespace {
 
-
-
 RelativeLists relative_lists(const Database& db)
 {
     RelativeLists r;
