@@ -10,6 +10,7 @@
 // days as Gregorian ones. Our own rules take over for the rest, which no
 // library reads as GEDCOM writes it: the qualifiers and connecting words, the
 // order of day, month and year, numeric dates in either order, and the
+#include "date_words.h"
 #include "normalise.h"
 
 #include <unicode/calendar.h>
@@ -26,225 +27,6 @@
 #include <vector>
 
 namespace {
-
-// ---- Words ----
-
-enum class Calendar : uint8_t { gregorian, julian, hebrew, french, unknown };
-
-// Month words, folded (match_fold) and without their periods: from ICU for
-// each language we read, wide and abbreviated, format and stand-alone; then
-// GEDCOM's own and the spellings exports use that CLDR does not list. A word
-// that two languages give to different months is left out.
-const std::unordered_map<std::string, int>& month_words()
-{
-    static std::unordered_map<std::string, int> table;
-    static std::once_flag built;
-    std::call_once(built, [] {
-        std::unordered_map<std::string, int> found;
-        std::unordered_map<std::string, bool> clash;
-        auto add = [&](const std::string& word, int month) {
-            if (word.empty())
-                return;
-            auto [it, fresh] = found.emplace(word, month);
-            if (!fresh && it->second != month)
-                clash[word] = true;
-        };
-        static const char* const locales[] = {"en", "de", "de_AT", "fr", "nl", "es",
-                                              "it", "sv", "da", "nb", "nn"};
-        using Symbols = icu::DateFormatSymbols;
-        for (const char* name : locales) {
-            UErrorCode status = U_ZERO_ERROR;
-            Symbols symbols(icu::Locale(name), status);
-            if (U_FAILURE(status))
-                continue;
-            for (auto context : {Symbols::FORMAT, Symbols::STANDALONE})
-                for (auto width : {Symbols::WIDE, Symbols::ABBREVIATED}) {
-                    int32_t count = 0;
-                    const icu::UnicodeString* months = symbols.getMonths(count, context, width);
-                    for (int32_t m = 0; m < count && m < 12; ++m) {
-                        std::string utf8;
-                        months[m].toUTF8String(utf8);
-                        std::string folded = match_fold(utf8);
-                        std::erase(folded, ' ');
-                        add(folded, m + 1);
-                    }
-                }
-        }
-        static const char* const extra[12] = {
-            "jan januar janvier jaenner", "feb febr fevrier", "mar maerz mrz marts mars",
-            "apr", "may mai mei maj", "jun juin", "jul juil", "aug aout",
-            "sep sept setiembre", "oct okt", "nov", "dec dez des"};
-        for (int m = 0; m < 12; ++m) {
-            std::string_view row(extra[m]);
-            for (size_t i = 0; i < row.size();) {
-                size_t j = std::min(row.find(' ', i), row.size());
-                add(std::string(row.substr(i, j - i)), m + 1);
-                i = j + 1;
-            }
-        }
-        for (auto& [word, month] : found)
-            if (!clash.count(word))
-                table.emplace(word, month);
-    });
-    return table;
-}
-
-int month_of(const std::string& word, Calendar calendar)
-{
-    // GEDCOM's month codes of the Hebrew and French Republican calendars.
-    static const char* const hebrew[] = {"tsh", "csh", "ksl", "tvt", "shv", "adr", "ads",
-                                         "nsn", "iyr", "svn", "tmz", "aav", "ell"};
-    static const char* const french[] = {"vend", "brum", "frim", "nivo", "pluv", "vent", "germ",
-                                         "flor", "prai", "mess", "ther", "fruc", "comp"};
-    if (calendar == Calendar::hebrew || calendar == Calendar::french) {
-        const char* const* names = calendar == Calendar::hebrew ? hebrew : french;
-        for (int m = 0; m < 13; ++m)
-            if (word == names[m])
-                return m + 1;
-        return 0;
-    }
-    auto it = month_words().find(word);
-    return it == month_words().end() ? 0 : it->second;
-}
-
-bool in(const std::string& word, std::initializer_list<const char*> words)
-{
-    for (const char* w : words)
-        if (word == w)
-            return true;
-    return false;
-}
-
-// Qualifiers, in GEDCOM's words and in the languages whose months we read.
-bool is_about(const std::string& w)
-{
-    return in(w, {"abt", "about", "circa", "ca", "c", "approx", "approximately", "around", "est",
-                  "estimated", "cal", "calculated", "um", "etwa", "ungefahr", "vers", "env",
-                  "environ", "omstreeks", "omtrent", "ong", "ongeveer", "hacia", "aprox",
-                  "verso", "intorno", "omkring", "cirka", "ungefar", "unge"});
-}
-bool is_before(const std::string& w)
-{
-    return in(w, {"bef", "before", "vor", "avant", "voor", "antes", "prima", "fore", "innan"});
-}
-bool is_after(const std::string& w)
-{
-    return in(w, {"aft", "after", "nach", "apres", "na", "despues", "dopo", "efter"});
-}
-bool is_between(const std::string& w)
-{
-    return in(w, {"bet", "btw", "between", "zwischen", "entre", "tussen", "tra", "mellan", "mellem"});
-}
-bool is_and(const std::string& w)
-{
-    return in(w, {"and", "und", "et", "en", "y", "e", "och", "og"});
-}
-bool is_or(const std::string& w) { return in(w, {"or", "oder", "ou", "o", "eller"}); }
-// Words between the parts of a date that carry nothing: "12th of December",
-// "12 de marzo de 1842", "le 1er mai", "den 12. März".
-bool is_filler(const std::string& w)
-{
-    return in(w, {"de", "del", "of", "the", "le", "den", "der", "am", "il", "el", "th", "st",
-                  "nd", "rd", "er", "on"});
-}
-
-// ---- Tokens ----
-
-struct Token {
-    enum Kind : uint8_t { word, number, numeric, dual, span } kind;
-    std::string text;  ///< the folded word, or the digits and separators as written
-    int value = 0;     ///< a number's value
-};
-
-bool digits(std::string_view s, size_t lo, size_t hi)
-{
-    if (s.empty() || lo < 1 || hi > 4 || s.size() < lo || s.size() > hi)
-        return false;
-    for (char c : s)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-// The parts of a chunk separated by sep (one kind of separator throughout).
-std::vector<std::string_view> parts_of(std::string_view chunk, char sep)
-{
-    std::vector<std::string_view> parts;
-    size_t i = 0;
-    while (true) {
-        size_t j = chunk.find(sep, i);
-        parts.push_back(chunk.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i));
-        if (j == std::string_view::npos)
-            return parts;
-        i = j + 1;
-    }
-}
-
-void add_chunk(std::string_view chunk, std::vector<Token>* out)
-{
-    // 19/08/1990, 19.08.1990, 1990-08-19: one token, read as a whole later.
-    for (char sep : {'/', '.', '-'}) {
-        std::vector<std::string_view> p = parts_of(chunk, sep);
-        if (p.size() == 3 && digits(p[0], 1, 4) && digits(p[1], 1, 2) && digits(p[2], 1, 4)) {
-            out->push_back({Token::numeric, std::string(chunk)});
-            return;
-        }
-        if (p.size() == 2 && sep == '/' && digits(p[0], 3, 4) && digits(p[1], 1, 2)) {
-            out->push_back({Token::dual, std::string(chunk)});
-            return;
-        }
-        if (p.size() == 2 && sep == '-' && digits(p[0], 3, 4) && digits(p[1], 3, 4)) {
-            out->push_back({Token::span, std::string(chunk)});
-            return;
-        }
-    }
-    if (chunk == "&") {
-        out->push_back({Token::word, "and"});
-        return;
-    }
-    if (chunk == "~") {
-        out->push_back({Token::word, "abt"});
-        return;
-    }
-    // Runs of digits and of everything else: 21MAR1900 is 21 MAR 1900, 1. is 1.
-    size_t i = 0;
-    while (i < chunk.size()) {
-        bool number = chunk[i] >= '0' && chunk[i] <= '9';
-        size_t j = i;
-        while (j < chunk.size() && (chunk[j] >= '0' && chunk[j] <= '9') == number)
-            ++j;
-        std::string_view run = chunk.substr(i, j - i);
-        if (number) {
-            if (run.size() <= 4)
-                out->push_back({Token::number, std::string(run), std::stoi(std::string(run))});
-            else
-                out->push_back({Token::word, "?"});  // no date has such a number
-        } else {
-            std::string folded = match_fold(run);  // B.C. -> "b c", Abt. -> "abt"
-            std::erase(folded, ' ');
-            if (!folded.empty())
-                out->push_back({Token::word, folded});
-        }
-        i = j;
-    }
-}
-
-std::vector<Token> tokens_of(std::string_view text)
-{
-    std::vector<Token> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ','))
-            ++i;
-        size_t j = i;
-        while (j < text.size() && text[j] != ' ' && text[j] != '\t' && text[j] != ',')
-            ++j;
-        if (j > i)
-            add_chunk(text.substr(i, j - i), &out);
-        i = j;
-    }
-    return out;
-}
 
 // ---- One date ----
 
@@ -267,12 +49,12 @@ Single make(int year, int month, int day)
     return s.ok ? s : fail();
 }
 
-// 19/08/1990 and the like: year first when it has four digits, else day and
+// 19/08/1990 and the like: year first when it has four date_digits, else day and
 // month in the order their values allow; day first when both could be either.
 Single numeric_date(const std::string& text)
 {
     char sep = text.find('/') != std::string::npos ? '/' : text.find('.') != std::string::npos ? '.' : '-';
-    std::vector<std::string_view> p = parts_of(text, sep);
+    std::vector<std::string_view> p = date_parts_of(text, sep);
     auto num = [](std::string_view s) { return std::stoi(std::string(s)); };
     if (p[0].size() >= 3)
         return p[2].size() <= 2 ? make(num(p[0]), num(p[1]), num(p[2])) : fail();
@@ -291,7 +73,7 @@ Single numeric_date(const std::string& text)
 // GEDCOM's dual year "1741/42": the old-style year and the new.
 Single dual_year(const std::string& text)
 {
-    std::vector<std::string_view> p = parts_of(text, '/');
+    std::vector<std::string_view> p = date_parts_of(text, '/');
     int lo = std::stoi(std::string(p[0]));
     int tail = std::stoi(std::string(p[1]));
     int century = p[1].size() == 1 ? 10 : 100;
@@ -308,11 +90,11 @@ Single dual_year(const std::string& text)
 // A day of the Hebrew or French Republican calendar (month 1..13, day 1..30;
 // 0 for a part not given) as the Gregorian years, month and day it falls on,
 // ICU doing the arithmetic. A year alone spans two Gregorian years.
-Single convert(Calendar calendar, int year, int month, int day)
+Single convert(DateCalendar calendar, int year, int month, int day)
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> cal;
-    if (calendar == Calendar::hebrew) {
+    if (calendar == DateCalendar::hebrew) {
         cal.reset(icu::Calendar::createInstance(icu::Locale("en@calendar=hebrew"), status));
         if (U_FAILURE(status))
             return fail();
@@ -351,65 +133,65 @@ Single convert(Calendar calendar, int year, int month, int day)
     return U_FAILURE(status) ? fail() : s;
 }
 
-Calendar calendar_word(const std::string& w)
+DateCalendar calendar_word(const std::string& w)
 {
     if (w == "gregorian")
-        return Calendar::gregorian;
+        return DateCalendar::gregorian;
     if (w == "julian")
-        return Calendar::julian;
+        return DateCalendar::julian;
     if (w == "hebrew")
-        return Calendar::hebrew;
+        return DateCalendar::hebrew;
     if (w == "frenchr")
-        return Calendar::french;
+        return DateCalendar::french;
     if (w == "roman" || w == "unknown")
-        return Calendar::unknown;
-    return Calendar::gregorian;
+        return DateCalendar::unknown;
+    return DateCalendar::gregorian;
 }
 
 bool is_calendar(const std::string& w)
 {
-    return in(w, {"gregorian", "julian", "hebrew", "frenchr", "roman", "unknown"});
+    return date_word_in(w, {"gregorian", "julian", "hebrew", "frenchr", "roman", "unknown"});
 }
 
 // [calendar] one of: numeric; year; month year; day month year; month day
 // year; year month day. Fillers are passed over.
-Single single(const std::vector<Token>& all, size_t begin, size_t end)
+Single single(const std::vector<DateToken>& all, size_t begin, size_t end)
 {
-    Calendar calendar = Calendar::gregorian;
-    std::vector<const Token*> t;
+    DateCalendar calendar = DateCalendar::gregorian;
+    std::vector<const DateToken*> t;
     for (size_t i = begin; i < end; ++i) {
-        const Token& k = all[i];
-        if (k.kind == Token::word && is_calendar(k.text) && t.empty()) {
+        const DateToken& k = all[i];
+        if (k.kind == DateToken::word && is_calendar(k.text) && t.empty()) {
             calendar = calendar_word(k.text);
             continue;
         }
-        if (k.kind == Token::word && is_filler(k.text))
+        if (k.kind == DateToken::word && date_is_filler(k.text))
             continue;
         t.push_back(&k);
     }
-    if (t.empty() || calendar == Calendar::unknown)
+    if (t.empty() || calendar == DateCalendar::unknown)
         return fail();
-    const Token& last = *t.back();
-    if (last.kind == Token::word && in(last.text, {"bc", "bce", "vchr", "avjc", "fkr", "ac"}))
+    const DateToken& last = *t.back();
+    if (last.kind == DateToken::word && date_word_in(last.text, {"bc", "bce", "vchr", "avjc", "fkr", "ac"}))
         return fail();  // before the common era: not compared
-    if (t.size() == 1 && t[0]->kind == Token::numeric)
-        return calendar == Calendar::gregorian || calendar == Calendar::julian
+    if (t.size() == 1 && t[0]->kind == DateToken::numeric)
+        return calendar == DateCalendar::gregorian || calendar == DateCalendar::julian
                    ? numeric_date(t[0]->text) : fail();
-    if (t.size() == 1 && t[0]->kind == Token::dual)
+    if (t.size() == 1 && t[0]->kind == DateToken::dual)
         return dual_year(t[0]->text);
     // A dual year (12 FEB 1741/42) as the year of a longer date.
     int dualHi = 0;
-    Token dualYear;
-    if (t.size() > 1 && last.kind == Token::dual) {
+    DateToken dualYear;
+    if (t.size() > 1 && last.kind == DateToken::dual) {
         Single d = dual_year(last.text);
         if (!d.ok)
             return fail();
-        dualYear = Token{Token::number, std::to_string(d.yearLo), d.yearLo};
+        dualYear = DateToken{DateToken::number, std::to_string(d.yearLo), d.yearLo};
         dualHi = d.yearHi;
         t.back() = &dualYear;
     }
-    auto isNumber = [&](size_t i) { return t[i]->kind == Token::number; };
-    auto monthAt = [&](size_t i) { return t[i]->kind == Token::word ? month_of(t[i]->text, calendar) : 0; };
+    auto isNumber = [&](size_t i) { return t[i]->kind == DateToken::number; };
+    auto monthAt = [&](size_t i) { return t[i]->kind == DateToken::word ? date_month_of(t[i]->text, calendar) : 0; };
     int year = 0, month = 0, day = 0;
     if (t.size() == 1 && isNumber(0)) {
         year = t[0]->value;
@@ -426,7 +208,7 @@ Single single(const std::vector<Token>& all, size_t begin, size_t end)
     }
     if (day > 31 || year == 0)
         return fail();
-    if (calendar == Calendar::hebrew || calendar == Calendar::french)
+    if (calendar == DateCalendar::hebrew || calendar == DateCalendar::french)
         return convert(calendar, year, month, day);
     Single s = make(year, month, day);
     if (s.ok && dualHi)
@@ -434,10 +216,10 @@ Single single(const std::vector<Token>& all, size_t begin, size_t end)
     return s;
 }
 
-size_t find(const std::vector<Token>& t, size_t from, bool (*is)(const std::string&))
+size_t find(const std::vector<DateToken>& t, size_t from, bool (*is)(const std::string&))
 {
     for (size_t i = from; i < t.size(); ++i)
-        if (t[i].kind == Token::word && is(t[i].text))
+        if (t[i].kind == DateToken::word && is(t[i].text))
             return i;
     return t.size();
 }
@@ -477,7 +259,7 @@ MatchDate spanning(const Single& a, const Single& b)
 
 // The forms most dates of a tree take, "[ABT|BEF|AFT ]1842", "MAR 1842",
 // "12 MAR 1842", read without the tokens: upper-case GEDCOM words, one blank
-// between parts, a day of one or two digits, a year of one to four. The
+// between parts, a day of one or two date_digits, a year of one to four. The
 // outcome is the one of the general reading below (the same month table,
 // make and as_date); anything else returns false and is read there. Half
 // the time of reading a database went to parsing its distinct dates (10 000
@@ -530,7 +312,7 @@ bool quick_date(std::string_view value, MatchDate* out)
                 return false;
             word[i] = static_cast<char>(m[i] - 'A' + 'a');
         }
-        month = month_of(word, Calendar::gregorian);
+        month = date_month_of(word, DateCalendar::gregorian);
         if (month == 0)
             return false;
     }
@@ -568,7 +350,7 @@ MatchDate match_parse_date(std::string_view value)
     // FRENCH_R: the underscore went to a blank; join the word again.
     for (size_t at; (at = text.find("FRENCH R")) != std::string::npos;)
         text.replace(at, 8, "FRENCHR");
-    std::vector<Token> t = tokens_of(text);
+    std::vector<DateToken> t = date_tokens_of(text);
     struct {
         MatchDate date;
         bool swappable;
@@ -579,34 +361,34 @@ MatchDate match_parse_date(std::string_view value)
     };
     if (t.empty() || t.size() > 16)
         return result();
-    const std::string& head = t[0].kind == Token::word ? t[0].text : std::string();
+    const std::string& head = t[0].kind == DateToken::word ? t[0].text : std::string();
     auto one = [&](size_t from, DateKind kind) {
         Single s = single(t, from, t.size());
         out.date = as_date(s, kind);
         out.swappable = s.swappable && (kind == DateKind::exact || kind == DateKind::about);
         return result();
     };
-    if (t.size() == 1 && t[0].kind == Token::span) {  // 1840-1845
-        std::vector<std::string_view> p = parts_of(t[0].text, '-');
+    if (t.size() == 1 && t[0].kind == DateToken::span) {  // 1840-1845
+        std::vector<std::string_view> p = date_parts_of(t[0].text, '-');
         int lo = std::stoi(std::string(p[0])), hi = std::stoi(std::string(p[1]));
         if (lo > 0 && hi >= lo)
             out.date = spanning(make(lo, 0, 0), make(hi, 0, 0));
         return result();
     }
-    if (is_about(head))
+    if (date_is_about(head))
         return one(1, DateKind::about);
-    if (is_before(head))
+    if (date_is_before(head))
         return one(1, DateKind::before);
-    if (is_after(head))
+    if (date_is_after(head))
         return one(1, DateKind::after);
     if (head == "int")
         return one(1, DateKind::exact);
     if (head == "to" || head == "bis")
         return one(1, DateKind::before);
-    if (is_between(head) || head == "from" || head == "von" || head == "vom") {
-        bool from = !is_between(head);
-        size_t sep = from ? find(t, 1, [](const std::string& w) { return in(w, {"to", "bis"}); })
-                          : find(t, 1, is_and);
+    if (date_is_between(head) || head == "from" || head == "von" || head == "vom") {
+        bool from = !date_is_between(head);
+        size_t sep = from ? find(t, 1, [](const std::string& w) { return date_word_in(w, {"to", "bis"}); })
+                          : find(t, 1, date_is_and);
         Single a = single(t, 1, sep);
         if (sep == t.size()) {
             if (from)
@@ -617,7 +399,7 @@ MatchDate match_parse_date(std::string_view value)
         return result();
     }
     size_t start = head == "either" ? 1 : 0;
-    size_t sep = find(t, start, is_or);
+    size_t sep = find(t, start, date_is_or);
     if (sep < t.size()) {  // EITHER 1705 OR 1706, 1705 or 1706
         out.date = spanning(single(t, start, sep), single(t, sep + 1, t.size()));
         return result();
