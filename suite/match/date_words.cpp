@@ -104,9 +104,9 @@ bool date_word_in(const std::string& word, std::initializer_list<const char*> wo
 bool date_is_about(const std::string& w)
 {
     return date_word_in(w, {"abt", "about", "circa", "ca", "c", "approx", "approximately", "around", "est",
-                  "estimated", "cal", "calculated", "um", "etwa", "ungefahr", "vers", "env",
-                  "environ", "omstreeks", "omtrent", "ong", "ongeveer", "hacia", "aprox",
-                  "verso", "intorno", "omkring", "cirka", "ungefar", "unge"});
+                           "estimated", "cal", "calculated", "um", "etwa", "ungefahr", "vers", "env",
+                           "environ", "omstreeks", "omtrent", "ong", "ongeveer", "hacia", "aprox",
+                           "verso", "intorno", "omkring", "cirka", "ungefar", "unge"});
 }
 bool date_is_before(const std::string& w)
 {
@@ -130,7 +130,7 @@ bool date_is_or(const std::string& w) { return date_word_in(w, {"or", "oder", "o
 bool date_is_filler(const std::string& w)
 {
     return date_word_in(w, {"de", "del", "of", "the", "le", "den", "der", "am", "il", "el", "th", "st",
-                  "nd", "rd", "er", "on"});
+                           "nd", "rd", "er", "on"});
 }
 
 // ---- Tokens ----
