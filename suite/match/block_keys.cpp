@@ -21,14 +21,13 @@
 // (0.8251 and 0.8064, 7 % more at noise 0.1).
 #include "block.h"
 #include "block_keys.h"
+#include "block_keys_internal.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// many years and still meet its candidates.
-static constexpr int BLOCK_YEAR_SLACK = 3;
 // A date spanning more decades than this is no use for blocking; the person
 // goes into the pass for persons without dates.
 static constexpr int BLOCK_MAX_DECADES = 4;
@@ -36,40 +35,12 @@ static constexpr int BLOCK_MAX_DECADES = 4;
 static constexpr int BLOCK_OPEN_SPAN = 10;
 // Years either side of the birth or death year in the keys that name a year.
 static constexpr int BLOCK_GIVEN_YEAR_SLACK = 1;
-// Dates spanning more years than this get no keys that name a year.
-static constexpr int BLOCK_YEAR_SPAN = 4;
-// A given name longer than this is no name to block on (its code would cost
-// more than it tells).
-static constexpr size_t BLOCK_NAME_MAX = 64;
 
 // ---- Keys ----
 
 namespace {
 
-enum KeyKind : uint64_t {
-    KEY_SOUNDEX = 1,      ///< surname Soundex, given initial, birth decade
-    KEY_DM = 2,           ///< surname Daitch-Mokotoff code, given initial, birth decade
-    KEY_GIVEN = 3,        ///< canonical given name, surname initial, birth year
-    KEY_ALL_SOUNDEX = 4,  ///< surname Soundex, given initial: the pass without dates
-    KEY_ALL_DM = 5,       ///< Daitch-Mokotoff code, given initial: the pass without dates
-    KEY_DEATH = 7,        ///< given and surname initials, death year
-    KEY_YEAR = 8,         ///< surname Soundex, birth year: given names that differ in initial
-    KEY_BIRTH_DATE = 9,   ///< the full birth date, day and month in either order
-    KEY_NAMES = 10,       ///< Soundex of surname and of given name, in either field
-    KEY_GIVEN_YEAR = 11,  ///< Soundex of the given name, sex, birth year: surname replaced or missing
-    KEY_PLACE_YEAR = 12,  ///< town and year of birth, for persons without a name
-    KEY_DEATH_DATE = 14,  ///< the full death date, day and month in either order
-    KEY_GIVEN_DEATH = 15, ///< Soundex of the given name, sex, death year
-    KEY_ID = 13,          ///< the stable identifier (_UID, FamilySearch id)
-    KEY_ADDRESS = 16,     ///< house number and Soundex of the street: names replaced or missing
-    KEY_SPOUSE = 17,      ///< surname Soundex, a spouse's canonical given name: the own given name replaced
-    KEY_ALL_GIVEN = 18,   ///< canonical given name, surname initial: the pass without dates
-    KEY_TOWN_YEAR = 19,   ///< town and year of birth, given initial: the surname replaced or misspelt
-    KEY_LAST = KEY_TOWN_YEAR,
-};
 constexpr int NO_DATE = -32768;
-
-static_assert(KEY_LAST <= BLOCK_KIND_BITS, "a key's kind fits its low bits");
 
 uint64_t make_key(KeyKind kind, uint64_t name, uint64_t letter, int when)
 {
@@ -100,77 +71,6 @@ bool block_years(const MatchDate& d, int* lo, int* hi)
 int floor_div10(int y)
 {
     return y >= 0 ? y / 10 : -((-y + 9) / 10);
-}
-
-// What the keys of one person are made of.
-struct KeyParts {
-    bool hasSurname, hasGiven;
-    uint64_t soundex, dm0, dm1, given;
-    uint64_t initials[26];  ///< initial of the given name as written and of its canonical form; every letter for a name in Hebrew or Arabic script
-    int initialCount;
-    uint64_t surnameInitial;
-    bool born, died;       ///< a usable birth (or christening) and death (or burial) span
-    int bornLo, bornHi, diedLo, diedHi;
-    uint64_t givenSoundex;  ///< Soundex of the first given name (0: none)
-    uint64_t names;         ///< the two Soundex codes in either order (0: a name missing)
-    uint64_t birthDate;     ///< the full birth date (0: none)
-    uint64_t deathDate;     ///< the full death date (0: none)
-    uint64_t town;          ///< town of birth of a person without a name (0: none or named)
-    uint64_t birthTown;     ///< town of birth (or christening) of anyone (0: none)
-    char sex;               ///< 'M', 'F' or 'U'
-};
-
-KeyParts parts_of(const Person& p)
-{
-    KeyParts k{};
-    k.hasSurname = !p.soundex.empty();
-    k.hasGiven = !p.givenKey.empty();
-    k.soundex = match_hash_text(p.soundex);
-    k.dm0 = p.dmCodes[0];
-    k.dm1 = p.dmCodes[1];
-    k.given = match_hash_text(p.givenKey);
-    if (k.hasGiven && !p.givenSkeleton().empty()) {
-        // A name in a script without written vowels: its romanisation may
-        // begin with any letter (יצחק: Yitzchak, Itzhak).
-        for (char c = 'a'; c <= 'z'; ++c)
-            k.initials[k.initialCount++] = static_cast<unsigned char>(c);
-    } else if (k.hasGiven) {
-        k.initials[k.initialCount++] = static_cast<unsigned char>(p.givenKey[0]);
-        if (!p.given.empty() && p.given[0] != p.givenKey[0])
-            k.initials[k.initialCount++] = static_cast<unsigned char>(p.given[0]);
-    } else {
-        k.initials[k.initialCount++] = 0;
-    }
-    k.surnameInitial = k.hasSurname ? static_cast<unsigned char>(p.surname[0]) : 0;
-    k.sex = p.sex;
-    const MatchDate& birth =
-        p.birth.date().kind != DateKind::none ? p.birth.date() : p.christening.date();
-    const MatchDate& death =
-        p.death.date().kind != DateKind::none ? p.death.date() : p.burial.date();
-    k.born = block_years(birth, &k.bornLo, &k.bornHi)
-             && floor_div10(k.bornHi) - floor_div10(k.bornLo) < BLOCK_MAX_DECADES;
-    k.died = block_years(death, &k.diedLo, &k.diedHi) && k.diedHi - k.diedLo <= BLOCK_YEAR_SPAN;
-    std::string_view first = std::string_view(p.given).substr(0, p.given.find(' '));
-    std::string code = first.size() <= BLOCK_NAME_MAX ? match_soundex(first) : std::string();
-    k.givenSoundex = code.empty() ? 0 : match_hash_text(code);
-    if (k.givenSoundex && k.hasSurname)
-        k.names = std::min(k.givenSoundex, k.soundex) * 31 + std::max(k.givenSoundex, k.soundex);
-    auto full_date = [](const MatchDate& d) -> uint64_t {
-        if (d.kind != DateKind::exact || !d.month || !d.day || d.yearLo != d.yearHi)
-            return 0;
-        int lo = std::min<int>(d.month, d.day), hi = std::max<int>(d.month, d.day);
-        return static_cast<uint64_t>(d.yearLo) * 10000 + static_cast<uint64_t>(lo * 100 + hi);
-    };
-    k.birthDate = full_date(birth);
-    k.deathDate = full_date(death);
-    if (!k.hasSurname && !k.hasGiven && k.born) {
-        std::string_view town = p.birth.placeKey().substr(0, p.birth.placeKey().find(','));
-        k.town = town.empty() ? 0 : match_hash_text(town);
-    }
-    const MatchEvent& born = p.birth.where ? p.birth : p.christening;
-    std::string_view birthTown = born.placeKey().substr(0, born.placeKey().find(','));
-    k.birthTown = birthTown.empty() ? 0 : match_hash_text(birthTown);
-    return k;
 }
 
 // The phonetic keys of one person at one decade (or NO_DATE).
@@ -300,32 +200,6 @@ void address_key(const Person& p, std::vector<uint64_t>* out)
                                 match_hash_text(street), 0));
 }
 
-// Keys under which a person of database 1 is filed.
-// The canonical given names of a person's father, mother and spouses, each
-// joined with the relation; returns how many (at most BLOCK_KIN_MAX).
-// A facet's value as the 32 bits kept, never BLOCK_FACET_MISSING.
-uint32_t facet_value(uint64_t h)
-{
-    uint32_t v = static_cast<uint32_t>(h ^ (h >> 32));
-    return v == BLOCK_FACET_MISSING ? v + 1 : v;
-}
-
-int kin_names(const Database& db, int32_t person, uint32_t* out)
-{
-    int n = 0;
-    auto kin = [&](uint64_t role, int32_t other) {
-        if (other < 0 || n == BLOCK_KIN_MAX)
-            return;
-        std::string_view name = db.persons[static_cast<size_t>(other)].givenKey;
-        if (!name.empty())
-            out[n++] = facet_value(match_hash_mix(role, match_hash_text(name)));
-    };
-    kin('F', match_father(db, person));
-    kin('M', match_mother(db, person));
-    match_each_spouse(db, person, [&](int32_t spouse) { kin('S', spouse); });
-    return n;
-}
-
 // The surname's Soundex with the given name of each spouse, filed and
 // looked up alike: a wife whose given name is written another way or
 // replaced still meets the records that name her husband. (The parents'
@@ -345,6 +219,86 @@ void spouse_keys(const Database& db, int32_t person, const KeyParts& k, std::vec
 
 }  // namespace
 
+// ---- What keys and facets are made of ----
+
+KeyParts block_key_parts(const Person& p)
+{
+    KeyParts k{};
+    k.hasSurname = !p.soundex.empty();
+    k.hasGiven = !p.givenKey.empty();
+    k.soundex = match_hash_text(p.soundex);
+    k.dm0 = p.dmCodes[0];
+    k.dm1 = p.dmCodes[1];
+    k.given = match_hash_text(p.givenKey);
+    if (k.hasGiven && !p.givenSkeleton().empty()) {
+        // A name in a script without written vowels: its romanisation may
+        // begin with any letter (יצחק: Yitzchak, Itzhak).
+        for (char c = 'a'; c <= 'z'; ++c)
+            k.initials[k.initialCount++] = static_cast<unsigned char>(c);
+    } else if (k.hasGiven) {
+        k.initials[k.initialCount++] = static_cast<unsigned char>(p.givenKey[0]);
+        if (!p.given.empty() && p.given[0] != p.givenKey[0])
+            k.initials[k.initialCount++] = static_cast<unsigned char>(p.given[0]);
+    } else {
+        k.initials[k.initialCount++] = 0;
+    }
+    k.surnameInitial = k.hasSurname ? static_cast<unsigned char>(p.surname[0]) : 0;
+    k.sex = p.sex;
+    const MatchDate& birth =
+        p.birth.date().kind != DateKind::none ? p.birth.date() : p.christening.date();
+    const MatchDate& death =
+        p.death.date().kind != DateKind::none ? p.death.date() : p.burial.date();
+    k.born = block_years(birth, &k.bornLo, &k.bornHi)
+             && floor_div10(k.bornHi) - floor_div10(k.bornLo) < BLOCK_MAX_DECADES;
+    k.died = block_years(death, &k.diedLo, &k.diedHi) && k.diedHi - k.diedLo <= BLOCK_YEAR_SPAN;
+    std::string_view first = std::string_view(p.given).substr(0, p.given.find(' '));
+    std::string code = first.size() <= BLOCK_NAME_MAX ? match_soundex(first) : std::string();
+    k.givenSoundex = code.empty() ? 0 : match_hash_text(code);
+    if (k.givenSoundex && k.hasSurname)
+        k.names = std::min(k.givenSoundex, k.soundex) * 31 + std::max(k.givenSoundex, k.soundex);
+    auto full_date = [](const MatchDate& d) -> uint64_t {
+        if (d.kind != DateKind::exact || !d.month || !d.day || d.yearLo != d.yearHi)
+            return 0;
+        int lo = std::min<int>(d.month, d.day), hi = std::max<int>(d.month, d.day);
+        return static_cast<uint64_t>(d.yearLo) * 10000 + static_cast<uint64_t>(lo * 100 + hi);
+    };
+    k.birthDate = full_date(birth);
+    k.deathDate = full_date(death);
+    if (!k.hasSurname && !k.hasGiven && k.born) {
+        std::string_view town = p.birth.placeKey().substr(0, p.birth.placeKey().find(','));
+        k.town = town.empty() ? 0 : match_hash_text(town);
+    }
+    const MatchEvent& born = p.birth.where ? p.birth : p.christening;
+    std::string_view birthTown = born.placeKey().substr(0, born.placeKey().find(','));
+    k.birthTown = birthTown.empty() ? 0 : match_hash_text(birthTown);
+    return k;
+}
+
+uint32_t block_facet_value(uint64_t h)
+{
+    uint32_t v = static_cast<uint32_t>(h ^ (h >> 32));
+    return v == BLOCK_FACET_MISSING ? v + 1 : v;
+}
+
+int block_kin_names(const Database& db, int32_t person, uint32_t* out)
+{
+    int n = 0;
+    auto kin = [&](uint64_t role, int32_t other) {
+        if (other < 0 || n == BLOCK_KIN_MAX)
+            return;
+        std::string_view name = db.persons[static_cast<size_t>(other)].givenKey;
+        if (!name.empty())
+            out[n++] = block_facet_value(match_hash_mix(role, match_hash_text(name)));
+    };
+    kin('F', match_father(db, person));
+    kin('M', match_mother(db, person));
+    match_each_spouse(db, person, [&](int32_t spouse) { kin('S', spouse); });
+    return n;
+}
+
+// ---- The keys of a person ----
+
+// Keys under which a person of database 1 is filed.
 void block_filed_keys(const Database& db, int32_t person, std::vector<uint64_t>* out)
 {
     const Person& p = db.persons[static_cast<size_t>(person)];
@@ -352,7 +306,7 @@ void block_filed_keys(const Database& db, int32_t person, std::vector<uint64_t>*
     if (!p.stableId().empty())
         out->push_back(make_key(KEY_ID, match_hash_text(p.stableId()), 0, 0));
     address_key(p, out);
-    KeyParts k = parts_of(p);
+    KeyParts k = block_key_parts(p);
     phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
     if (k.hasGiven && k.hasSurname)
         out->push_back(make_key(KEY_ALL_GIVEN, k.given, k.surnameInitial, 0));
@@ -372,7 +326,7 @@ void block_probe_keys(const Database& db, int32_t person, std::vector<uint64_t>*
 {
     const Person& p = db.persons[static_cast<size_t>(person)];
     out->clear();
-    KeyParts k = parts_of(p);
+    KeyParts k = block_key_parts(p);
     if (!k.born) {
         phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);  // everyone of the block
         // A surname whose codes differ (a letter changed): the given name
@@ -430,173 +384,4 @@ void block_probe_keys(const Database& db, int32_t person, std::vector<uint64_t>*
             }
         }
     }
-}
-
-// ---- Splitting a large block ----
-
-namespace {
-
-// The facets each kind of key is split by, in turn: first those that a true
-// pair almost always shares and that the key does not already hold, the
-// birth year where the key holds only the decade, the relatives' names and
-// the town where the person's own fields run out. A key meant for a field
-// that differs (the surname replaced, the given name changed, the birth
-// year written wrong) is split by that field last or never: split by the
-// year first, the names in either field lost the namesakes whose years
-// differ by a digit (300 000 persons per side: 0.9952 pair completeness
-// instead of 0.9965).
-constexpr BlockFacet SPLIT[BLOCK_KIND_BITS + 1][BLOCK_SPLIT_DEPTH] = {
-    /* 0 */ {},
-    /* KEY_SOUNDEX */ {FACET_GIVEN_CODE, FACET_YEAR, FACET_SEX, FACET_KIN},
-    /* KEY_DM */ {FACET_GIVEN_CODE, FACET_YEAR, FACET_SEX, FACET_KIN},
-    /* KEY_GIVEN */ {FACET_SEX, FACET_SURNAME_CODE, FACET_KIN, FACET_TOWN},
-    /* KEY_ALL_SOUNDEX */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_GIVEN_CODE},
-    /* KEY_ALL_DM */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_GIVEN_CODE},
-    /* 6 */ {},
-    /* KEY_DEATH */ {FACET_SEX, FACET_GIVEN_CODE, FACET_SURNAME_CODE, FACET_YEAR},
-    /* KEY_YEAR */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_GIVEN_CODE},
-    /* KEY_BIRTH_DATE */ {FACET_SEX, FACET_TOWN, FACET_SURNAME_CODE, FACET_KIN},
-    /* KEY_NAMES */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_YEAR},
-    /* KEY_GIVEN_YEAR */ {FACET_TOWN, FACET_KIN, FACET_SURNAME_CODE},
-    /* KEY_PLACE_YEAR */ {FACET_SEX, FACET_KIN},
-    /* KEY_ID */ {},
-    /* KEY_DEATH_DATE */ {FACET_SEX, FACET_TOWN, FACET_SURNAME_CODE, FACET_KIN},
-    /* KEY_GIVEN_DEATH */ {FACET_TOWN, FACET_KIN, FACET_SURNAME_CODE},
-    /* KEY_ADDRESS */ {FACET_SEX, FACET_GIVEN_CODE, FACET_YEAR},
-    /* KEY_SPOUSE */ {FACET_SEX, FACET_YEAR, FACET_GIVEN_CODE, FACET_TOWN},
-    /* KEY_ALL_GIVEN */ {FACET_SEX, FACET_KIN, FACET_TOWN, FACET_SURNAME_CODE},
-    /* KEY_TOWN_YEAR */ {FACET_SEX, FACET_GIVEN_CODE, FACET_KIN, FACET_SURNAME_CODE},
-};
-
-uint32_t code_of(std::string_view folded)
-{
-    std::string code = folded.size() <= BLOCK_NAME_MAX ? match_soundex(folded) : std::string();
-    return code.empty() ? BLOCK_FACET_MISSING : facet_value(match_hash_text(code));
-}
-
-std::string_view first_word(std::string_view s)
-{
-    return s.substr(0, s.find(' '));
-}
-
-}  // namespace
-
-BlockFacets block_facets(const Database& db, int32_t person, bool swapped)
-{
-    const Person& p = db.persons[static_cast<size_t>(person)];
-    BlockFacets f{};
-    if (swapped) {
-        f.givenCode = p.soundex.empty() ? BLOCK_FACET_MISSING : facet_value(match_hash_text(p.soundex));
-        f.surnameCode = code_of(match_surname_core(first_word(p.given)));
-    } else {
-        f.givenCode = code_of(first_word(p.given));
-        f.surnameCode = p.soundex.empty() ? BLOCK_FACET_MISSING : facet_value(match_hash_text(p.soundex));
-    }
-    f.sex = p.sex;
-    KeyParts k = parts_of(p);
-    f.year = k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN;
-    if (f.year) {
-        f.yearLo = static_cast<int16_t>(k.bornLo);
-        f.yearHi = static_cast<int16_t>(k.bornHi);
-    }
-    const MatchEvent& born = p.birth.where ? p.birth : p.christening;
-    std::string_view town = born.placeKey().substr(0, born.placeKey().find(','));
-    f.town = town.empty() ? BLOCK_FACET_MISSING : facet_value(match_hash_text(town));
-    f.kinCount = static_cast<uint8_t>(kin_names(db, person, f.kin));
-    return f;
-}
-
-uint32_t block_split_run(uint64_t key)
-{
-    switch (key & BLOCK_KIND_BITS) {
-    case KEY_DEATH:
-    case KEY_YEAR:
-    case KEY_NAMES:
-    case KEY_GIVEN_YEAR:
-    case KEY_GIVEN_DEATH:
-    case KEY_ALL_GIVEN:
-    case KEY_TOWN_YEAR: return BLOCK_SPLIT_RUN_MIN;
-    default: return BLOCK_SPLIT_RUN;
-    }
-}
-
-BlockFacet block_split_facet(uint64_t kind, int depth)
-{
-    return depth < BLOCK_SPLIT_DEPTH ? SPLIT[kind & BLOCK_KIND_BITS][depth] : FACET_NONE;
-}
-
-uint64_t block_refined_key(uint64_t key, BlockFacet facet, uint64_t value)
-{
-    uint64_t kind = key & BLOCK_KIND_BITS;
-    uint64_t h = match_hash_mix(match_hash_mix(key & ~BLOCK_LOW_BITS, facet), value);
-    return (h & ~BLOCK_LOW_BITS) | kind;
-}
-
-void block_filed_values(const BlockFacets& f, BlockFacet facet, std::vector<uint64_t>* out)
-{
-    out->clear();
-    switch (facet) {
-    case FACET_GIVEN_CODE: out->push_back(f.givenCode); break;
-    case FACET_SURNAME_CODE: out->push_back(f.surnameCode); break;
-    case FACET_SEX:
-        out->push_back(f.sex == 'M' || f.sex == 'F' ? static_cast<uint64_t>(f.sex) : BLOCK_FACET_MISSING);
-        break;
-    case FACET_YEAR:
-        if (!f.year)
-            out->push_back(BLOCK_FACET_MISSING);
-        else
-            for (int y = f.yearLo; y <= f.yearHi; ++y)
-                out->push_back(static_cast<uint64_t>(y + 40000));
-        break;
-    case FACET_TOWN: out->push_back(f.town); break;
-    case FACET_KIN:
-        out->assign(f.kin, f.kin + f.kinCount);
-        if (out->empty())
-            out->push_back(BLOCK_FACET_MISSING);
-        break;
-    case FACET_NONE: break;
-    }
-}
-
-bool block_probe_values(const BlockFacets& f, BlockFacet facet, std::vector<uint64_t>* out)
-{
-    out->clear();
-    switch (facet) {
-    case FACET_GIVEN_CODE:
-        if (f.givenCode == BLOCK_FACET_MISSING)
-            return false;
-        out->push_back(f.givenCode);
-        break;
-    case FACET_SURNAME_CODE:
-        if (f.surnameCode == BLOCK_FACET_MISSING)
-            return false;
-        out->push_back(f.surnameCode);
-        break;
-    case FACET_SEX:
-        // Unknown sex meets both.
-        for (char sex : {'M', 'F'})
-            if (f.sex == sex || (f.sex != 'M' && f.sex != 'F'))
-                out->push_back(static_cast<uint64_t>(sex));
-        break;
-    case FACET_YEAR:
-        if (!f.year)
-            return false;
-        // As many years either side as the keys by the decade allow.
-        for (int y = f.yearLo - BLOCK_YEAR_SLACK; y <= f.yearHi + BLOCK_YEAR_SLACK; ++y)
-            out->push_back(static_cast<uint64_t>(y + 40000));
-        break;
-    case FACET_TOWN:
-        if (f.town == BLOCK_FACET_MISSING)
-            return false;
-        out->push_back(f.town);
-        break;
-    case FACET_KIN:
-        if (!f.kinCount)
-            return false;
-        out->assign(f.kin, f.kin + f.kinCount);
-        break;
-    case FACET_NONE: return false;
-    }
-    out->push_back(BLOCK_FACET_MISSING);
-    return true;
 }
