@@ -1,5 +1,6 @@
 // Blocking: the index of database 1 and the candidates of a person of
-// database 2 (block.h); the keys themselves are block_keys.cpp's.
+// database 2 (block.h); the keys and the splitting of a large block are
+// block_keys.h's.
 //
 // A block (the persons of database 1 filed under one key) of at most a few
 // persons (block_split_run) is taken whole. A larger one is split: its
