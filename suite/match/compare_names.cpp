@@ -108,18 +108,7 @@ struct GivenTexts {
     std::string_view key;
 
     explicit GivenTexts(const Person& p) : GivenTexts(p.given, p.givenKey) {}
-    GivenTexts(std::string_view s, std::string_view first) : key(first)
-    {
-        size_t i = 0;
-        while (i < s.size()) {
-            size_t j = s.find(' ', i);
-            if (j == std::string_view::npos)
-                j = s.size();
-            if (j > i)
-                words.push_back(s.substr(i, j - i));
-            i = j + 1;
-        }
-    }
+    GivenTexts(std::string_view s, std::string_view first) : key(first) { match_words(s, &words); }
     size_t count() const { return words.size(); }
     std::string_view word(size_t i) const { return words[i]; }
     std::string_view text(size_t i) const { return words[i]; }

@@ -423,15 +423,7 @@ std::string match_surname_core(std::string_view surname)
     // Keep the last word that is not a particle, and everything after it;
     // "mc" and "mac" join the word after them so McDonald and MacDonald meet.
     std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < surname.size()) {
-        size_t j = surname.find(' ', i);
-        if (j == std::string_view::npos)
-            j = surname.size();
-        if (j > i)
-            words.push_back(surname.substr(i, j - i));
-        i = j + 1;
-    }
+    match_words(surname, &words);
     size_t first = 0;
     while (first + 1 < words.size() && is_particle(words[first]))
         ++first;

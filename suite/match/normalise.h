@@ -22,6 +22,21 @@
 // afterwards. They are also built on first use.
 void match_names_prepare();
 
+// The words of a text, split at blanks (several blanks in a row part two
+// words as one does), appended to words in order.
+inline void match_words(std::string_view text, std::vector<std::string_view>* words)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = text.find(' ', i);
+        if (j == std::string_view::npos)
+            j = text.size();
+        if (j > i)
+            words->push_back(text.substr(i, j - i));
+        i = j + 1;
+    }
+}
+
 // Lower case ASCII letters and single blanks: diacritics stripped and other
 // scripts transliterated (ICU), every other character a word break.
 std::string match_fold(std::string_view utf8);
