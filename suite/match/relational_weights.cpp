@@ -45,7 +45,9 @@ static constexpr LevelPrior CHILD_PRIORS[REL_LEVELS] = {
 // parents, and a brother and a sister or two brothers of one family have
 // their parents matched as one person's would be; a husband and his wife
 // their children), agreement weighs less: +4 for a parent or a spouse, +2,
-// +4, +6 for matched children.
+// +4, +6 for matched children. Where only the given names conflict, a
+// matched spouse and matched children are learned as where they agree
+// (against persons at random), only bounded lower.
 static constexpr LevelPrior PARENT_PRIORS_CONFLICT[REL_LEVELS] = {
     {0, 0}, {0.85, 4.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior SPOUSE_PRIORS_CONFLICT[REL_LEVELS] = {
@@ -93,7 +95,7 @@ const RelationalWeights& match_prior_relational_weights()
 {
     static const RelationalWeights priors = [] {
         RelationalWeights w{};
-        for (int stratum = 0; stratum < 2; ++stratum)
+        for (int stratum = 0; stratum < STRATA; ++stratum)
             for (int r = 0; r < RELATIONS; ++r) {
                 const LevelPrior* prior = priors_of(stratum, r);
                 for (int l = 0; l < REL_LEVELS; ++l)
@@ -116,7 +118,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
     // have the relation on both sides, and how many show each level. Counts,
     // summed in chunk order: the same whatever the threads.
     struct Counts {
-        uint64_t n[2][2][RELATIONS][REL_LEVELS];  ///< [pool][stratum][relation][level]; level 0: all
+        uint64_t n[2][STRATA][RELATIONS][REL_LEVELS];  ///< [pool][stratum][relation][level]; level 0: all
     };
     auto parts = run_in_chunks<Counts>(pairs.size(), [&](size_t begin, size_t end,
                                                           std::vector<Counts>* out) {
@@ -157,7 +159,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
     for (const auto& part : parts)
         for (const Counts& c : part)
             for (int pool = 0; pool < 2; ++pool)
-                for (int stratum = 0; stratum < 2; ++stratum)
+                for (int stratum = 0; stratum < STRATA; ++stratum)
                     for (int r = 0; r < RELATIONS; ++r)
                         for (int l = 0; l < REL_LEVELS; ++l)
                             total.n[pool][stratum][r][l] += c.n[pool][stratum][r][l];
@@ -236,14 +238,25 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                                                                    r2.lists.father.size()))));
     RelationalWeights w = match_prior_relational_weights();
     bool show = std::getenv("MATCH_MODEL") != nullptr;
-    for (int stratum = 0; stratum < 2; ++stratum)
+    for (int stratum = 0; stratum < STRATA; ++stratum)
         for (int r = 0; r < RELATIONS; ++r) {
             const LevelPrior* prior = priors_of(stratum, r);
             const auto& same = total.n[0][stratum][r];
             const auto& apart = total.n[1][stratum][r];
             bool learn = same[0] >= RELATION_MIN_PAIRS && apart[0] >= RELATION_MIN_PAIRS;
+            // A spouse or children matched to each other where only the
+            // given names conflict: the u of persons at random, so the pairs
+            // of the assignment suffice. (Few pairs of given names that
+            // conflict reach a probable score of their own, and so few are
+            // ever matched elsewhere: gedgen, 10 000 persons per side, noise
+            // 1, two or three such pairs with a spouse, against a hundred of
+            // the assignment.)
+            bool againstRandom = stratum == STRATUM_GIVEN_CONFLICT
+                                 && (r == RELATION_SPOUSE || r == RELATION_CHILD);
+            bool learnAgreement = againstRandom && same[0] >= RELATION_MIN_PAIRS;
             for (int l = 1; l < REL_LEVELS; ++l) {
-                if (prior[l].m == 0.0 || !learn)
+                bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3;
+                if (prior[l].m == 0.0 || !(learn || (agree && learnAgreement)))
                     continue;
                 double u0 = prior[l].m / std::exp2(prior[l].weight);
                 double mShare = (static_cast<double>(same[l]) + RELATION_PRIOR_PAIRS * prior[l].m)
@@ -254,7 +267,6 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                     uShare = std::max(uShare, 1.0 - linked[0] * linked[1]);
                 // Agreement is never evidence against, anything else never
                 // evidence for.
-                bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3;
                 // Where the given names do not conflict, agreement is
                 // weighed against persons at random, as the pair's own
                 // evidence is: k matched children by the chance of one to the
@@ -262,10 +274,12 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                 // share their odds: rivals.h.) Where they conflict, against
                 // the pairs of persons matched elsewhere: siblings share their
                 // parents, and their own evidence is weighed against namesakes.
-                if (agree && stratum == 0 && random[r] > 0.0)
+                bool random_u = stratum == STRATUM_NAMES_AGREE || againstRandom;
+                if (agree && random_u && random[r] > 0.0)
                     uShare = std::pow(random[r], l == REL_AGREE_3 ? 3 : l == REL_AGREE_2 ? 2 : 1);
                 double x = std::log2(mShare / uShare);
-                w.weight[stratum][r][l] = agree ? std::clamp(x, 0.0, bound) : std::clamp(x, -bound, 0.0);
+                double most = againstRandom ? RELATION_WEIGHT_MAX : bound;
+                w.weight[stratum][r][l] = agree ? std::clamp(x, 0.0, most) : std::clamp(x, -bound, 0.0);
             }
             // More matched children never weigh less than fewer.
             auto& child = w.weight[stratum][r];
@@ -275,8 +289,9 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             }
             if (show) {
                 static const char* const names[RELATIONS] = {"father", "mother", "spouse", "children"};
-                std::fprintf(stderr, "relation %s%s: pairs %llu/%llu;", names[r],
-                             stratum ? " (given names or sexes conflict)" : "",
+                static const char* const strata[STRATA] = {"", " (given names conflict)",
+                                                           " (sexes conflict)"};
+                std::fprintf(stderr, "relation %s%s: pairs %llu/%llu;", names[r], strata[stratum],
                              static_cast<unsigned long long>(same[0]),
                              static_cast<unsigned long long>(apart[0]));
                 for (int l = 1; l < REL_LEVELS; ++l)

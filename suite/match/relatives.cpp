@@ -232,7 +232,9 @@ Levels match_relation_levels(const RelativeLists& r1, const RelativeLists& r2, c
 
 int match_stratum_of(const MatchPair& p)
 {
-    return (p.conflicts & (FIELD_GIVEN | FIELD_SEX)) ? 1 : 0;
+    if (p.conflicts & FIELD_SEX)
+        return STRATUM_SEX_CONFLICT;
+    return (p.conflicts & FIELD_GIVEN) ? STRATUM_GIVEN_CONFLICT : STRATUM_NAMES_AGREE;
 }
 
 MatchRelatives match_relatives(const Database& db)

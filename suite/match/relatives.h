@@ -70,12 +70,14 @@ enum RelationLevel : uint8_t {
     REL_LEVELS,
 };
 
-// What each level of each relation weighs (bits), apart for pairs whose
-// given names or sexes conflict (stratum 1: siblings share their parents, a
-// man's two wives their husband, a husband and his wife their children) and
-// the others (stratum 0). REL_NONE weighs 0.
+// What each level of each relation weighs (bits), apart for three strata of
+// pairs (match_stratum_of): those whose sexes conflict (a husband and his
+// wife share their children), those whose given names conflict (siblings
+// share their parents, a man's two wives their husband), and the others.
+// REL_NONE weighs 0.
+enum RelationalStratum : uint8_t { STRATUM_NAMES_AGREE, STRATUM_GIVEN_CONFLICT, STRATUM_SEX_CONFLICT, STRATA };
 struct RelationalWeights {
-    double weight[2][RELATIONS][REL_LEVELS];
+    double weight[STRATA][RELATIONS][REL_LEVELS];
 };
 // The priors: the weights a database too small to learn from is matched
 // with.
@@ -93,6 +95,10 @@ const RelationalWeights& match_prior_relational_weights();
 // relatives matched to each other, as the own evidence and the prior are
 // taken against persons at random (namesakes of one family, who share their
 // parents, share their odds instead: rivals.h).
+// Where only the given names conflict, a matched spouse or matched
+// children are weighed against persons at random too (a wife of one family
+// is one person's, whatever her given name in either tree; only a man's
+// second wife shares his matched spouse with her), but never beyond 12 bits.
 // Agreement never weighs less than 0, the other levels never more; no
 // learned weight goes beyond 12 bits either way, or log2 of the persons of
 // the smaller database where that is more.

@@ -268,11 +268,13 @@ TEST(RelationalEvidence, AHusbandAndHisWifeShareTheirChildren)
         ADD_FAILURE() << a << " " << b;
         return 0.0f;
     };
-    EXPECT_EQ(relational(0, 1), static_cast<float>(w.weight[1][RELATION_SPOUSE][REL_ELSEWHERE]
-                                                   + w.weight[1][RELATION_CHILD][REL_AGREE_3]));
+    EXPECT_EQ(relational(0, 1),
+              static_cast<float>(w.weight[STRATUM_SEX_CONFLICT][RELATION_SPOUSE][REL_ELSEWHERE]
+                                 + w.weight[STRATUM_SEX_CONFLICT][RELATION_CHILD][REL_AGREE_3]));
     EXPECT_EQ(relational(1, 0), static_cast<float>(w.weight[0][RELATION_SPOUSE][REL_ELSEWHERE]
                                                    + w.weight[0][RELATION_CHILD][REL_AGREE_3]));
-    EXPECT_LT(w.weight[1][RELATION_CHILD][REL_AGREE_3], w.weight[0][RELATION_CHILD][REL_AGREE_3]);
+    EXPECT_LT(w.weight[STRATUM_SEX_CONFLICT][RELATION_CHILD][REL_AGREE_3],
+              w.weight[0][RELATION_CHILD][REL_AGREE_3]);
 }
 
 // Sixty families in both trees: a father, Ann, Beth (in database 1 only in
@@ -361,6 +363,81 @@ TEST(RelationalEvidence, ConflictingNamesWeighedAgainstPairsLeftOpen)
     EXPECT_NEAR(w.weight[1][RELATION_FATHER][REL_AGREE], std::log2(m / u), 1e-9);
 }
 
+// Sixty couples with a daughter in both trees, the wife called Mary in
+// database 1 and Jane in database 2, everybody matched to the same person.
+// The wives' pairs, of given names that conflict, learn what a matched
+// husband and a matched daughter weigh from the pairs of the assignment
+// against persons at random, as pairs of one given name do: no pair of two
+// persons matched elsewhere is needed. The pairs of a husband with a wife, of
+// sexes that conflict, share their daughter as any husband and wife do, and
+// keep the priors.
+TEST(RelationalEvidence, AWifeOfAnotherGivenNameIsKnownByHerFamily)
+{
+    constexpr int COUPLES = 60;
+    std::string trees[2];
+    for (int side = 0; side < 2; ++side) {
+        std::string families;
+        for (int k = 0; k < COUPLES; ++k) {
+            int first = 3 * k + 1;
+            std::string fams = "1 FAMS @F" + std::to_string(k + 1) + "@\n";
+            trees[side] += indi(first, "1 NAME Adam /Surk/\n1 SEX M\n" + fams)
+                           + indi(first + 1, std::string("1 NAME ") + (side ? "Jane" : "Mary")
+                                                 + " /Surk/\n1 SEX F\n" + fams)
+                           + indi(first + 2, "1 NAME Ann /Surk/\n1 SEX F\n1 FAMC @F"
+                                                 + std::to_string(k + 1) + "@\n");
+            families += "0 @F" + std::to_string(k + 1) + "@ FAM\n1 HUSB @I" + std::to_string(first)
+                        + "@\n1 WIFE @I" + std::to_string(first + 1) + "@\n1 CHIL @I"
+                        + std::to_string(first + 2) + "@\n";
+        }
+        trees[side] += families;
+    }
+    Database d1, d2;
+    make_database(1, trees[0], &d1);
+    make_database(2, trees[1], &d2);
+    ASSERT_EQ(d1.persons.size(), 3u * COUPLES);
+    auto pair = [](int32_t a, int32_t b, double weight, uint16_t conflicts) {
+        return MatchPair{a, b, static_cast<float>(weight), 0.0f, FIELD_SURNAME, conflicts,
+                         static_cast<int16_t>(match_score_percent(weight)), 0};
+    };
+    std::vector<MatchPair> pairs;
+    for (int32_t k = 0; k < COUPLES; ++k) {
+        int32_t husband = 3 * k, wife = husband + 1, daughter = husband + 2;
+        pairs.push_back(pair(husband, husband, 30.0, 0));
+        pairs.push_back(pair(husband, wife, 0.0, FIELD_SEX | FIELD_GIVEN));
+        pairs.push_back(pair(wife, wife, 30.0, FIELD_GIVEN));
+        pairs.push_back(pair(daughter, daughter, 30.0, 0));
+    }
+    MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+    std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+    std::vector<MatchPair> chosen = match_assign(pairs, 80);
+    ASSERT_EQ(chosen.size(), 3u * COUPLES);
+    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, 80, 50);
+    const RelationalWeights& priors = match_prior_relational_weights();
+    // m: 60 of 60 wives' pairs, drawn towards the priors (0.8 for a spouse,
+    // 0.2 for one child) as if 5 pairs had shown them. u: of 120 persons
+    // with a spouse in each tree, the 120 pairs of spouses matched to each
+    // other; of 120 persons with a child, the 60 pairs of children matched,
+    // each the child of two.
+    const double (&given)[RELATIONS][REL_LEVELS] = w.weight[STRATUM_GIVEN_CONFLICT];
+    EXPECT_NEAR(given[RELATION_SPOUSE][REL_AGREE], std::log2((60.0 + 4.0) / 65.0 * 120.0), 1e-9);
+    EXPECT_NEAR(given[RELATION_CHILD][REL_AGREE], std::log2((60.0 + 1.0) / 65.0 * 60.0), 1e-9);
+    EXPECT_GT(given[RELATION_SPOUSE][REL_AGREE], priors.weight[STRATUM_GIVEN_CONFLICT][RELATION_SPOUSE][REL_AGREE]);
+    // Three matched children, never seen, are rarer still at random: held
+    // at 12 bits.
+    EXPECT_EQ(given[RELATION_CHILD][REL_AGREE_3], 12.0);
+    // The levels other than agreement, and the parents, learn only from both
+    // kinds of pairs, and there are no pairs of persons matched elsewhere.
+    for (int r = 0; r < RELATIONS; ++r)
+        for (int l = 0; l < REL_LEVELS; ++l) {
+            EXPECT_EQ(w.weight[STRATUM_SEX_CONFLICT][r][l], priors.weight[STRATUM_SEX_CONFLICT][r][l])
+                << r << " " << l;
+            bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3;
+            if (!agree || (r != RELATION_SPOUSE && r != RELATION_CHILD)) {
+                EXPECT_EQ(given[r][l], priors.weight[STRATUM_GIVEN_CONFLICT][r][l]) << r << " " << l;
+            }
+        }
+}
+
 // With nothing to learn from, every relation weighs the priors (parents of
 // other names -4 bits); fathers named the same are no parents of other
 // names.
@@ -383,7 +460,7 @@ TEST(RelationalEvidence, ParentsOfOtherNamesFallBackOnThePriors)
     EXPECT_EQ(differ, std::vector<uint8_t>{MATCH_MOTHERS_DIFFER});
     RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, {}, 80, 50);
     const RelationalWeights& priors = match_prior_relational_weights();
-    for (int stratum = 0; stratum < 2; ++stratum)
+    for (int stratum = 0; stratum < STRATA; ++stratum)
         for (int r = 0; r < RELATIONS; ++r)
             for (int l = 0; l < REL_LEVELS; ++l)
                 EXPECT_EQ(w.weight[stratum][r][l], priors.weight[stratum][r][l]) << r << " " << l;
@@ -461,7 +538,7 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
     const RelationalWeights& priors = match_prior_relational_weights();
     EXPECT_NE(w.weight[0][RELATION_SPOUSE][REL_AGREE], priors.weight[0][RELATION_SPOUSE][REL_AGREE]);
     EXPECT_EQ(w.weight[1][RELATION_FATHER][REL_AGREE], priors.weight[1][RELATION_FATHER][REL_AGREE]);
-    for (int stratum = 0; stratum < 2; ++stratum) {
+    for (int stratum = 0; stratum < STRATA; ++stratum) {
         for (int r = 0; r < RELATIONS; ++r) {
             const double* l = w.weight[stratum][r];
             EXPECT_EQ(l[REL_NONE], 0.0);
@@ -485,16 +562,17 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
     ASSERT_GT(bound, 12.0);
     EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 12.0);
     EXPECT_EQ(w.weight[0][RELATION_FATHER][REL_ELSEWHERE], -bound);
-    for (int stratum = 0; stratum < 2; ++stratum)
+    for (int stratum = 0; stratum < STRATA; ++stratum)
         for (int r = 0; r < RELATIONS; ++r)
             for (int l = 0; l < REL_LEVELS; ++l)
                 EXPECT_LE(std::abs(w.weight[stratum][r][l]), bound) << stratum << " " << r << " " << l;
     // Siblings share their parents, a man's two wives their husband: matched
     // relatives say more of two persons whose given names agree than of two
     // whose given names conflict.
-    for (int r = 0; r < RELATIONS; ++r)
-        for (int l : {REL_AGREE, REL_AGREE_2, REL_AGREE_3})
-            EXPECT_GE(w.weight[0][r][l], w.weight[1][r][l]) << r << " " << l;
+    for (int stratum : {STRATUM_GIVEN_CONFLICT, STRATUM_SEX_CONFLICT})
+        for (int r = 0; r < RELATIONS; ++r)
+            for (int l : {REL_AGREE, REL_AGREE_2, REL_AGREE_3})
+                EXPECT_GE(w.weight[0][r][l], w.weight[stratum][r][l]) << stratum << " " << r << " " << l;
 }
 
 // A Robert Atkinson known by his name and place, against a database holding
