@@ -272,7 +272,8 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
         // proposed then.
         for (int pass = 0; pass < 2; ++pass) {
             RelationalWeights weights = match_relational_weights(
-                rel1, rel2, pairs, parentsDiffer, chosen, settings.threshold, settings.probable);
+                rel1, rel2, pairs, parentsDiffer, chosen, settings.threshold, settings.probable,
+                model.priorBits - MATCH_PRIOR_BITS);
             match_trace("relational weights");
             chosen = match_relational_rounds(rel1, rel2, &pairs, parentsDiffer, weights,
                                              std::move(chosen), settings.threshold);

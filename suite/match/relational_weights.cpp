@@ -35,12 +35,13 @@ struct LevelPrior {
     double m;       ///< prior share of the level among pairs of one person
     double weight;  ///< prior weight, bits: u is m / 2^weight
 };
+// The only spouse matched weighs as a spouse matched until it is learned.
 static constexpr LevelPrior PARENT_PRIORS[REL_LEVELS] = {
-    {0, 0}, {0.85, 6.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}};
+    {0, 0}, {0.85, 6.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior SPOUSE_PRIORS[REL_LEVELS] = {
-    {0, 0}, {0.8, 8.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}};
+    {0, 0}, {0.8, 8.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}, {0.8, 8.0}};
 static constexpr LevelPrior CHILD_PRIORS[REL_LEVELS] = {
-    {0, 0}, {0.2, 4.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 6.0}, {0.3, 8.0}};
+    {0, 0}, {0.2, 4.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 6.0}, {0.3, 8.0}, {0, 0}};
 // Where the given names or the sexes conflict (siblings share their
 // parents, and a brother and a sister or two brothers of one family have
 // their parents matched as one person's would be; a husband and his wife
@@ -49,11 +50,11 @@ static constexpr LevelPrior CHILD_PRIORS[REL_LEVELS] = {
 // matched spouse and matched children are learned as where they agree
 // (against persons at random), only bounded lower.
 static constexpr LevelPrior PARENT_PRIORS_CONFLICT[REL_LEVELS] = {
-    {0, 0}, {0.85, 4.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}};
+    {0, 0}, {0.85, 4.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior SPOUSE_PRIORS_CONFLICT[REL_LEVELS] = {
-    {0, 0}, {0.8, 4.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}};
+    {0, 0}, {0.8, 4.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}, {0.8, 4.0}};
 static constexpr LevelPrior CHILD_PRIORS_CONFLICT[REL_LEVELS] = {
-    {0, 0}, {0.2, 2.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 4.0}, {0.3, 6.0}};
+    {0, 0}, {0.2, 2.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 4.0}, {0.3, 6.0}, {0, 0}};
 
 static const LevelPrior* priors_of(int stratum, int relation)
 {
@@ -83,6 +84,14 @@ static constexpr uint64_t RELATION_MIN_PAIRS = 25;
 // with matched relatives and given names that agree, 94 % true; the
 // father's learned weight 15.5, the spouse's 18.2, all held at 12).
 static constexpr double RELATION_WEIGHT_MAX = 12.0;
+// The only spouse matched: the prior share of one person among the pairs
+// that show it, and the rounds of expectation-maximisation (the share moves
+// by less than a millionth long before).
+static constexpr double ONLY_SPOUSE_PRIOR_SHARE = 0.9;
+static constexpr int ONLY_SPOUSE_EM_ROUNDS = 200;
+// Own evidence beyond this many bits either way counts as that: the
+// posterior of such a pair is then 0 or 1 in a double anyway.
+static constexpr double OWN_BITS_MAX = 60.0;
 
 // A pair's score on its own evidence.
 static int own_score(MatchPair p)
@@ -90,6 +99,69 @@ static int own_score(MatchPair p)
     p.relational = 0.0f;
     return match_score_percent(match_total_weight(p));
 }
+
+namespace {
+
+// The pair of persons a and b, if it is a candidate (pairs sorted by
+// persons).
+const MatchPair* find_pair(const std::vector<MatchPair>& pairs, int32_t a, int32_t b)
+{
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(a, b),
+                               [](const MatchPair& p, const std::pair<int32_t, int32_t>& k) {
+                                   return p.a != k.first ? p.a < k.first : p.b < k.second;
+                               });
+    return it != pairs.end() && it->a == a && it->b == b ? &*it : nullptr;
+}
+
+int32_t only_spouse(const RelativeLists& r, int32_t p)
+{
+    size_t i = static_cast<size_t>(p);
+    return r.spouseBegin[i + 1] - r.spouseBegin[i] == 1 ? r.spouses[r.spouseBegin[i]] : -1;
+}
+
+// The own evidence (bits of likelihood ratio, against persons at random) of
+// each pair of two persons whose only spouses are matched to each other, by
+// stratum: the partners of each matched pair of two persons of one spouse
+// each, each of whom has no other spouse.
+void only_spouse_pairs(const RelativeLists& r1, const RelativeLists& r2,
+                       const std::vector<MatchPair>& pairs, const Matching& m,
+                       double priorOddsBits, std::vector<double> (*bits)[STRATA])
+{
+    for (size_t x = 0; x < m.of1.size(); ++x) {
+        int32_t y = m.of1[x];
+        if (y < 0)
+            continue;
+        int32_t a = only_spouse(r1, static_cast<int32_t>(x)), b = only_spouse(r2, y);
+        if (a < 0 || b < 0 || only_spouse(r1, a) != static_cast<int32_t>(x) || only_spouse(r2, b) != y)
+            continue;
+        const MatchPair* p = find_pair(pairs, a, b);
+        if (!p)
+            continue;
+        MatchPair own = *p;
+        own.relational = 0.0f;
+        double w = match_total_weight(own) - MATCH_PRIOR_BITS - priorOddsBits;
+        (*bits)[match_stratum_of(own)].push_back(std::clamp(w, -OWN_BITS_MAX, OWN_BITS_MAX));
+    }
+}
+
+// The share of one person among pairs whose own evidence is bits, the rest
+// being two persons: expectation-maximisation of a mixture of the two, the
+// share drawn towards prior as if pseudo pairs had shown it.
+double share_of_one_person(const std::vector<double>& bits, double prior, double pseudo)
+{
+    double share = prior;
+    for (int round = 0; round < ONLY_SPOUSE_EM_ROUNDS; ++round) {
+        double sum = 0.0;
+        for (double b : bits) {
+            double odds = share / (1.0 - share) * std::exp2(b);
+            sum += odds / (1.0 + odds);
+        }
+        share = (sum + pseudo * prior) / (static_cast<double>(bits.size()) + pseudo);
+    }
+    return share;
+}
+
+}  // namespace
 
 const RelationalWeights& match_prior_relational_weights()
 {
@@ -110,7 +182,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                                            const std::vector<MatchPair>& pairs,
                                            const std::vector<uint8_t>& parentsDiffer,
                                            const std::vector<MatchPair>& chosen, int threshold,
-                                           int rivalScore)
+                                           int rivalScore, double priorOddsBits)
 {
     Matching m = match_matching_of(chosen, r1.lists.father.size(), r2.lists.father.size(), threshold);
     // The pairs of the assignment (pool 0) and the pairs of two persons each
@@ -238,6 +310,8 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                                                                    r2.lists.father.size()))));
     RelationalWeights w = match_prior_relational_weights();
     bool show = std::getenv("MATCH_MODEL") != nullptr;
+    std::vector<double> onlySpouse[STRATA];
+    only_spouse_pairs(r1.lists, r2.lists, pairs, m, priorOddsBits, &onlySpouse);
     for (int stratum = 0; stratum < STRATA; ++stratum)
         for (int r = 0; r < RELATIONS; ++r) {
             const LevelPrior* prior = priors_of(stratum, r);
@@ -256,7 +330,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             bool learnAgreement = againstRandom && same[0] >= RELATION_MIN_PAIRS;
             for (int l = 1; l < REL_LEVELS; ++l) {
                 bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3;
-                if (prior[l].m == 0.0 || !(learn || (agree && learnAgreement)))
+                if (prior[l].m == 0.0 || l == REL_AGREE_ONLY || !(learn || (agree && learnAgreement)))
                     continue;
                 double u0 = prior[l].m / std::exp2(prior[l].weight);
                 double mShare = (static_cast<double>(same[l]) + RELATION_PRIOR_PAIRS * prior[l].m)
@@ -281,6 +355,19 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                 double most = againstRandom ? RELATION_WEIGHT_MAX : bound;
                 w.weight[stratum][r][l] = agree ? std::clamp(x, 0.0, most) : std::clamp(x, -bound, 0.0);
             }
+            // The only spouse matched, where the sexes do not conflict (a
+            // husband and his wife are never each other's only spouse's
+            // partners).
+            double share = 0.0;
+            if (r == RELATION_SPOUSE && stratum != STRATUM_SEX_CONFLICT
+                && onlySpouse[stratum].size() >= RELATION_MIN_PAIRS) {
+                share = share_of_one_person(onlySpouse[stratum], ONLY_SPOUSE_PRIOR_SHARE,
+                                            RELATION_PRIOR_PAIRS);
+                double x = std::log2(share / (1.0 - share)) - priorOddsBits;
+                if (stratum == STRATUM_NAMES_AGREE)
+                    x = std::min(x, bound);
+                w.weight[stratum][r][REL_AGREE_ONLY] = std::max(x, w.weight[stratum][r][REL_AGREE]);
+            }
             // More matched children never weigh less than fewer.
             auto& child = w.weight[stratum][r];
             if (r == RELATION_CHILD) {
@@ -299,6 +386,9 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                         std::fprintf(stderr, " %d: %llu/%llu %.2f", l,
                                      static_cast<unsigned long long>(same[l]),
                                      static_cast<unsigned long long>(apart[l]), child[l]);
+                if (share > 0.0)
+                    std::fprintf(stderr, "; only spouse: %zu pairs, %.4f one person",
+                                 onlySpouse[stratum].size(), share);
                 std::fprintf(stderr, "\n");
             }
         }

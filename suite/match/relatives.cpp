@@ -223,9 +223,16 @@ Levels match_relation_levels(const RelativeLists& r1, const RelativeLists& r2, c
     Levels l;
     l.of[RELATION_FATHER] = parent_level(r1.father[a], r2.father[b], m, parentsDiffer & MATCH_FATHERS_DIFFER);
     l.of[RELATION_MOTHER] = parent_level(r1.mother[a], r2.mother[b], m, parentsDiffer & MATCH_MOTHERS_DIFFER);
-    uint8_t spouse = set_level(spouses_of(r1, p.a), spouses_of(r2, p.b), m);
+    Span s1 = spouses_of(r1, p.a), s2 = spouses_of(r2, p.b);
+    uint8_t spouse = set_level(s1, s2, m);
     // A spouse is matched or not: the number of matched spouses is no level.
-    l.of[RELATION_SPOUSE] = spouse == REL_AGREE_2 || spouse == REL_AGREE_3 ? uint8_t{REL_AGREE} : spouse;
+    if (spouse == REL_AGREE_2 || spouse == REL_AGREE_3)
+        spouse = REL_AGREE;
+    if (spouse == REL_AGREE && s1.end - s1.begin == 1 && s2.end - s2.begin == 1
+        && spouses_of(r1, *s1.begin).end - spouses_of(r1, *s1.begin).begin == 1
+        && spouses_of(r2, *s2.begin).end - spouses_of(r2, *s2.begin).begin == 1)
+        spouse = REL_AGREE_ONLY;
+    l.of[RELATION_SPOUSE] = spouse;
     l.of[RELATION_CHILD] = set_level(children_of(r1, p.a), children_of(r2, p.b), m);
     return l;
 }

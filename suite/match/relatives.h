@@ -63,11 +63,13 @@ std::vector<uint8_t> match_parents_differ(const Database& d1, const Database& d2
 // each other; for children, one, two, or three and more of them), elsewhere
 // (both trees name them and they are matched to other persons), names
 // differ (parents of given names that differ, not matched to each other),
-// unlinked (both trees name them, not matched to each other otherwise).
+// unlinked (both trees name them, not matched to each other otherwise);
+// for spouses, agreement of the only spouse (each of the two persons has one
+// spouse in each tree, the one the other is matched to, and has no other).
 enum Relation : uint8_t { RELATION_FATHER, RELATION_MOTHER, RELATION_SPOUSE, RELATION_CHILD, RELATIONS };
 enum RelationLevel : uint8_t {
     REL_NONE, REL_AGREE, REL_ELSEWHERE, REL_NAMES_DIFFER, REL_UNLINKED, REL_AGREE_2, REL_AGREE_3,
-    REL_LEVELS,
+    REL_AGREE_ONLY, REL_LEVELS,
 };
 
 // What each level of each relation weighs (bits), apart for three strata of
@@ -100,13 +102,24 @@ const RelationalWeights& match_prior_relational_weights();
 // is one person's, whatever her given name in either tree; only a man's
 // second wife shares his matched spouse with her), but never beyond 12 bits.
 // Agreement never weighs less than 0, the other levels never more; no
-// learned weight goes beyond 12 bits either way, or log2 of the persons of
+// weight learned so goes beyond 12 bits either way, or log2 of the persons of
 // the smaller database where that is more.
+//
+// The only spouse matched (REL_AGREE_ONLY) is learned otherwise: of the
+// pairs of two persons whose only spouses are matched to each other (one
+// pair for each couple of one spouse each whose partners are matched), the
+// share that are one person, by expectation-maximisation over their own
+// evidence, drawn towards nine in ten as if five pairs had shown it. Its
+// weight takes a pair from the prior odds of a pair at random (priorOddsBits,
+// the model's log2 of them) to that share: few such pairs are of two
+// persons, a man's wife in one tree and his other wife in the other, and the
+// pair's own evidence tells those apart. Never less than the weight of a
+// spouse matched.
 RelationalWeights match_relational_weights(const MatchRelatives& r1, const MatchRelatives& r2,
                                            const std::vector<MatchPair>& pairs,
                                            const std::vector<uint8_t>& parentsDiffer,
                                            const std::vector<MatchPair>& chosen, int threshold,
-                                           int rivalScore);
+                                           int rivalScore, double priorOddsBits);
 
 // The relational rounds over pairs (their relational evidence and score
 // rewritten), starting from the assignment chosen (pairs at threshold or

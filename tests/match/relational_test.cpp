@@ -12,6 +12,16 @@
 #include "generated.h"
 #include "matching_helpers.h"
 
+namespace {
+
+// The prior odds of a pair at random as the prior model has them (bits).
+double prior_odds_bits()
+{
+    return match_prior_model().priorBits - MATCH_PRIOR_BITS;
+}
+
+}  // namespace
+
 // Two cousins of one name and year in database 1, sons of two brothers; in
 // database 2 only the son of Paul. Their own data cannot tell them apart;
 // their fathers can.
@@ -219,7 +229,8 @@ TEST(RelationalEvidence, FathersOfOtherNamesLowerAPair)
             std::vector<MatchPair> candidates = match_candidates(d1, d2, s);
             std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, candidates);
             RelationalWeights w = match_relational_weights(
-                r1, r2, candidates, differ, match_assign(candidates, s.threshold), s.threshold, s.probable);
+                r1, r2, candidates, differ, match_assign(candidates, s.threshold), s.threshold, s.probable,
+                prior_odds_bits());
             double fathers = w.weight[0][RELATION_FATHER][REL_NAMES_DIFFER];
             EXPECT_LT(fathers, 0.0);
             EXPECT_EQ(pairs[0].relational, static_cast<float>(fathers));
@@ -355,7 +366,8 @@ TEST(RelationalEvidence, ConflictingNamesWeighedAgainstPairsLeftOpen)
     std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
     std::vector<MatchPair> chosen = match_assign(pairs, 80);
     ASSERT_EQ(chosen.size(), static_cast<size_t>(3 * FAMILIES + HALF));
-    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, 80, 50);
+    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, 80, 50,
+                                                   prior_odds_bits());
     // m: 60 of 60 sons' pairs, u: none of the 30 pairs left open; each drawn
     // towards the prior (0.85 and 4 bits) as if 5 pairs had shown it.
     double m = (60.0 + 5.0 * 0.85) / 65.0;
@@ -364,16 +376,19 @@ TEST(RelationalEvidence, ConflictingNamesWeighedAgainstPairsLeftOpen)
 }
 
 // Sixty couples with a daughter in both trees, the wife called Mary in
-// database 1 and Jane in database 2, everybody matched to the same person.
-// The wives' pairs, of given names that conflict, learn what a matched
-// husband and a matched daughter weigh from the pairs of the assignment
-// against persons at random, as pairs of one given name do: no pair of two
-// persons matched elsewhere is needed. The pairs of a husband with a wife, of
-// sexes that conflict, share their daughter as any husband and wife do, and
-// keep the priors.
+// database 1 and Jane in database 2. In the first ten couples the wives are
+// two persons (a man's other wife, nothing of her own like his wife in the
+// other tree); elsewhere everybody is matched to the same person. The wives'
+// pairs, of given names that conflict, learn what a matched daughter weighs
+// from the pairs of the assignment against persons at random, as pairs of
+// one given name do, with no pair of two persons matched elsewhere; and what
+// the only spouse matched weighs from the share of one person among all the
+// pairs of wives whose husbands are matched, by their own evidence. The pairs
+// of a husband with a wife, of sexes that conflict, share their daughter as
+// any husband and wife do, and keep the priors.
 TEST(RelationalEvidence, AWifeOfAnotherGivenNameIsKnownByHerFamily)
 {
-    constexpr int COUPLES = 60;
+    constexpr int COUPLES = 60, OTHER_WIVES = 10;
     std::string trees[2];
     for (int side = 0; side < 2; ++side) {
         std::string families;
@@ -404,38 +419,48 @@ TEST(RelationalEvidence, AWifeOfAnotherGivenNameIsKnownByHerFamily)
         int32_t husband = 3 * k, wife = husband + 1, daughter = husband + 2;
         pairs.push_back(pair(husband, husband, 30.0, 0));
         pairs.push_back(pair(husband, wife, 0.0, FIELD_SEX | FIELD_GIVEN));
-        pairs.push_back(pair(wife, wife, 30.0, FIELD_GIVEN));
+        pairs.push_back(pair(wife, wife, k < OTHER_WIVES ? -40.0 : 30.0, FIELD_GIVEN));
         pairs.push_back(pair(daughter, daughter, 30.0, 0));
     }
     MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
     std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
     std::vector<MatchPair> chosen = match_assign(pairs, 80);
-    ASSERT_EQ(chosen.size(), 3u * COUPLES);
-    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, 80, 50);
+    ASSERT_EQ(chosen.size(), 3u * COUPLES - OTHER_WIVES);
+    const double priorOdds = -10.0;
+    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, 80, 50, priorOdds);
     const RelationalWeights& priors = match_prior_relational_weights();
-    // m: 60 of 60 wives' pairs, drawn towards the priors (0.8 for a spouse,
-    // 0.2 for one child) as if 5 pairs had shown them. u: of 120 persons
-    // with a spouse in each tree, the 120 pairs of spouses matched to each
-    // other; of 120 persons with a child, the 60 pairs of children matched,
-    // each the child of two.
     const double (&given)[RELATIONS][REL_LEVELS] = w.weight[STRATUM_GIVEN_CONFLICT];
-    EXPECT_NEAR(given[RELATION_SPOUSE][REL_AGREE], std::log2((60.0 + 4.0) / 65.0 * 120.0), 1e-9);
-    EXPECT_NEAR(given[RELATION_CHILD][REL_AGREE], std::log2((60.0 + 1.0) / 65.0 * 60.0), 1e-9);
-    EXPECT_GT(given[RELATION_SPOUSE][REL_AGREE], priors.weight[STRATUM_GIVEN_CONFLICT][RELATION_SPOUSE][REL_AGREE]);
+    // m: 50 of 50 wives' pairs of the assignment with a daughter on both
+    // sides, drawn towards the prior (0.2) as if 5 pairs had shown it. u: of
+    // 120 persons with a child in each tree, the 60 pairs of daughters
+    // matched, each the child of two.
+    EXPECT_NEAR(given[RELATION_CHILD][REL_AGREE], std::log2((50.0 + 1.0) / 55.0 * 60.0), 1e-9);
     // Three matched children, never seen, are rarer still at random: held
     // at 12 bits.
     EXPECT_EQ(given[RELATION_CHILD][REL_AGREE_3], 12.0);
-    // The levels other than agreement, and the parents, learn only from both
-    // kinds of pairs, and there are no pairs of persons matched elsewhere.
+    // 50 of the 60 pairs of wives of matched husbands are one person by
+    // their own evidence, 10 surely not: with the prior share 0.9 of 5 pairs,
+    // 54.5 of 65. Not held to 12 bits.
+    double share = (50.0 + 4.5) / 65.0;
+    EXPECT_NEAR(given[RELATION_SPOUSE][REL_AGREE_ONLY], std::log2(share / (1.0 - share)) - priorOdds, 1e-6);
+    EXPECT_GT(given[RELATION_SPOUSE][REL_AGREE_ONLY], 12.0);
+    // The husbands' pairs, of one given name, learn the same way, every one
+    // of them one person, but held to 12 bits (log2 of 180 persons is less).
+    EXPECT_EQ(w.weight[STRATUM_NAMES_AGREE][RELATION_SPOUSE][REL_AGREE_ONLY], 12.0);
+    // The other levels learn only from both kinds of pairs, and there are no
+    // pairs of persons matched elsewhere.
     for (int r = 0; r < RELATIONS; ++r)
         for (int l = 0; l < REL_LEVELS; ++l) {
             EXPECT_EQ(w.weight[STRATUM_SEX_CONFLICT][r][l], priors.weight[STRATUM_SEX_CONFLICT][r][l])
                 << r << " " << l;
-            bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3;
+            bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3 || l == REL_AGREE_ONLY;
             if (!agree || (r != RELATION_SPOUSE && r != RELATION_CHILD)) {
                 EXPECT_EQ(given[r][l], priors.weight[STRATUM_GIVEN_CONFLICT][r][l]) << r << " " << l;
             }
         }
+    // In the rounds, a wife of the ten is still no match; the others are.
+    std::vector<MatchPair> rounds = match_relational_rounds(r1, r2, &pairs, differ, w, chosen, 80);
+    EXPECT_EQ(rounds.size(), 3u * COUPLES - OTHER_WIVES);
 }
 
 // With nothing to learn from, every relation weighs the priors (parents of
@@ -458,7 +483,7 @@ TEST(RelationalEvidence, ParentsOfOtherNamesFallBackOnThePriors)
     std::vector<MatchPair> pairs = {{0, 0, 5.0f, 0.0f, 0, 0, 50, 0}};
     std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
     EXPECT_EQ(differ, std::vector<uint8_t>{MATCH_MOTHERS_DIFFER});
-    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, {}, 80, 50);
+    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, {}, 80, 50, prior_odds_bits());
     const RelationalWeights& priors = match_prior_relational_weights();
     for (int stratum = 0; stratum < STRATA; ++stratum)
         for (int r = 0; r < RELATIONS; ++r)
@@ -534,7 +559,7 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
     std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
     RelationalWeights w = match_relational_weights(r1, r2, pairs, differ,
                                                    match_assign(pairs, s.threshold), s.threshold,
-                                                   s.probable);
+                                                   s.probable, prior_odds_bits());
     const RelationalWeights& priors = match_prior_relational_weights();
     EXPECT_NE(w.weight[0][RELATION_SPOUSE][REL_AGREE], priors.weight[0][RELATION_SPOUSE][REL_AGREE]);
     EXPECT_EQ(w.weight[1][RELATION_FATHER][REL_AGREE], priors.weight[1][RELATION_FATHER][REL_AGREE]);
@@ -554,18 +579,22 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
     EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 2.0);
     EXPECT_LT(w.weight[0][RELATION_SPOUSE][REL_ELSEWHERE], -2.0);
     // No weight beyond what singles out one person of the smaller database,
-    // here more than 12 bits: spouses matched to each other weigh what they
-    // weigh against persons at random (more than 12 bits), fathers matched
-    // elsewhere, never seen between two persons matched to each other, the
-    // bound.
+    // here more than 12 bits: the only spouses matched to each other (nearly
+    // every couple of the generator) are one person's nearly always, beyond
+    // the bound, and fathers matched elsewhere, never seen between two
+    // persons matched to each other, are held at it. Only the only spouse
+    // matched of pairs whose given names conflict is not held.
     double bound = std::log2(static_cast<double>(std::min(d1.persons.size(), d2.persons.size())));
     ASSERT_GT(bound, 12.0);
-    EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 12.0);
+    EXPECT_EQ(w.weight[0][RELATION_SPOUSE][REL_AGREE_ONLY], bound);
     EXPECT_EQ(w.weight[0][RELATION_FATHER][REL_ELSEWHERE], -bound);
     for (int stratum = 0; stratum < STRATA; ++stratum)
         for (int r = 0; r < RELATIONS; ++r)
-            for (int l = 0; l < REL_LEVELS; ++l)
-                EXPECT_LE(std::abs(w.weight[stratum][r][l]), bound) << stratum << " " << r << " " << l;
+            for (int l = 0; l < REL_LEVELS; ++l) {
+                if (stratum != STRATUM_GIVEN_CONFLICT || r != RELATION_SPOUSE || l != REL_AGREE_ONLY) {
+                    EXPECT_LE(std::abs(w.weight[stratum][r][l]), bound) << stratum << " " << r << " " << l;
+                }
+            }
     // Siblings share their parents, a man's two wives their husband: matched
     // relatives say more of two persons whose given names agree than of two
     // whose given names conflict.
