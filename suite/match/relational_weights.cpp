@@ -85,10 +85,12 @@ static constexpr uint64_t RELATION_MIN_PAIRS = 25;
 // father's learned weight 15.5, the spouse's 18.2, all held at 12).
 static constexpr double RELATION_WEIGHT_MAX = 12.0;
 // The only spouse matched: the prior share of one person among the pairs
-// that show it, and the rounds of expectation-maximisation (the share moves
-// by less than a millionth long before).
+// that show it, and the rounds of expectation-maximisation, which stop once
+// the share moves by less than ONLY_SPOUSE_EM_SETTLED (gedgen, 10 000 to
+// 300 000 persons per side: after 5 to 12 rounds).
 static constexpr double ONLY_SPOUSE_PRIOR_SHARE = 0.9;
 static constexpr int ONLY_SPOUSE_EM_ROUNDS = 200;
+static constexpr double ONLY_SPOUSE_EM_SETTLED = 1e-9;
 // Own evidence beyond this many bits either way counts as that: the
 // posterior of such a pair is then 0 or 1 in a double anyway.
 static constexpr double OWN_BITS_MAX = 60.0;
@@ -146,17 +148,24 @@ void only_spouse_pairs(const RelativeLists& r1, const RelativeLists& r2,
 
 // The share of one person among pairs whose own evidence is bits, the rest
 // being two persons: expectation-maximisation of a mixture of the two, the
-// share drawn towards prior as if pseudo pairs had shown it.
+// share drawn towards prior as if pseudo pairs had shown it. The likelihood
+// ratios are taken once: 100 000 persons per side, 44 000 pairs, taking
+// them in every round cost 0.08 s of each estimate.
 double share_of_one_person(const std::vector<double>& bits, double prior, double pseudo)
 {
+    std::vector<double> ratio(bits.size());
+    for (size_t i = 0; i < bits.size(); ++i)
+        ratio[i] = std::exp2(bits[i]);
     double share = prior;
     for (int round = 0; round < ONLY_SPOUSE_EM_ROUNDS; ++round) {
-        double sum = 0.0;
-        for (double b : bits) {
-            double odds = share / (1.0 - share) * std::exp2(b);
-            sum += odds / (1.0 + odds);
-        }
-        share = (sum + pseudo * prior) / (static_cast<double>(bits.size()) + pseudo);
+        double odds = share / (1.0 - share), sum = 0.0;
+        for (double r : ratio)
+            sum += odds * r / (1.0 + odds * r);
+        double next = (sum + pseudo * prior) / (static_cast<double>(bits.size()) + pseudo);
+        bool settled = std::abs(next - share) < ONLY_SPOUSE_EM_SETTLED;
+        share = next;
+        if (settled)
+            break;
     }
     return share;
 }
