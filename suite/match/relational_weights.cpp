@@ -139,6 +139,8 @@ void only_spouse_pairs(const RelativeLists& r1, const RelativeLists& r2,
         const MatchPair* p = find_pair(pairs, a, b);
         if (!p)
             continue;
+        if (m.conflict1[x] && match_stratum_of(*p) != STRATUM_NAMES_AGREE)
+            continue;  // match_relation_levels: no pair of only spouses
         MatchPair own = *p;
         own.relational = 0.0f;
         double w = match_total_weight(own) - MATCH_PRIOR_BITS - priorOddsBits;

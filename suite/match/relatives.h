@@ -65,7 +65,8 @@ std::vector<uint8_t> match_parents_differ(const Database& d1, const Database& d2
 // differ (parents of given names that differ, not matched to each other),
 // unlinked (both trees name them, not matched to each other otherwise);
 // for spouses, agreement of the only spouse (each of the two persons has one
-// spouse in each tree, the one the other is matched to, and has no other).
+// spouse in each tree, the one the other is matched to, and has no other;
+// the given names of the two or of their spouses do not conflict).
 enum Relation : uint8_t { RELATION_FATHER, RELATION_MOTHER, RELATION_SPOUSE, RELATION_CHILD, RELATIONS };
 enum RelationLevel : uint8_t {
     REL_NONE, REL_AGREE, REL_ELSEWHERE, REL_NAMES_DIFFER, REL_UNLINKED, REL_AGREE_2, REL_AGREE_3,

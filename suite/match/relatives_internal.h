@@ -14,6 +14,9 @@
 struct Matching {
     std::vector<int32_t> of1;  ///< database 1 person -> database 2 person
     std::vector<int32_t> of2;  ///< database 2 person -> database 1 person
+    /// by database 1 person: matched in a pair whose given names or sexes
+    /// conflict (1) or not (0)
+    std::vector<char> conflict1;
 };
 
 // The Matching of the pairs of chosen scored at threshold or above, or

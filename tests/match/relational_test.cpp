@@ -502,6 +502,48 @@ TEST(RelationalEvidence, AWifeOfAnotherGivenNameIsKnownByHerFamily)
     EXPECT_EQ(rounds.size(), 3u * COUPLES - OTHER_WIVES);
 }
 
+// A couple in each tree, each of one spouse, the wife's given names in
+// conflict. Her pair takes the weight of the only spouse matched when her
+// husband is matched by names that agree, and his likewise; when his given
+// names conflict too, the two pairs of the couple would vouch for each other
+// alone (two couples each of whom only one tree holds), and each takes the
+// weight of a spouse matched.
+TEST(RelationalEvidence, OnlySpousesMatchedByConflictingNamesDoNotVouchForEachOther)
+{
+    auto tree = [](const char* husband, const char* wife) {
+        return indi(1, std::string("1 NAME ") + husband + " /Strand/\n1 SEX M\n1 FAMS @F1@\n")
+               + indi(2, std::string("1 NAME ") + wife + " /Strand/\n1 SEX F\n1 FAMS @F1@\n")
+               + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+    };
+    RelationalWeights w = match_prior_relational_weights();
+    for (int stratum = 0; stratum < STRATA; ++stratum) {
+        w.weight[stratum][RELATION_SPOUSE][REL_AGREE] = 1.0;
+        w.weight[stratum][RELATION_SPOUSE][REL_AGREE_ONLY] = 10.0;
+    }
+    struct Case {
+        const char* husband2;
+        uint16_t husbandConflicts;
+        float relational;  ///< of either pair
+    };
+    const Case cases[] = {{"Karl", 0, 10.0f}, {"Peder", FIELD_GIVEN, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.husband2);
+        Database d1, d2;
+        make_database(1, tree("Karl", "Ingrid"), &d1);
+        make_database(2, tree(c.husband2, "Elin"), &d2);
+        std::vector<MatchPair> pairs = {
+            {0, 0, 30.0f, 0.0f, FIELD_SURNAME, c.husbandConflicts, 100, 0},
+            {1, 1, 30.0f, 0.0f, FIELD_SURNAME, FIELD_GIVEN, 100, 0}};
+        MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+        std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+        std::vector<MatchPair> chosen =
+            match_relational_rounds(r1, r2, &pairs, differ, w, match_assign(pairs, 80), 80);
+        EXPECT_EQ(pairs_of(chosen), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
+        EXPECT_EQ(pairs[0].relational, c.relational);
+        EXPECT_EQ(pairs[1].relational, c.relational);
+    }
+}
+
 // With nothing to learn from, every relation weighs the priors (parents of
 // other names -4 bits); fathers named the same are no parents of other
 // names.
