@@ -309,8 +309,20 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             double sum = 0.0;
             for (size_t x = 0; x < n1; ++x) {
                 int32_t y = m.of1[x];
-                if (y >= 0)
-                    sum += static_cast<double>(of1[x]) * static_cast<double>(of2[static_cast<size_t>(y)]);
+                if (y < 0)
+                    continue;
+                sum += static_cast<double>(of1[x]) * static_cast<double>(of2[static_cast<size_t>(y)]);
+                // The pair of only spouses of two matched persons shows the
+                // level of its own, not a spouse matched: the u of the one
+                // is without the other (1 000 000 persons per side: a spouse
+                // of two weighed 3 to 4 bits less with it, and pairs that
+                // their matched spouse had matched fell to probable).
+                if (r == RELATION_SPOUSE) {
+                    int32_t a = only_spouse(r1.lists, static_cast<int32_t>(x)), b = only_spouse(r2.lists, y);
+                    if (a >= 0 && b >= 0 && only_spouse(r1.lists, a) == static_cast<int32_t>(x)
+                        && only_spouse(r2.lists, b) == y)
+                        sum -= 1.0;
+                }
             }
             if (with1 && with2)
                 random[r] = sum / (static_cast<double>(with1) * static_cast<double>(with2));
