@@ -115,7 +115,11 @@ const RelationalWeights& match_prior_relational_weights();
 // the model's log2 of them) to that share: few such pairs are of two
 // persons, a man's wife in one tree and his other wife in the other, and the
 // pair's own evidence tells those apart. Never less than the weight of a
-// spouse matched.
+// spouse matched; where the given names agree, never more than the bound
+// above (the pair's own evidence rarely needs more, and namesakes at scale
+// must not gain), where they conflict not bounded but by the share. The u of
+// a spouse matched (REL_AGREE) leaves such pairs out. pairs: sorted by
+// persons, as match_candidates gives them.
 RelationalWeights match_relational_weights(const MatchRelatives& r1, const MatchRelatives& r2,
                                            const std::vector<MatchPair>& pairs,
                                            const std::vector<uint8_t>& parentsDiffer,
