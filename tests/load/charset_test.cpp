@@ -81,6 +81,19 @@ TEST(Charsets, EveryEncodingBecomesTheSameUtf8)
         {"ANSEL: a byte without meaning before a line that needs NFC",
          "0 HEAD\n1 CHAR ANSEL\n1 NAME x\xAFy\n1 NAME \xE2" "e\n",
          "0 HEAD\n1 CHAR ANSEL\n1 NAME x\xEF\xBF\xBDy\n1 NAME \xC3\xA9\n", "ANSEL", "", 1, 3},
+        // Line ends other than LF: the line of the first replacement, NUL
+        // bytes, marks, and marks with no letter before a line end (which
+        // then go on the letter before them).
+        {"ANSEL with CR LF: a byte without meaning on line 3",
+         "0 HEAD\r\n1 CHAR ANSEL\r\n1 NAME x\xAFy\r\n1 NAME \xE2" "e\r\n",
+         "0 HEAD\n1 CHAR ANSEL\n1 NAME x\xEF\xBF\xBDy\n1 NAME \xC3\xA9\n", "ANSEL", "", 1, 3},
+        {"ANSEL with CR: NUL bytes, marks before a NUL, a marker between CR and LF",
+         std::string("0 HEAD\r1 CHAR ANSEL\r1 NAME a\0b\r\x88\n1 NOTE \xE2\xF0\0c\r\xF0" "c\xAF\r", 49),
+         "0 HEAD\n1 CHAR ANSEL\n1 NAME ab\n1 NOTE \xCC\xA7\xCC\x81" "c\n\xC3\xA7\xEF\xBF\xBD\n", "ANSEL", "", 1, 5},
+        {"ANSEL: a mark with no letter before CR LF", "0 HEAD\r\n1 CHAR ANSEL\r\n1 NAME e\xE2\r\n1 NAME \xAF\r\n",
+         "0 HEAD\n1 CHAR ANSEL\n1 NAME \xC3\xA9\n1 NAME \xEF\xBF\xBD\n", "ANSEL", "", 1, 4},
+        {"CP1252 with CR LF: a byte without meaning on line 3", "0 HEAD\r\n1 CHAR ANSI\r\n1 NAME x\x81y\r\n",
+         "0 HEAD\n1 CHAR ANSI\n1 NAME x\xEF\xBF\xBDy\n", "CP1252", "", 1, 3},
     };
     for (const Case& c : cases) {
         Decoded d;
