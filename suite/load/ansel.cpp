@@ -93,12 +93,12 @@ constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 template <bool Final>
 class AnselPass {
 public:
-    std::string out;
-    int64_t replaced = 0;
-    int64_t firstBadLine = 0;
-    int64_t nuls = 0;
-    int64_t firstNulLine = 0;
-    bool stray = false;  ///< marks before a line end or the end, with no letter to go on
+    std::string out;           ///< the text made so far
+    int64_t replaced = 0;      ///< bytes without a meaning, each now U+FFFD
+    int64_t firstBadLine = 0;  ///< line of the first of them (Final only)
+    int64_t nuls = 0;          ///< NUL bytes left out (Final only)
+    int64_t firstNulLine = 0;  ///< line of the first of them (Final only)
+    bool stray = false;        ///< marks before a line end or the end, with no letter to go on
 
     // False when Final and marks are stray (then out is not in final form).
     bool run(std::string_view ansel)
@@ -176,14 +176,14 @@ public:
     }
 
 private:
-    std::string marks_;  // the ANSEL bytes of the marks waiting for their base letter
-    // The NFC of an ASCII letter with one mark, by mark (0xE0..0xFE) and letter.
+    std::string marks_;  ///< the ANSEL bytes of the marks waiting for their base letter
+    // The NFC of an ASCII letter with one mark.
     struct Short {
         char bytes[7];
-        int8_t size = -1;  // -1: not made yet
+        int8_t size = -1;  ///< of bytes; -1 while not made yet
     };
-    std::vector<Short> short_ = std::vector<Short>(31 * 128);
-    std::unordered_map<std::string, std::string> long_;  // by the ANSEL bytes: marks, then the letter
+    std::vector<Short> short_ = std::vector<Short>(31 * 128);  ///< by mark (0xE0..0xFE), then letter
+    std::unordered_map<std::string, std::string> long_;  ///< any other, by its ANSEL bytes: marks, then letter
 
     int64_t line() const { return 1 + std::count(out.begin(), out.end(), '\n'); }
 
