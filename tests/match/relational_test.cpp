@@ -103,18 +103,19 @@ TEST(RelationalEvidence, ConflictingParentsLowerAPair)
 
 // A wife with no surname and no dates, and their only child likewise. The
 // wife meets her counterpart through her husband's surname, taken as her
-// married one; no block brings the children together, but the matched
-// parents do, and with the family's evidence all three are matched.
+// married one; no block brings the children together (the father is John
+// on one side, Jack on the other), but the matched parents do, and with
+// the family's evidence all three are matched.
 TEST(RelationalEvidence, MatchedRelativesBringInWhomBlockingMisses)
 {
-    const std::string tree =
-        indi(1, "1 NAME John /Miller/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1850\n1 FAMS @F1@\n")
-        + indi(2, "1 NAME Mary Ann Jane\n1 SEX F\n1 FAMS @F1@\n")
-        + indi(3, "1 NAME Rose\n1 SEX F\n1 FAMC @F1@\n")
-        + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n";
+    const std::string family = indi(2, "1 NAME Mary Ann Jane\n1 SEX F\n1 FAMS @F1@\n")
+                               + indi(3, "1 NAME Rose\n1 SEX F\n1 FAMC @F1@\n")
+                               + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n";
+    // The father by his nickname on one side: the parents' given names
+    // bring no block together either.
     Database d1, d2;
-    make_database(1, tree, &d1);
-    make_database(2, tree, &d2);
+    make_database(1, indi(1, "1 NAME John /Miller/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1850\n1 FAMS @F1@\n") + family, &d1);
+    make_database(2, indi(1, "1 NAME Jack /Miller/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1850\n1 FAMS @F1@\n") + family, &d2);
     MatchSettings s = match_default_settings();
     ASSERT_EQ(pairs_of(match_candidates(d1, d2, s)),
               (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
@@ -479,12 +480,13 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
     // No weight beyond what singles out one person of the smaller database,
     // here more than 12 bits: spouses matched to each other weigh what they
     // weigh against persons at random (more than 12 bits), fathers matched
-    // elsewhere, never seen between two persons matched to each other, the
-    // bound.
+    // elsewhere, seen once between two persons matched to each other (two
+    // sisters, Grietje Jacoba and Jacoba, taken for one before their
+    // fathers are known), near the bound.
     double bound = std::log2(static_cast<double>(std::min(d1.persons.size(), d2.persons.size())));
     ASSERT_GT(bound, 12.0);
     EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 12.0);
-    EXPECT_EQ(w.weight[0][RELATION_FATHER][REL_ELSEWHERE], -bound);
+    EXPECT_LT(w.weight[0][RELATION_FATHER][REL_ELSEWHERE], -0.75 * bound);
     for (int stratum = 0; stratum < 2; ++stratum)
         for (int r = 0; r < RELATIONS; ++r)
             for (int l = 0; l < REL_LEVELS; ++l)
