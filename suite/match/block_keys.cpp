@@ -150,44 +150,62 @@ void pass_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
     }
 }
 
+// The keys of a surname other than the person's own (its Soundex code),
+// with the birth years lo..hi: the Soundex with the year, and the Soundex
+// blocks as the person's own surname's (filed: at the birth decades, or in
+// the pass without dates; probing: as probe_keys does).
+void alternate_surname_keys(const KeyParts& k, const std::string& code, int slack, bool filed,
+                            std::vector<uint64_t>* out)
+{
+    bool narrow = k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN;
+    if (narrow)
+        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y)
+            out->push_back(make_key(KEY_YEAR, match_hash_text(code), 0, y));
+    KeyParts other = k;
+    other.hasSurname = true;
+    other.soundex = match_hash_text(code);
+    other.dm0 = other.dm1 = 0;
+    if (filed) {
+        phonetic_keys(other, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
+        if (!k.born)
+            phonetic_keys(other, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
+        else
+            for (int d = floor_div10(k.bornLo); d <= floor_div10(k.bornHi); ++d)
+                phonetic_keys(other, KEY_SOUNDEX, KEY_DM, d, out);
+    } else if (!k.born) {
+        phonetic_keys(other, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
+    } else {
+        phonetic_keys(other, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
+        for (int d = floor_div10(k.bornLo - BLOCK_YEAR_SLACK);
+             d <= floor_div10(k.bornHi + BLOCK_YEAR_SLACK); ++d)
+            phonetic_keys(other, KEY_SOUNDEX, KEY_DM, d, out);
+    }
+}
+
 // The Soundex of each of a person's other surnames (married and maiden
-// names), with the birth years lo..hi: under these a person written with
-// the other surname in the other tree is met.
-// Also their Soundex blocks as the person's own surname's (filed: at the
-// birth decades, or in the pass without dates; probing: as probe_keys does).
-void other_surname_keys(const Person& p, const KeyParts& k, int slack, bool filed,
+// names): under these a person written with the other surname in the other
+// tree is met. A person without a surname takes the father's: a child, or
+// a wife by her maiden name, whose surname one tree left out. (gedgen,
+// seed 1, 10 000 persons per side: 45 more of 7 054 true pairs at noise 1,
+// 16 at noise 0.5; 0.3 % more candidates at 100 000 persons per side,
+// noise 0.1.)
+void other_surname_keys(const Database& db, int32_t person, const KeyParts& k, int slack, bool filed,
                         std::vector<uint64_t>* out)
 {
+    const Person& p = db.persons[static_cast<size_t>(person)];
     std::string_view list = p.otherSurnames();
-    bool narrow = k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN;
     for (size_t i = 0; i < list.size();) {
         size_t j = std::min(list.find('|', i), list.size());
         std::string code = match_soundex(match_surname_core(list.substr(i, j - i)));
         i = j + 1;
-        if (code.empty() || code == p.soundex)
-            continue;
-        if (narrow)
-            for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y)
-                out->push_back(make_key(KEY_YEAR, match_hash_text(code), 0, y));
-        KeyParts other = k;
-        other.hasSurname = true;
-        other.soundex = match_hash_text(code);
-        other.dm0 = other.dm1 = 0;
-        if (filed) {
-            phonetic_keys(other, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
-            if (!k.born)
-                phonetic_keys(other, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
-            else
-                for (int d = floor_div10(k.bornLo); d <= floor_div10(k.bornHi); ++d)
-                    phonetic_keys(other, KEY_SOUNDEX, KEY_DM, d, out);
-        } else if (!k.born) {
-            phonetic_keys(other, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
-        } else {
-            phonetic_keys(other, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
-            for (int d = floor_div10(k.bornLo - BLOCK_YEAR_SLACK);
-                 d <= floor_div10(k.bornHi + BLOCK_YEAR_SLACK); ++d)
-                phonetic_keys(other, KEY_SOUNDEX, KEY_DM, d, out);
-        }
+        if (!code.empty() && code != p.soundex)
+            alternate_surname_keys(k, code, slack, filed, out);
+    }
+    int32_t father = match_father(db, person);
+    if (!k.hasSurname && father >= 0) {
+        std::string_view code = db.persons[static_cast<size_t>(father)].soundex;
+        if (!code.empty())
+            alternate_surname_keys(k, std::string(code), slack, filed, out);
     }
 }
 
@@ -384,7 +402,7 @@ void block_filed_keys(const Database& db, int32_t person, std::vector<uint64_t>*
             phonetic_keys(k, KEY_SOUNDEX, KEY_DM, d, out);
     year_keys(k, 0, out);
     pass_keys(k, 0, out);
-    other_surname_keys(p, k, 0, true, out);
+    other_surname_keys(db, person, k, 0, true, out);
     family_keys(db, person, k, out);
     later_name_keys(p, k, out);
     day_month_keys(k, out);
@@ -426,7 +444,7 @@ void block_probe_keys(const Database& db, int32_t person, std::vector<uint64_t>*
     if (!p.stableId().empty())
         out->push_back(make_key(KEY_ID, match_hash_text(p.stableId()), 0, 0));
     address_key(p, out);
-    other_surname_keys(p, k, BLOCK_GIVEN_YEAR_SLACK, false, out);
+    other_surname_keys(db, person, k, BLOCK_GIVEN_YEAR_SLACK, false, out);
     // A surname on one side only, by the death year where the birth is
     // not known: the initials with no surname initial, or with every one.
     if (k.died && !(k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN))

@@ -110,7 +110,8 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
 
 // A person whose own names were replaced or misspelt past their codes is
 // met by the names of the family: a spouse's given name and surname, or
-// both parents' given names with the person's given initial.
+// both parents' given names with the person's given initial; a person
+// without a surname by the father's.
 TEST(Blocking, CandidatesMeetByTheNamesOfTheirFamily)
 {
     struct Side {
@@ -142,6 +143,13 @@ TEST(Blocking, CandidatesMeetByTheNamesOfTheirFamily)
         {"the mother's name unknown on one side", true,
          {"1 NAME Hans /Olsen/\n", "Peder /Olsen/", "Marit /Berg/"},
          {"1 NAME Henrik /Dahl/\n", "Peder /Dahl/", ""}, false},
+        // Without a surname of its own, a person takes the father's.
+        {"a child without a surname, the father's surname the same", true,
+         {"1 NAME Benjamin\n", "Mathew /Fihser/", "Angela /Rossi/"},
+         {"1 NAME Benjamin /Fisher/\n", "Mattjew /Fisher/", "Angela /Fisher/"}, true},
+        {"a child without a surname, another father's surname", true,
+         {"1 NAME Benjamin\n", "Mathew /Rossi/", "Angela /Rossi/"},
+         {"1 NAME Benjamin /Fisher/\n", "Mattjew /Fisher/", "Angela /Fisher/"}, false},
     };
     auto tree = [](const Side& s, bool child) {
         std::string family = "0 @F1@ FAM\n1 HUSB @I2@\n";

@@ -101,21 +101,23 @@ TEST(RelationalEvidence, ConflictingParentsLowerAPair)
     EXPECT_EQ(pairs_of(without), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
 }
 
-// A wife with no surname and no dates, and their only child likewise. The
-// wife meets her counterpart through her husband's surname, taken as her
-// married one; no block brings the children together (the father is John
-// on one side, Jack on the other), but the matched parents do, and with
-// the family's evidence all three are matched.
+// A wife with no surname and no dates, and their only child without dates.
+// The wife meets her counterpart through her husband's surname, taken as
+// her married one; no block brings the children together (the father is
+// John on one side, Jack on the other; the daughter is Rose by her married
+// name on one side, Rose alone on the other), but the matched parents do,
+// and with the family's evidence all three are matched.
 TEST(RelationalEvidence, MatchedRelativesBringInWhomBlockingMisses)
 {
-    const std::string family = indi(2, "1 NAME Mary Ann Jane\n1 SEX F\n1 FAMS @F1@\n")
-                               + indi(3, "1 NAME Rose\n1 SEX F\n1 FAMC @F1@\n")
-                               + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n";
-    // The father by his nickname on one side: the parents' given names
-    // bring no block together either.
+    auto tree = [](const char* father, const char* child) {
+        return indi(1, "1 NAME " + std::string(father) + "\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1850\n1 FAMS @F1@\n")
+               + indi(2, "1 NAME Mary Ann Jane\n1 SEX F\n1 FAMS @F1@\n")
+               + indi(3, "1 NAME " + std::string(child) + "\n1 SEX F\n1 FAMC @F1@\n")
+               + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n";
+    };
     Database d1, d2;
-    make_database(1, indi(1, "1 NAME John /Miller/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1850\n1 FAMS @F1@\n") + family, &d1);
-    make_database(2, indi(1, "1 NAME Jack /Miller/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1850\n1 FAMS @F1@\n") + family, &d2);
+    make_database(1, tree("John /Miller/", "Rose /Taylor/"), &d1);
+    make_database(2, tree("Jack /Miller/", "Rose"), &d2);
     MatchSettings s = match_default_settings();
     ASSERT_EQ(pairs_of(match_candidates(d1, d2, s)),
               (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
