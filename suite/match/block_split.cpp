@@ -21,7 +21,8 @@ namespace {
 // year written wrong) is split by that field last or never: split by the
 // year first, the names in either field lost the namesakes whose years
 // differ by a digit (300 000 persons per side: 0.9952 pair completeness
-// instead of 0.9965).
+// instead of 0.9965). The persons filed under a spouse's names are nearly
+// all of one sex: split by it, such a block is only filed again whole.
 constexpr BlockFacet SPLIT[BLOCK_KIND_BITS + 1][BLOCK_SPLIT_DEPTH] = {
     /* 0 */ {},
     /* KEY_SOUNDEX */ {FACET_GIVEN_CODE, FACET_YEAR, FACET_SEX, FACET_KIN},
@@ -29,7 +30,7 @@ constexpr BlockFacet SPLIT[BLOCK_KIND_BITS + 1][BLOCK_SPLIT_DEPTH] = {
     /* KEY_GIVEN */ {FACET_SEX, FACET_SURNAME_CODE, FACET_KIN, FACET_TOWN},
     /* KEY_ALL_SOUNDEX */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_GIVEN_CODE},
     /* KEY_ALL_DM */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_GIVEN_CODE},
-    /* KEY_SPOUSE_NAMES */ {FACET_SEX, FACET_YEAR, FACET_GIVEN_CODE, FACET_TOWN},
+    /* KEY_SPOUSE_NAMES */ {FACET_YEAR, FACET_GIVEN_CODE, FACET_TOWN},
     /* KEY_DEATH */ {FACET_SEX, FACET_GIVEN_CODE, FACET_SURNAME_CODE, FACET_YEAR},
     /* KEY_YEAR */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_GIVEN_CODE},
     /* KEY_BIRTH_DATE */ {FACET_SEX, FACET_TOWN, FACET_SURNAME_CODE, FACET_KIN},
