@@ -235,37 +235,68 @@ static bool given_alike(std::string_view surname, std::string_view given)
     }
 }
 
+namespace {
+
+// The surnames, one written as a given name: the first given name, or all
+// of them (a double surname taken for given names: Davila-Sanhdars), the
+// same or spelt alike, as two surnames compare (Meijer, Meyer).
+bool swapped_surname_alike(std::string_view first, std::string_view all, std::string_view surname)
+{
+    if (surname.empty())
+        return false;
+    // (first is all's first word: all of one word is tried once.)
+    const std::string_view forms[2] = {first, all};
+    for (size_t k = 0; k < (all.size() == first.size() ? 1u : 2u); ++k) {
+        std::string_view x = forms[k];
+        if (x == surname)
+            return true;
+        // Names this unlike pass none of the tests of surnames_alike
+        // (one slip in four letters or more leaves them more alike).
+        if (x.size() < 4)
+            continue;
+        double jw = match_jaro_winkler(x, surname);
+        if (jw >= ROMANISED_JW_MIN && surnames_alike(x, surname, jw, [&] {
+                std::string cx = surname_code(x);
+                return !cx.empty() && cx == surname_code(surname);
+            }))
+            return true;
+    }
+    return false;
+}
+
+// Which parts of two persons' names agree when the first of them has given
+// name and surname swapped: its given name against the other's surname, or
+// against one of the other's other surnames (a married woman: Fisher
+// /Beatrice/ for Beatrice /Carter/ with Fisher as her married name), and
+// its surname against the other's given names.
+struct SwapParts {
+    bool surname = false;
+    bool given = false;
+    int count() const { return surname + given; }
+};
+
+SwapParts swap_parts(std::string_view given, std::string_view surname, std::string_view otherGiven,
+                     std::string_view otherSurname, std::string_view otherList)
+{
+    SwapParts parts;
+    std::string_view first = first_word(given);
+    if (first.empty() || surname.empty() || otherGiven.empty() || first == surname)
+        return parts;
+    parts.surname = swapped_surname_alike(first, given, otherSurname)
+                    || (!otherList.empty() && listed(otherList, first, surname_code(first)));
+    parts.given = given_alike(surname, otherGiven);
+    return parts;
+}
+
+}  // namespace
+
 bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
                          std::string_view givenB, std::string_view surnameB)
 {
-    std::string_view fa = first_word(givenA), fb = first_word(givenB);
-    if (fa.empty() || fb.empty() || surnameA.empty() || surnameB.empty() || fa == surnameA)
+    if (surnameA.empty() || surnameB.empty())
         return false;
-    // The surnames, one written as a given name: the first given name, or
-    // all of them (a double surname taken for given names: Davila-Sanhdars),
-    // the same or spelt alike, as two surnames compare (Meijer, Meyer).
-    auto surname_alike = [](std::string_view first, std::string_view all, std::string_view surname) {
-        // (first is all's first word: all of one word is tried once.)
-        const std::string_view forms[2] = {first, all};
-        for (size_t k = 0; k < (all.size() == first.size() ? 1u : 2u); ++k) {
-            std::string_view x = forms[k];
-            if (x == surname)
-                return true;
-            // Names this unlike pass none of the tests of surnames_alike
-            // (one slip in four letters or more leaves them more alike).
-            if (x.size() < 4)
-                continue;
-            double jw = match_jaro_winkler(x, surname);
-            if (jw >= ROMANISED_JW_MIN && surnames_alike(x, surname, jw, [&] {
-                    std::string cx = surname_code(x);
-                    return !cx.empty() && cx == surname_code(surname);
-                }))
-                return true;
-        }
-        return false;
-    };
-    return (surname_alike(fa, givenA, surnameB) && given_alike(surnameA, givenB))
-           || (surname_alike(fb, givenB, surnameA) && given_alike(surnameB, givenA));
+    return swap_parts(givenA, surnameA, givenB, surnameB, {}).count() == 2
+           || swap_parts(givenB, surnameB, givenA, surnameA, {}).count() == 2;
 }
 
 namespace {
@@ -440,8 +471,9 @@ bool match_names_further_may_apply(const MatchFurtherInputs& x, const MatchFurth
     bool surnameDiffers = surname == SurnameOutcome::differ;
     bool givenMayChange = (((a ^ b) & FURTHER_GIVEN_SKELETON) || ((a | b) & FURTHER_ALTERNATES))
                           && given_open(given);
-    return (given == GivenOutcome::differ && surnameDiffers && may_be_alike(x.given, y.surname)
-            && may_be_alike(y.given, x.surname))
+    return (given == GivenOutcome::differ && surnameDiffers
+            && (may_be_alike(x.given, y.surname) || may_be_alike(y.given, x.surname)
+                || ((a | b) & FURTHER_OTHER_SURNAMES)))
            || givenMayChange
            || (((a ^ b) & FURTHER_SURNAME_SKELETON) && surnameDiffers)
            || ((has_bit(x.otherBits, y.surnameBit) || has_bit(y.otherBits, x.surnameBit))
@@ -482,7 +514,8 @@ bool match_names_further_may_apply(const Person& a, const Person& b, GivenOutcom
     surname_letters(b, surnameB);
     if (oneSurname)
         return a.surname.empty() ? may_be_alike(givenA, surnameB) : may_be_alike(givenB, surnameA);
-    return may_be_alike(givenA, surnameB) && may_be_alike(givenB, surnameA);
+    return may_be_alike(givenA, surnameB) || may_be_alike(givenB, surnameA)
+           || !a.otherSurnames().empty() || !b.otherSurnames().empty();
 }
 
 void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
@@ -522,10 +555,20 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
         *surname = SurnameOutcome::married;
     if (*surname == SurnameOutcome::differ && (a.territorial || b.territorial))
         *surname = SurnameOutcome::missing;  // Duke of Normandy, King of England: one man
-    if (*given == GivenOutcome::differ && *surname == SurnameOutcome::differ
-        && match_names_swapped(a.given, a.surname, b.given, b.surname)) {
-        *given = GivenOutcome::swapped;
-        *surname = SurnameOutcome::swapped;
+    // Given name and surname swapped on one side, and more changed: one of
+    // the two names crossed over agrees (Dubos /Françoise/ for Sophie
+    // /Dubos/, the given name replaced; Jacobs /Anna/ for Anna /Smits/, a
+    // married name). Which side swapped cannot be told from one name, so
+    // the one agreement counts as the surname's and the given names differ
+    // as they did; both agreeing is the swap itself.
+    if (*given == GivenOutcome::differ && *surname == SurnameOutcome::differ) {
+        SwapParts x = swap_parts(a.given, a.surname, b.given, b.surname, b.otherSurnames());
+        SwapParts y = swap_parts(b.given, b.surname, a.given, a.surname, a.otherSurnames());
+        int agree = std::max(x.count(), y.count());
+        if (agree > 0)
+            *surname = SurnameOutcome::swapped;
+        if (agree == 2)
+            *given = GivenOutcome::swapped;
     }
     // A surname on one side only, the other side's names swapped: the given
     // name of the side without one is the other's surname (Marit // and

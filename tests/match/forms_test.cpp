@@ -275,8 +275,17 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Meijr /Wilhelmina/", G::swapped, S::swapped},
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Meyer /Wilhelmina/", G::swapped, S::swapped},
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Wilhelmina /Meyer/", G::same, S::close},
-        {"1 NAME Franz /HOFFMANN/", "1 NAME Hofmann /Balthasar/", G::differ, S::differ},
-        {"1 NAME Frederick /Noble/", "1 NAME Nolan /Fred/", G::differ, S::differ},
+        // swapped with more changed: one name crossed over agrees (the
+        // other replaced, or a married woman's other surname), counted as
+        // the surname's
+        {"1 NAME Franz /HOFFMANN/", "1 NAME Hofmann /Balthasar/", G::differ, S::swapped},
+        {"1 NAME Dubos /Françoise/", "1 NAME Sophie /Dubos/", G::differ, S::swapped},
+        {"1 NAME Jacobs /Anna/", "1 NAME Anna /Smits/", G::differ, S::swapped},
+        {"1 NAME Fisher /Beatrice/", "1 NAME Beatrice Margaret /Carter/\n2 _MARNM Fisher", G::swapped, S::swapped},
+        {"1 NAME Fisher /Beatrice/", "1 NAME Beatrice Margaret /Carter/", G::differ, S::swapped},
+        {"1 NAME Fisher /Beatrice/", "1 NAME Margaret /Carter/\n2 _MARNM Fisher", G::differ, S::swapped},
+        {"1 NAME Fisher /Beatrice/", "1 NAME Margaret /Carter/", G::differ, S::differ},
+        {"1 NAME Frederick /Noble/", "1 NAME Nolan /Fred/", G::differ, S::swapped},  // Fred crossed over
         {"1 NAME John /Smith/", "1 NAME John //", G::same, S::missing},
         {"1 NAME Marit //", "1 NAME Hansen /Marit/", G::swapped, S::missing},
         {"1 NAME Crosby /Andrew/", "1 NAME Andrew //", G::swapped, S::missing},
@@ -351,7 +360,8 @@ TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
         "1 NAME //", "1 SEX M", "1 NAME A /B/", "1 NAME Ruth /Hodgsno/",
         "1 NAME Ruth /Michalski/\n1 NAME Ruth /Hodgson/", "1 NAME Anna /Schmitt/",
         "1 NAME Kathryn /Airey/", "1 NAME Airey /Catherine/", "1 NAME Noble /Fred/",
-        "1 NAME Marit //", "1 NAME Hansen /Marit/", "1 NAME Andrew //",
+        "1 NAME Marit //", "1 NAME Hansen /Marit/", "1 NAME Andrew //", "1 NAME Fisher /Beatrice/",
+        "1 NAME Beatrice /Carter/\n2 _MARNM Fisher", "1 NAME Sophie /Dubos/",
     };
     std::string gedcom;
     for (size_t k = 0; k < std::size(names); ++k)
