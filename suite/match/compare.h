@@ -157,6 +157,7 @@ enum class SurnameOutcome : uint8_t {
     married,   ///< one's surname is among the other's other surnames (_MARNM, other NAMEs, a husband's)
     swapped,   ///< given name and surname swapped between the two (match_names_further)
     skeleton,  ///< Hebrew or Arabic script against a romanisation: the consonants agree
+    crossed,   ///< names swapped on one side and one of them changed: the other agrees crossed over
 };
 SurnameOutcome match_compare_surnames(const Person& a, const Person& b);
 
@@ -170,7 +171,9 @@ SurnameOutcome match_compare_surnames(const Person& a, const Person& b);
 //   a name in Hebrew or Arabic script whose consonant skeleton one reading
 //     of the other's Latin name gives (skeleton, for each part);
 //   a first given name among the other's alternates (alternate);
-//   each one's first given name the other's surname (swapped, both parts).
+//   each one's first given name the other's surname (swapped, both parts);
+//   one name of a swapped side agreeing crossed over, the other changed
+//     (crossed, for the surname).
 void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
                          SurnameOutcome* surname);
 

@@ -555,20 +555,23 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
         *surname = SurnameOutcome::married;
     if (*surname == SurnameOutcome::differ && (a.territorial || b.territorial))
         *surname = SurnameOutcome::missing;  // Duke of Normandy, King of England: one man
-    // Given name and surname swapped on one side, and more changed: one of
-    // the two names crossed over agrees (Dubos /Françoise/ for Sophie
+    // Given name and surname swapped on one side: both agree crossed over
+    // (a married woman's other surname counting as hers), or one of them
+    // does and the other was changed besides (Dubos /Françoise/ for Sophie
     // /Dubos/, the given name replaced; Jacobs /Anna/ for Anna /Smits/, a
     // married name). Which side swapped cannot be told from one name, so
-    // the one agreement counts as the surname's and the given names differ
-    // as they did; both agreeing is the swap itself.
+    // one agreement is the surname's (crossed) and the given names differ
+    // as they did.
     if (*given == GivenOutcome::differ && *surname == SurnameOutcome::differ) {
         SwapParts x = swap_parts(a.given, a.surname, b.given, b.surname, b.otherSurnames());
         SwapParts y = swap_parts(b.given, b.surname, a.given, a.surname, a.otherSurnames());
         int agree = std::max(x.count(), y.count());
-        if (agree > 0)
-            *surname = SurnameOutcome::swapped;
-        if (agree == 2)
+        if (agree == 2) {
             *given = GivenOutcome::swapped;
+            *surname = SurnameOutcome::swapped;
+        } else if (agree == 1) {
+            *surname = SurnameOutcome::crossed;
+        }
     }
     // A surname on one side only, the other side's names swapped: the given
     // name of the side without one is the other's surname (Marit // and

@@ -139,6 +139,10 @@ constexpr PriorLevel kPriors[] = {
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::married), 0.03, 0.002},
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::swapped), 0.01, 0.0002},
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::skeleton), 0.005, 0.002},
+    // Names swapped on one side, one of them changed besides: the other
+    // agrees crossed over. A given name that is also a surname (Thomas,
+    // Michel) meets persons at random so more often than a whole swap.
+    {MODEL_SURNAME, static_cast<int>(SurnameOutcome::crossed), 0.005, 0.002},
     // Sex: agreement doubles the odds; a conflict nearly always two persons.
     {MODEL_SEX, 1, 0.99, 0.50},
     {MODEL_SEX, 2, 0.004, 0.50},
@@ -261,7 +265,8 @@ void match_model_weights(MatchModel* model)
         model->weight[MODEL_GIVEN][static_cast<int>(form)] =
             std::min(model->weight[MODEL_GIVEN][static_cast<int>(form)],
                      model->weight[MODEL_GIVEN][static_cast<int>(GivenOutcome::close)]);
-    for (SurnameOutcome form : {SurnameOutcome::married, SurnameOutcome::swapped, SurnameOutcome::skeleton})
+    for (SurnameOutcome form : {SurnameOutcome::married, SurnameOutcome::swapped, SurnameOutcome::skeleton,
+                                SurnameOutcome::crossed})
         model->weight[MODEL_SURNAME][static_cast<int>(form)] =
             std::min(model->weight[MODEL_SURNAME][static_cast<int>(form)],
                      model->weight[MODEL_SURNAME][static_cast<int>(SurnameOutcome::close)]);

@@ -278,14 +278,14 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         // swapped with more changed: one name crossed over agrees (the
         // other replaced, or a married woman's other surname), counted as
         // the surname's
-        {"1 NAME Franz /HOFFMANN/", "1 NAME Hofmann /Balthasar/", G::differ, S::swapped},
-        {"1 NAME Dubos /Françoise/", "1 NAME Sophie /Dubos/", G::differ, S::swapped},
-        {"1 NAME Jacobs /Anna/", "1 NAME Anna /Smits/", G::differ, S::swapped},
+        {"1 NAME Franz /HOFFMANN/", "1 NAME Hofmann /Balthasar/", G::differ, S::crossed},
+        {"1 NAME Dubos /Françoise/", "1 NAME Sophie /Dubos/", G::differ, S::crossed},
+        {"1 NAME Jacobs /Anna/", "1 NAME Anna /Smits/", G::differ, S::crossed},
         {"1 NAME Fisher /Beatrice/", "1 NAME Beatrice Margaret /Carter/\n2 _MARNM Fisher", G::swapped, S::swapped},
-        {"1 NAME Fisher /Beatrice/", "1 NAME Beatrice Margaret /Carter/", G::differ, S::swapped},
-        {"1 NAME Fisher /Beatrice/", "1 NAME Margaret /Carter/\n2 _MARNM Fisher", G::differ, S::swapped},
+        {"1 NAME Fisher /Beatrice/", "1 NAME Beatrice Margaret /Carter/", G::differ, S::crossed},
+        {"1 NAME Fisher /Beatrice/", "1 NAME Margaret /Carter/\n2 _MARNM Fisher", G::differ, S::crossed},
         {"1 NAME Fisher /Beatrice/", "1 NAME Margaret /Carter/", G::differ, S::differ},
-        {"1 NAME Frederick /Noble/", "1 NAME Nolan /Fred/", G::differ, S::swapped},  // Fred crossed over
+        {"1 NAME Frederick /Noble/", "1 NAME Nolan /Fred/", G::differ, S::crossed},  // Fred crossed over
         {"1 NAME John /Smith/", "1 NAME John //", G::same, S::missing},
         {"1 NAME Marit //", "1 NAME Hansen /Marit/", G::swapped, S::missing},
         {"1 NAME Crosby /Andrew/", "1 NAME Andrew //", G::swapped, S::missing},
@@ -373,7 +373,7 @@ TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
     for (const Person& a : db.persons)
         for (const Person& b : db.persons)
             for (int g = 0; g <= static_cast<int>(GivenOutcome::skeleton); ++g)
-                for (int s = 0; s <= static_cast<int>(SurnameOutcome::skeleton); ++s) {
+                for (int s = 0; s <= static_cast<int>(SurnameOutcome::crossed); ++s) {
                     auto given = static_cast<GivenOutcome>(g);
                     auto surname = static_cast<SurnameOutcome>(s);
                     bool byInputs = match_names_further_may_apply(
