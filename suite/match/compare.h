@@ -239,6 +239,7 @@ enum class DateLevel : uint8_t {
     off_large,      ///< more than 15 years apart
     other_reading,  ///< a numeric date read with day and month the other way round gives the same day
     digits_near,    ///< full dates one copying slip apart (match_date_near) that would conflict
+    years_off_same_day,  ///< full dates of one day and month, years further apart (the year miscopied)
 };
 struct DateOutcome {
     DateLevel level;

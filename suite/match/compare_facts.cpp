@@ -116,6 +116,12 @@ DateOutcome match_compare_dates(const MatchDate& a, const MatchDate& b)
                        || o.level == DateLevel::off_large;
     if (conflicting && match_date_near(a, b) != DateNear::none)
         return {DateLevel::digits_near, 1};
+    // The same day of the same month, the years three or more apart and
+    // not one slip: the year was miscopied as a whole (from a sibling's
+    // line, a parent's).
+    if (conflicting && o.level != DateLevel::two_off && a.kind == DateKind::exact
+        && b.kind == DateKind::exact && a.day && a.month && a.day == b.day && a.month == b.month)
+        return {DateLevel::years_off_same_day, 0};
     return o;
 }
 

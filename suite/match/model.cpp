@@ -55,6 +55,7 @@ int match_date_model_level(const DateOutcome& o)
     case DateLevel::off_large: return DL_OFF_LARGE;
     case DateLevel::other_reading: return DL_OTHER_READING;
     case DateLevel::digits_near: return DL_DIGITS_NEAR;
+    case DateLevel::years_off_same_day: return DL_YEARS_OFF_SAME_DAY;
     }
     return DL_MISSING;
 }
@@ -170,6 +171,10 @@ constexpr PriorLevel kPriors[] = {
     // dates one copying slip apart (a digit, two neighbours, day and month).
     {MODEL_BIRTH_DATE, DL_OTHER_READING, 0.01, 0.00002},
     {MODEL_BIRTH_DATE, DL_DIGITS_NEAR, 0.04, 0.002},
+    // The same day and month with a year further off: the year copied from
+    // another line or another person, the day kept. Neither agreement nor
+    // conflict; two persons at random share a day and month once in 365.
+    {MODEL_BIRTH_DATE, DL_YEARS_OFF_SAME_DAY, 0.01, 0.002},
     // Places (the town): two persons at random seldom share a town, the
     // same person's is written so differently that m is about 0.7.
     {MODEL_BIRTH_PLACE, static_cast<int>(PlaceOutcome::same), 0.60, 0.02},

@@ -149,7 +149,11 @@ TEST(DateForms, AgreeWithTheSameDateWrittenOtherwise)
         {"19 FEB 1958", "19 FEB 1960", L::two_off},
         {"12 FEB 1958", "21 FEB 1958", L::day_differs},
         {"19 FEB 1958", "3 JUL 1958", L::full_conflict},
-        {"19 FEB 1958", "19 FEB 1897", L::off_large},
+        // the year miscopied as a whole, the day and month kept
+        {"19 FEB 1958", "19 FEB 1897", L::years_off_same_day},
+        {"19 FEB 1958", "19 FEB 1931", L::years_off_same_day},
+        {"19 FEB 1958", "18 FEB 1897", L::off_large},
+        {"19 FEB 1958", "1949", L::off_medium},
         {"1958", "1908", L::off_large},
         {"FEB 1958", "FEB 1908", L::off_large},
     };
