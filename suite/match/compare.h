@@ -49,6 +49,7 @@ enum class GivenOutcome : uint8_t {
     alternate,             ///< a name in brackets or quotes, or of another NAME line, is the other's first name
     swapped,               ///< given name and surname swapped between the two (match_names_further)
     skeleton,              ///< Hebrew or Arabic script against a romanisation: the consonants agree
+    later_same,            ///< the first ones differ, both have more, and another one agrees (Walter Nicholas, Daniel Nicholas)
 };
 
 // Whether one of two folded given names is a single letter and the other
@@ -129,7 +130,11 @@ GivenOutcome match_given_outcome(const Words& a, const Words& b, const Close& cl
                 other = (i > 0 || j > 0) && a.canon(i) == b.canon(j);
         if (other && (a.count() < 2 || b.count() < 2))
             return GivenOutcome::other;
-        return GivenOutcome::differ;
+        // Both have more given names and one of the others agrees: the
+        // first replaced or misspelt past likeness in one tree, or two
+        // persons who share a middle name (siblings often do). Its own
+        // level, whose worth each run learns.
+        return other ? GivenOutcome::later_same : GivenOutcome::differ;
     }
     // The second given names, when both persons have one and they differ
     // (canonically and in spelling): Ada Emma and Ada Florence are two persons.

@@ -371,7 +371,7 @@ enum FurtherInput : uint8_t {
 
 bool given_open(GivenOutcome g)
 {
-    return g == GivenOutcome::differ || g == GivenOutcome::other;
+    return g == GivenOutcome::differ || g == GivenOutcome::other || g == GivenOutcome::later_same;
 }
 
 }  // namespace
@@ -528,8 +528,7 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
     if (!a.givenSkeleton().empty() != !b.givenSkeleton().empty()) {
         const Person& script = a.givenSkeleton().empty() ? b : a;
         const Person& latin = a.givenSkeleton().empty() ? a : b;
-        if ((*given == GivenOutcome::differ || *given == GivenOutcome::other)
-            && match_skeletons_agree(script.givenSkeleton(), latin.given))
+        if (given_open(*given) && match_skeletons_agree(script.givenSkeleton(), latin.given))
             *given = GivenOutcome::skeleton;
     }
     if (!a.surnameSkeleton().empty() != !b.surnameSkeleton().empty()) {
@@ -539,8 +538,7 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
             && match_skeletons_agree(script.surnameSkeleton(), latin.surname))
             *surname = SurnameOutcome::skeleton;
     }
-    if ((*given == GivenOutcome::differ || *given == GivenOutcome::other)
-        && (!a.alternates().empty() || !b.alternates().empty())
+    if (given_open(*given) && (!a.alternates().empty() || !b.alternates().empty())
         && (match_alternate_agrees(a.alternates(), b.given) || match_alternate_agrees(b.alternates(), a.given)))
         *given = GivenOutcome::alternate;
     // Married and maiden names: either's surname among the other's other

@@ -73,7 +73,7 @@ int level_sense(int field, int level)
         case GivenOutcome::one_side: case GivenOutcome::alternate: case GivenOutcome::swapped:
         case GivenOutcome::skeleton: return 1;
         case GivenOutcome::differ: case GivenOutcome::same_second_differs:
-        case GivenOutcome::close_second_differs: return -1;
+        case GivenOutcome::close_second_differs: case GivenOutcome::later_same: return -1;
         default: return 0;
         }
     case MODEL_SURNAME:
@@ -133,6 +133,11 @@ constexpr PriorLevel kPriors[] = {
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::alternate), 0.01, 0.0005},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::swapped), 0.01, 0.0002},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::skeleton), 0.005, 0.002},
+    // The first given names differ, another of both agrees: a first name
+    // replaced in one tree, or sisters or brothers who share a middle name
+    // (Maria, Anna, Johann come back in most families). Against, until a
+    // run learns how often the one and the other happen.
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::later_same), 0.002, 0.015},
     // Surnames: a close spelling most of an agreement.
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::same), 0.85, 0.010},
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::close), 0.13, 0.005},
@@ -416,6 +421,7 @@ MatchNames match_names_shared(const PairOutcomes& o)
     bool given;
     switch (static_cast<GivenOutcome>(o.level[MODEL_GIVEN])) {
     case GivenOutcome::missing: case GivenOutcome::other: case GivenOutcome::differ:
+    case GivenOutcome::later_same:
         given = false;
         break;
     default:

@@ -271,6 +271,10 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Loretta /Kennedy/", "1 NAME Mary Loretta /Kennedy/", G::one_side, S::same},
         {"1 NAME Mary_Ann /Lee/", "1 NAME Susan Mary Ann /Lee/", G::one_side, S::same},
         {"1 NAME Loretta /Kennedy/", "1 NAME Mary Ann /Kennedy/", G::differ, S::same},
+        // the first given names differ, a later one of both agrees
+        {"1 NAME Walter Nicholas /Wright/", "1 NAME Daniel Nicholas /Wright/", G::later_same, S::same},
+        {"1 NAME Anna Maria /Lang/", "1 NAME Maria Anna /Lang/", G::later_same, S::same},
+        {"1 NAME Walter Nicholas /Wright/", "1 NAME Daniel Henry /Wright/", G::differ, S::same},
         // swapped, missing
         {"1 NAME Smith /John/", "1 NAME John /Smith/", G::swapped, S::swapped},
         {"1 NAME Lachlan /Berry/", "1 NAME Bery /Lachlan/", G::swapped, S::swapped},
@@ -376,7 +380,7 @@ TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
     size_t yes = 0, no = 0;
     for (const Person& a : db.persons)
         for (const Person& b : db.persons)
-            for (int g = 0; g <= static_cast<int>(GivenOutcome::skeleton); ++g)
+            for (int g = 0; g <= static_cast<int>(GivenOutcome::later_same); ++g)
                 for (int s = 0; s <= static_cast<int>(SurnameOutcome::crossed); ++s) {
                     auto given = static_cast<GivenOutcome>(g);
                     auto surname = static_cast<SurnameOutcome>(s);
