@@ -271,10 +271,15 @@ MatchDate match_loosened_date(MatchDate d);
 
 // ---- Places ----
 
+// The town of a folded place: its first part, or its second where the first
+// names a church, a chapel or a churchyard in it ("stadtkirche,munster,
+// westfalen" is in Munster; words of the languages of our name tables).
+std::string_view match_place_town(std::string_view place);
+
 // How two folded places (as in MatchEvent::placeKey) compare.
 enum class PlaceOutcome : uint8_t {
     missing,  ///< either is empty
-    same,     ///< the towns agree
+    same,     ///< the towns agree (match_place_town), or one is a church of the other's town
     close,    ///< the towns are spelt alike
     within,   ///< one is the other with less detail
     differ,
@@ -297,7 +302,7 @@ inline constexpr double ADDRESS_JW_ALIKE = 0.85;
 AddressOutcome match_address_outcome(const EventAddress* a, const EventAddress* b);
 
 // The outcomes of places by number: their folded texts and the numbers of
-// their first parts (the towns), with the outcomes of recent pairs kept in
+// their towns (match_place_town), with the outcomes of recent pairs kept in
 // slots (one comparer per thread; what it keeps never changes a result).
 struct PlaceComparer {
     static constexpr int SLOT_BITS = 12;
