@@ -163,6 +163,7 @@ enum class SurnameOutcome : uint8_t {
     swapped,   ///< given name and surname swapped between the two (match_names_further)
     skeleton,  ///< Hebrew or Arabic script against a romanisation: the consonants agree
     crossed,   ///< names swapped on one side and one of them changed: the other agrees crossed over
+    two_slips, ///< five letters or more each, two slips apart and alike (Kzein, Kleiin)
 };
 SurnameOutcome match_compare_surnames(const Person& a, const Person& b);
 

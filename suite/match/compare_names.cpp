@@ -28,6 +28,9 @@ static constexpr size_t TWO_TYPOS_MIN_LENGTH = 7;
 // no lower.)
 static constexpr size_t GIVEN_TWO_TYPOS_MIN_LENGTH = 5;
 static constexpr double TWO_TYPOS_JW_MIN = 0.7;
+// Two slips in a surname of five letters or more: a level of its own
+// (SurnameOutcome::two_slips).
+static constexpr size_t SURNAME_TWO_SLIPS_MIN_LENGTH = 5;
 // No short form of two names is longer (match_given_second_form).
 static constexpr size_t SECOND_FORM_MAX_LENGTH = 6;
 
@@ -158,10 +161,16 @@ SurnameOutcome match_compare_surnames(const Person& a, const Person& b)
                                               || a.dmCodes[0] == b.dmCodes[1]))
                     || (a.dmCodes[1] != 0 && (a.dmCodes[1] == b.dmCodes[0]
                                               || a.dmCodes[1] == b.dmCodes[1]));
-    return surnames_alike(a.surname, b.surname, match_jaro_winkler(a.surname, b.surname),
-                          [phonetic] { return phonetic; })
-               ? SurnameOutcome::close
-               : SurnameOutcome::differ;
+    double jw = match_jaro_winkler(a.surname, b.surname);
+    if (surnames_alike(a.surname, b.surname, jw, [phonetic] { return phonetic; }))
+        return SurnameOutcome::close;
+    // Two slips, one in each tree or two in one (Kzein for Klein against
+    // Kleiin): a level of its own, since many surnames of one pattern are
+    // as near (Hansen, Larsen, Jensen).
+    if (jw >= TWO_TYPOS_JW_MIN && a.surname.size() >= SURNAME_TWO_SLIPS_MIN_LENGTH
+        && b.surname.size() >= SURNAME_TWO_SLIPS_MIN_LENGTH && match_edit_distance(a.surname, b.surname, 2) <= 2)
+        return SurnameOutcome::two_slips;
+    return SurnameOutcome::differ;
 }
 
 // ---- Names beyond one field ----
@@ -369,6 +378,13 @@ enum FurtherInput : uint8_t {
     FURTHER_TERRITORIAL = 16,
 };
 
+// Surnames the rules beyond the names may change: different, or two slips
+// apart (which a married name or a swap explains better).
+bool surname_open(SurnameOutcome s)
+{
+    return s == SurnameOutcome::differ || s == SurnameOutcome::two_slips;
+}
+
 bool given_open(GivenOutcome g)
 {
     return g == GivenOutcome::differ || g == GivenOutcome::other || g == GivenOutcome::later_same;
@@ -468,7 +484,7 @@ bool match_names_further_may_apply(const MatchFurtherInputs& x, const MatchFurth
                                    GivenOutcome given, SurnameOutcome surname)
 {
     uint8_t a = x.bits, b = y.bits;
-    bool surnameDiffers = surname == SurnameOutcome::differ;
+    bool surnameDiffers = surname_open(surname);
     bool givenMayChange = (((a ^ b) & FURTHER_GIVEN_SKELETON) || ((a | b) & FURTHER_ALTERNATES))
                           && given_open(given);
     return (given == GivenOutcome::differ && surnameDiffers
@@ -491,7 +507,7 @@ bool match_names_further_may_apply(const Person& a, const Person& b, GivenOutcom
     // The tests of the inputs' version, one at a time, the cheap ones
     // first: most persons have no other forms, and their names' letters are
     // read only for the last test.
-    bool surnameDiffers = surname == SurnameOutcome::differ;
+    bool surnameDiffers = surname_open(surname);
     if ((a.territorial || b.territorial) && surnameDiffers)
         return true;
     if ((a.givenSkeleton().empty() != b.givenSkeleton().empty() || !a.alternates().empty()
@@ -534,8 +550,7 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
     if (!a.surnameSkeleton().empty() != !b.surnameSkeleton().empty()) {
         const Person& script = a.surnameSkeleton().empty() ? b : a;
         const Person& latin = a.surnameSkeleton().empty() ? a : b;
-        if (*surname == SurnameOutcome::differ
-            && match_skeletons_agree(script.surnameSkeleton(), latin.surname))
+        if (surname_open(*surname) && match_skeletons_agree(script.surnameSkeleton(), latin.surname))
             *surname = SurnameOutcome::skeleton;
     }
     if (given_open(*given) && (!a.alternates().empty() || !b.alternates().empty())
@@ -546,12 +561,12 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
     // her husband's, and so that of all his family). Two wives of one
     // husband share his surname among their other surnames: that is no
     // agreement of their own surnames.
-    if ((*surname == SurnameOutcome::differ || *surname == SurnameOutcome::missing)
+    if ((surname_open(*surname) || *surname == SurnameOutcome::missing)
         && *given != GivenOutcome::differ
         && (!a.otherSurnames().empty() || !b.otherSurnames().empty())
         && (listed(a.otherSurnames(), b.surname, b.soundex) || listed(b.otherSurnames(), a.surname, a.soundex)))
         *surname = SurnameOutcome::married;
-    if (*surname == SurnameOutcome::differ && (a.territorial || b.territorial))
+    if (surname_open(*surname) && (a.territorial || b.territorial))
         *surname = SurnameOutcome::missing;  // Duke of Normandy, King of England: one man
     // Given name and surname swapped on one side: both agree crossed over
     // (a married woman's other surname counting as hers), or one of them
@@ -560,7 +575,7 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
     // married name). Which side swapped cannot be told from one name, so
     // one agreement is the surname's (crossed) and the given names differ
     // as they did.
-    if (*given == GivenOutcome::differ && *surname == SurnameOutcome::differ) {
+    if (*given == GivenOutcome::differ && surname_open(*surname)) {
         SwapParts x = swap_parts(a.given, a.surname, b.given, b.surname, b.otherSurnames());
         SwapParts y = swap_parts(b.given, b.surname, a.given, a.surname, a.otherSurnames());
         int agree = std::max(x.count(), y.count());

@@ -77,8 +77,11 @@ int level_sense(int field, int level)
         default: return 0;
         }
     case MODEL_SURNAME:
+        // Two slips apart is neither: as often two names (Larsen, Jensen)
+        // as one name miscopied twice.
         return level == static_cast<int>(SurnameOutcome::differ) ? -1
-               : level == static_cast<int>(SurnameOutcome::missing) ? 0 : 1;
+               : level == static_cast<int>(SurnameOutcome::missing)
+                         || level == static_cast<int>(SurnameOutcome::two_slips) ? 0 : 1;
     case MODEL_STABLE_ID:
         return level == static_cast<int>(IdOutcome::same) ? 1 : 0;
     case MODEL_ADDRESS:
@@ -149,6 +152,9 @@ constexpr PriorLevel kPriors[] = {
     // agrees crossed over. A given name that is also a surname (Thomas,
     // Michel) meets persons at random so more often than a whole swap.
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::crossed), 0.005, 0.002},
+    // Two slips apart: a surname miscopied in both trees, or two surnames
+    // of one pattern (Hansen, Larsen).
+    {MODEL_SURNAME, static_cast<int>(SurnameOutcome::two_slips), 0.01, 0.005},
     // Sex: agreement doubles the odds; a conflict nearly always two persons.
     {MODEL_SEX, 1, 0.99, 0.50},
     {MODEL_SEX, 2, 0.004, 0.50},
@@ -276,7 +282,7 @@ void match_model_weights(MatchModel* model)
             std::min(model->weight[MODEL_GIVEN][static_cast<int>(form)],
                      model->weight[MODEL_GIVEN][static_cast<int>(GivenOutcome::close)]);
     for (SurnameOutcome form : {SurnameOutcome::married, SurnameOutcome::swapped, SurnameOutcome::skeleton,
-                                SurnameOutcome::crossed})
+                                SurnameOutcome::crossed, SurnameOutcome::two_slips})
         model->weight[MODEL_SURNAME][static_cast<int>(form)] =
             std::min(model->weight[MODEL_SURNAME][static_cast<int>(form)],
                      model->weight[MODEL_SURNAME][static_cast<int>(SurnameOutcome::close)]);

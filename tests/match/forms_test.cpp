@@ -311,6 +311,12 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Anna /Schmitt/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt", G::same, S::married},
         {"1 NAME Anna /Schulz/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt", G::same, S::differ},
         {"1 NAME Anna /Smith/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt", G::same, S::differ},
+        // surnames two slips apart (five letters or more); a married name
+        // explains them better
+        {"1 NAME Kaspar /KZEIN/", "1 NAME Caspar /KLEIIN/", G::same, S::two_slips},
+        {"1 NAME Anna /Larsen/", "1 NAME Anna /Hansen/", G::same, S::two_slips},
+        {"1 NAME Anna /Hansen/", "1 NAME Anna /Larsen/\n2 _MARNM Hansen", G::same, S::married},
+        {"1 NAME Anna /Koch/", "1 NAME Anna /Kuhn/", G::same, S::differ},
         // a slip in a variant of the other
         {"1 NAME Soophie /Lang/", "1 NAME Sofia /Lang/", G::close, S::same},
         {"1 NAME Jakbo /Vogel/", "1 NAME Jacob /Vogel/", G::close, S::same},
@@ -381,7 +387,7 @@ TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
     for (const Person& a : db.persons)
         for (const Person& b : db.persons)
             for (int g = 0; g <= static_cast<int>(GivenOutcome::later_same); ++g)
-                for (int s = 0; s <= static_cast<int>(SurnameOutcome::crossed); ++s) {
+                for (int s = 0; s <= static_cast<int>(SurnameOutcome::two_slips); ++s) {
                     auto given = static_cast<GivenOutcome>(g);
                     auto surname = static_cast<SurnameOutcome>(s);
                     bool byInputs = match_names_further_may_apply(
