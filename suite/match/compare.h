@@ -50,6 +50,7 @@ enum class GivenOutcome : uint8_t {
     swapped,               ///< given name and surname swapped between the two (match_names_further)
     skeleton,              ///< Hebrew or Arabic script against a romanisation: the consonants agree
     later_same,            ///< the first ones differ, both have more, and another one agrees (Walter Nicholas, Daniel Nicholas)
+    two_slips,             ///< first given names two slips apart (match_names_nearness)
 };
 
 // Whether one of two folded given names is a single letter and the other
@@ -57,8 +58,16 @@ enum class GivenOutcome : uint8_t {
 bool match_is_initial_of(std::string_view a, std::string_view b);
 
 // Whether two single folded given names are one name spelt two ways: a typo
-// or a variant that sounds alike (Konrad, Conrad).
+// or a variant that sounds alike (Konrad, Conrad), or two slips of a name
+// of five letters or more (match_names_nearness is not NAMES_APART).
 bool match_names_close(std::string_view a, std::string_view b);
+
+// How near two single folded given names are: apart, close (a typo, a
+// variant, a sound-alike), or close only as two slips of a long name
+// (Mihcle, Michel), which the first given names weigh as a level of their
+// own (GivenOutcome::two_slips).
+enum NameNearness : uint8_t { NAMES_APART, NAMES_CLOSE, NAMES_TWO_SLIPS };
+uint8_t match_names_nearness(std::string_view a, std::string_view b);
 
 // All given names of the side with fewer among those of the other, in
 // order (canonically, or as initials after the first), the first being a
@@ -109,15 +118,16 @@ bool match_given_split(const Words& a, const Words& b)
 // The rule for given names, over any form of them: Words has count() (the
 // number of given names), canon(i) (something equal for canonically equal
 // names: the canonical text, or its number), word(i) (the name as written,
-// or its number) and text(i) (the name as written); close(x, y) tells
-// whether two written names are close (match_names_close, or a cache of it).
+// or its number) and text(i) (the name as written); close(x, y) tells how
+// near two written names are (match_names_nearness, or a cache of it).
 template <typename Words, typename Close>
 GivenOutcome match_given_outcome(const Words& a, const Words& b, const Close& close)
 {
     if (a.count() == 0 || b.count() == 0)
         return GivenOutcome::missing;
     bool same = a.canon(0) == b.canon(0);
-    if (!same && !close(a.word(0), b.word(0))) {
+    uint8_t near = same ? uint8_t{NAMES_CLOSE} : static_cast<uint8_t>(close(a.word(0), b.word(0)));
+    if (near == NAMES_APART) {
         if (match_given_one_side(a, b))
             return GivenOutcome::one_side;
         if (match_given_split(a, b))
@@ -144,7 +154,8 @@ GivenOutcome match_given_outcome(const Words& a, const Words& b, const Close& cl
             return same ? GivenOutcome::same_initials : GivenOutcome::close;
         return same ? GivenOutcome::same_second_differs : GivenOutcome::close_second_differs;
     }
-    return same ? GivenOutcome::same : GivenOutcome::close;
+    return same ? GivenOutcome::same
+           : near == NAMES_TWO_SLIPS ? GivenOutcome::two_slips : GivenOutcome::close;
 }
 
 // match_given_outcome of two persons' folded given names.

@@ -67,16 +67,16 @@ static bool romanised_alike(std::string_view a, std::string_view b, double jw)
 
 bool match_names_close(std::string_view a, std::string_view b)
 {
-    double jw = match_jaro_winkler(a, b);
+    return match_names_nearness(a, b) != NAMES_APART;
+}
+
+// Whether two names are close by the tests beside two slips.
+static bool close_but_for_two_slips(std::string_view a, std::string_view b, double jw)
+{
     if (jw >= NAME_JW_CLOSE)
         return true;
     if (a.size() >= TYPO_MIN_LENGTH && b.size() >= TYPO_MIN_LENGTH
         && match_edit_distance(a, b, 1) <= 1)
-        return true;
-    // (Names two slips apart are at least this alike: the slips are
-    // counted only then.)
-    if (jw >= TWO_TYPOS_JW_MIN && a.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH
-        && b.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH && match_edit_distance(a, b, 2) <= 2)
         return true;
     // A slip in a variant of the other (Soophie, Sofia): the names of our
     // table nearest to each share one common form. A short form of two
@@ -100,6 +100,19 @@ bool match_names_close(std::string_view a, std::string_view b)
         if (std::find(db.begin(), db.end(), x) != db.end())
             return true;
     return false;
+}
+
+uint8_t match_names_nearness(std::string_view a, std::string_view b)
+{
+    double jw = match_jaro_winkler(a, b);
+    if (close_but_for_two_slips(a, b, jw))
+        return NAMES_CLOSE;
+    // (Names two slips apart are at least this alike: the slips are
+    // counted only then.)
+    if (jw >= TWO_TYPOS_JW_MIN && a.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH
+        && b.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH && match_edit_distance(a, b, 2) <= 2)
+        return NAMES_TWO_SLIPS;
+    return NAMES_APART;
 }
 
 namespace {
@@ -129,13 +142,13 @@ bool match_is_initial_of(std::string_view a, std::string_view b)
 
 GivenOutcome match_compare_given(const Person& a, const Person& b)
 {
-    return match_given_outcome(GivenTexts(a), GivenTexts(b), match_names_close);
+    return match_given_outcome(GivenTexts(a), GivenTexts(b), match_names_nearness);
 }
 
 GivenOutcome match_compare_given_texts(std::string_view a, std::string_view b)
 {
     auto first = [](std::string_view s) { return match_given_canonical(s.substr(0, s.find(' '))); };
-    return match_given_outcome(GivenTexts(a, first(a)), GivenTexts(b, first(b)), match_names_close);
+    return match_given_outcome(GivenTexts(a, first(a)), GivenTexts(b, first(b)), match_names_nearness);
 }
 
 // ---- Surnames ----
@@ -238,6 +251,7 @@ static bool given_alike(std::string_view surname, std::string_view given)
     switch (match_compare_given_texts(surname, given)) {
     case GivenOutcome::same:
     case GivenOutcome::close:
+    case GivenOutcome::two_slips:
     case GivenOutcome::same_initials:
     case GivenOutcome::one_side: return true;
     default: return false;

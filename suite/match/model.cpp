@@ -69,7 +69,8 @@ int level_sense(int field, int level)
     switch (field) {
     case MODEL_GIVEN:
         switch (static_cast<GivenOutcome>(level)) {
-        case GivenOutcome::same: case GivenOutcome::close: case GivenOutcome::same_initials:
+        case GivenOutcome::same: case GivenOutcome::close: case GivenOutcome::two_slips:
+        case GivenOutcome::same_initials:
         case GivenOutcome::one_side: case GivenOutcome::alternate: case GivenOutcome::swapped:
         case GivenOutcome::skeleton: return 1;
         case GivenOutcome::differ: case GivenOutcome::same_second_differs:
@@ -123,6 +124,9 @@ constexpr PriorLevel kPriors[] = {
     // weak evidence for; a second name that differs, against.
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::same), 0.85, 0.010},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::close), 0.08, 0.004},
+    // Two slips in a long name (Mihcle, Michel): rarer than one in the same
+    // person's trees, and more often two names.
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::two_slips), 0.01, 0.001},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::other), 0.03, 0.008},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::differ), 0.007, 0.975},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::same_second_differs), 0.004, 0.002},
@@ -277,7 +281,7 @@ void match_model_weights(MatchModel* model)
     // family share their married surnames and given names, and would be
     // taken for one another.
     for (GivenOutcome form : {GivenOutcome::same_initials, GivenOutcome::one_side, GivenOutcome::alternate,
-                              GivenOutcome::swapped, GivenOutcome::skeleton})
+                              GivenOutcome::swapped, GivenOutcome::skeleton, GivenOutcome::two_slips})
         model->weight[MODEL_GIVEN][static_cast<int>(form)] =
             std::min(model->weight[MODEL_GIVEN][static_cast<int>(form)],
                      model->weight[MODEL_GIVEN][static_cast<int>(GivenOutcome::close)]);

@@ -327,9 +327,11 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Lena /Weiss/", "1 NAME Magdalena /Weiss/", G::close, S::same},
         {"1 NAME Nora /Byrne/", "1 NAME Honora /Byrne/", G::close, S::same},
         {"1 NAME Hal /Tyson/", "1 NAME Helen /Tyson/", G::differ, S::same},
-        // two slips in a name of five letters or more, not in a shorter one
-        {"1 NAME Mihcle /Fournier/", "1 NAME Michel /Fournier/", G::close, S::same},
-        {"1 NAME Jafbo /Vogel/", "1 NAME Jacob /Vogel/", G::close, S::same},
+        // two slips in a name of five letters or more, not in a shorter
+        // one: a level of its own for the first name, close for a second
+        {"1 NAME Mihcle /Fournier/", "1 NAME Michel /Fournier/", G::close, S::same},  // alike enough
+        {"1 NAME Jafbo /Vogel/", "1 NAME Jacob /Vogel/", G::two_slips, S::same},
+        {"1 NAME Pierre Jafbo /Fournier/", "1 NAME Pierre Jacob /Fournier/", G::same, S::same},
         {"1 NAME Anna /Smit/", "1 NAME Emma /Smit/", G::differ, S::same},
         {"1 NAME Jacob /Smit/", "1 NAME Jules /Smit/", G::differ, S::same},
         // other romanisations, weaker than the same spelling
@@ -386,7 +388,7 @@ TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
     size_t yes = 0, no = 0;
     for (const Person& a : db.persons)
         for (const Person& b : db.persons)
-            for (int g = 0; g <= static_cast<int>(GivenOutcome::later_same); ++g)
+            for (int g = 0; g <= static_cast<int>(GivenOutcome::two_slips); ++g)
                 for (int s = 0; s <= static_cast<int>(SurnameOutcome::two_slips); ++s) {
                     auto given = static_cast<GivenOutcome>(g);
                     auto surname = static_cast<SurnameOutcome>(s);
