@@ -5,8 +5,10 @@
 #include "compare_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // BEF 1842 and AFT 1842: how far before or after.
 static constexpr int OPEN_SPAN = 20;
@@ -201,15 +203,27 @@ static constexpr std::string_view kBuildingEndings[] = {
 
 static bool names_building(std::string_view part)
 {
+    // Runs for every pair of places that is not one town: the words by
+    // length, and the endings by their last letter, before any text is
+    // compared.
+    constexpr size_t LONGEST = 16;
+    static const auto byLength = [] {
+        std::array<std::vector<std::string_view>, LONGEST> t;
+        for (std::string_view w : kBuildingWords)
+            t[w.size()].push_back(w);
+        return t;
+    }();
     size_t i = 0;
     while (i < part.size()) {
         size_t j = std::min(part.find(' ', i), part.size());
         std::string_view word = part.substr(i, j - i);
-        for (std::string_view w : kBuildingWords)
-            if (word == w)
-                return true;
+        if (word.size() < LONGEST)
+            for (std::string_view w : byLength[word.size()])
+                if (w[0] == word[0] && word == w)
+                    return true;
         for (std::string_view e : kBuildingEndings)
-            if (word.size() > e.size() + 2 && word.substr(word.size() - e.size()) == e)
+            if (word.size() > e.size() + 2 && word.back() == e.back()
+                && word.substr(word.size() - e.size()) == e)
                 return true;
         i = j + 1;
     }

@@ -287,28 +287,36 @@ bool swapped_surname_alike(std::string_view first, std::string_view all, std::st
     return false;
 }
 
-// Which parts of two persons' names agree when the first of them has given
-// name and surname swapped: its given name against the other's surname, or
-// against one of the other's other surnames (a married woman: Fisher
-// /Beatrice/ for Beatrice /Carter/ with Fisher as her married name), and
-// its surname against the other's given names.
-struct SwapParts {
-    bool surname = false;
-    bool given = false;
-    int count() const { return surname + given; }
-};
-
-SwapParts swap_parts(std::string_view given, std::string_view surname, std::string_view otherGiven,
-                     std::string_view otherSurname, std::string_view otherList)
+// Whether the first of two persons has given name and surname swapped
+// against the other: its given name is the other's surname, or one of the
+// other's other surnames (a married woman: Fisher /Beatrice/ for Beatrice
+// /Carter/ with Fisher as her married name), and its surname the other's
+// given name, each alike as such names compare. The other's surname is
+// looked at only where surnameMayBe (the first letters allow it); the
+// cheaper tests go first.
+bool swapped_against(std::string_view given, std::string_view surname, std::string_view otherGiven,
+                     std::string_view otherSurname, std::string_view otherList, bool surnameMayBe)
 {
-    SwapParts parts;
     std::string_view first = first_word(given);
     if (first.empty() || surname.empty() || otherGiven.empty() || first == surname)
-        return parts;
-    parts.surname = swapped_surname_alike(first, given, otherSurname)
-                    || (!otherList.empty() && listed(otherList, first, surname_code(first)));
-    parts.given = given_alike(surname, otherGiven);
-    return parts;
+        return false;
+    if (!(surnameMayBe && swapped_surname_alike(first, given, otherSurname))
+        && (otherList.empty() || !listed(otherList, first, surname_code(first))))
+        return false;
+    return given_alike(surname, otherGiven);
+}
+
+// Whether one name of the two crossed over agrees: the first given name of
+// one is the other's surname, written the same or one slip apart (four
+// letters or more). A cheap test: it runs for many pairs whose names
+// differ.
+bool crossed_alike(std::string_view given, std::string_view surname, std::string_view otherSurname)
+{
+    std::string_view first = first_word(given);
+    if (first.empty() || otherSurname.empty() || first == surname)
+        return false;
+    return first == otherSurname
+           || (first.size() >= 4 && otherSurname.size() >= 4 && match_edit_distance(first, otherSurname, 1) <= 1);
 }
 
 }  // namespace
@@ -318,8 +326,8 @@ bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
 {
     if (surnameA.empty() || surnameB.empty())
         return false;
-    return swap_parts(givenA, surnameA, givenB, surnameB, {}).count() == 2
-           || swap_parts(givenB, surnameB, givenA, surnameA, {}).count() == 2;
+    return swapped_against(givenA, surnameA, givenB, surnameB, {}, true)
+           || swapped_against(givenB, surnameB, givenA, surnameA, {}, true);
 }
 
 namespace {
@@ -492,6 +500,14 @@ static bool may_be_alike(const char* x, const char* y)
            && (x[0] == y[0] || (x[1] && x[1] == y[1]) || (x[1] && x[1] == y[0]) || (y[1] && x[0] == y[1]));
 }
 
+// Whether the swap rules of match_names_further can apply to two persons by
+// the first letters of their names: one of the names crossed over alike.
+static bool swap_may_apply(const char* givenA, const char* surnameA, const char* givenB,
+                           const char* surnameB)
+{
+    return may_be_alike(givenA, surnameB) || may_be_alike(givenB, surnameA);
+}
+
 // Whether any rule of match_names_further can apply: never false where one
 // would (it may be true where none does; match_names_further then decides).
 bool match_names_further_may_apply(const MatchFurtherInputs& x, const MatchFurtherInputs& y,
@@ -502,8 +518,7 @@ bool match_names_further_may_apply(const MatchFurtherInputs& x, const MatchFurth
     bool givenMayChange = (((a ^ b) & FURTHER_GIVEN_SKELETON) || ((a | b) & FURTHER_ALTERNATES))
                           && given_open(given);
     return (given == GivenOutcome::differ && surnameDiffers
-            && (may_be_alike(x.given, y.surname) || may_be_alike(y.given, x.surname)
-                || ((a | b) & FURTHER_OTHER_SURNAMES)))
+            && swap_may_apply(x.given, x.surname, y.given, y.surname))
            || givenMayChange
            || (((a ^ b) & FURTHER_SURNAME_SKELETON) && surnameDiffers)
            || ((has_bit(x.otherBits, y.surnameBit) || has_bit(y.otherBits, x.surnameBit))
@@ -544,8 +559,7 @@ bool match_names_further_may_apply(const Person& a, const Person& b, GivenOutcom
     surname_letters(b, surnameB);
     if (oneSurname)
         return a.surname.empty() ? may_be_alike(givenA, surnameB) : may_be_alike(givenB, surnameA);
-    return may_be_alike(givenA, surnameB) || may_be_alike(givenB, surnameA)
-           || !a.otherSurnames().empty() || !b.otherSurnames().empty();
+    return swap_may_apply(givenA, surnameA, givenB, surnameB);
 }
 
 void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
@@ -582,21 +596,32 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
         *surname = SurnameOutcome::married;
     if (surname_open(*surname) && (a.territorial || b.territorial))
         *surname = SurnameOutcome::missing;  // Duke of Normandy, King of England: one man
-    // Given name and surname swapped on one side: both agree crossed over
-    // (a married woman's other surname counting as hers), or one of them
-    // does and the other was changed besides (Dubos /Françoise/ for Sophie
-    // /Dubos/, the given name replaced; Jacobs /Anna/ for Anna /Smits/, a
-    // married name). Which side swapped cannot be told from one name, so
-    // one agreement is the surname's (crossed) and the given names differ
-    // as they did.
+    // Given name and surname swapped on one side: both agree crossed over,
+    // or one of them is written the same crossed over and the other was
+    // changed besides (Dubos /Françoise/ for Sophie /Dubos/, the given name
+    // replaced; Jacobs /Anna/ for Anna /Smits/, a married name). Which side
+    // swapped cannot be told from one name, so that one is the surname's
+    // (crossed) and the given names differ as they did.
     if (*given == GivenOutcome::differ && surname_open(*surname)) {
-        SwapParts x = swap_parts(a.given, a.surname, b.given, b.surname, b.otherSurnames());
-        SwapParts y = swap_parts(b.given, b.surname, a.given, a.surname, a.otherSurnames());
-        int agree = std::max(x.count(), y.count());
-        if (agree == 2) {
+        // (The swap is looked for only where the first letters of the names
+        // crossed over allow it, as swap_may_apply says.)
+        char givenA[2], givenB[2], surnameA[2], surnameB[2];
+        given_letters(a, givenA);
+        given_letters(b, givenB);
+        surname_letters(a, surnameA);
+        surname_letters(b, surnameB);
+        // (A married woman's other surname stands for the surname's part:
+        // then only the given name's letters tell.)
+        bool first = may_be_alike(givenA, surnameB), second = may_be_alike(givenB, surnameA);
+        bool aSwapped = (first || !b.otherSurnames().empty()) && second
+                        && swapped_against(a.given, a.surname, b.given, b.surname, b.otherSurnames(), first);
+        bool bSwapped = !aSwapped && (second || !a.otherSurnames().empty()) && first
+                        && swapped_against(b.given, b.surname, a.given, a.surname, a.otherSurnames(), second);
+        if (aSwapped || bSwapped) {
             *given = GivenOutcome::swapped;
             *surname = SurnameOutcome::swapped;
-        } else if (agree == 1) {
+        } else if ((first && crossed_alike(a.given, a.surname, b.surname))
+                   || (second && crossed_alike(b.given, b.surname, a.surname))) {
             *surname = SurnameOutcome::crossed;
         }
     }

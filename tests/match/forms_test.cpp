@@ -283,17 +283,18 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Meijr /Wilhelmina/", G::swapped, S::swapped},
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Meyer /Wilhelmina/", G::swapped, S::swapped},
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Wilhelmina /Meyer/", G::same, S::close},
-        // swapped with more changed: one name crossed over agrees (the
-        // other replaced, or a married woman's other surname), counted as
-        // the surname's
+        // swapped with more changed: one name crossed over written the same
+        // or a slip apart (the other replaced, or a married name), counted
+        // as the surname's
         {"1 NAME Franz /HOFFMANN/", "1 NAME Hofmann /Balthasar/", G::differ, S::crossed},
+        {"1 NAME Franz /HOFFMANN/", "1 NAME Hoffmann /Balthasar/", G::differ, S::crossed},
         {"1 NAME Dubos /Françoise/", "1 NAME Sophie /Dubos/", G::differ, S::crossed},
         {"1 NAME Jacobs /Anna/", "1 NAME Anna /Smits/", G::differ, S::crossed},
         {"1 NAME Fisher /Beatrice/", "1 NAME Beatrice Margaret /Carter/\n2 _MARNM Fisher", G::swapped, S::swapped},
         {"1 NAME Fisher /Beatrice/", "1 NAME Beatrice Margaret /Carter/", G::differ, S::crossed},
-        {"1 NAME Fisher /Beatrice/", "1 NAME Margaret /Carter/\n2 _MARNM Fisher", G::differ, S::crossed},
+        {"1 NAME Fisher /Beatrice/", "1 NAME Margaret /Carter/\n2 _MARNM Fisher", G::differ, S::differ},
         {"1 NAME Fisher /Beatrice/", "1 NAME Margaret /Carter/", G::differ, S::differ},
-        {"1 NAME Frederick /Noble/", "1 NAME Nolan /Fred/", G::differ, S::crossed},  // Fred crossed over
+        {"1 NAME Frederick /Noble/", "1 NAME Nolan /Fred/", G::differ, S::differ},
         {"1 NAME John /Smith/", "1 NAME John //", G::same, S::missing},
         {"1 NAME Marit //", "1 NAME Hansen /Marit/", G::swapped, S::missing},
         {"1 NAME Crosby /Andrew/", "1 NAME Andrew //", G::swapped, S::missing},
