@@ -134,6 +134,12 @@ DateNear match_date_near(const MatchDate& a, const MatchDate& b)
         return DateNear::none;
     if (a.yearLo == b.yearLo && a.month != b.month && a.day == b.month && a.month == b.day)
         return DateNear::day_month_swapped;
+    // One slip changes one digit or swaps two neighbours: one part of the
+    // date, or two parts that meet (the year's last digit and the month's
+    // first, the month's last and the day's first). Dates whose year, month
+    // and day all differ, as most conflicting dates do, are none of these.
+    if (a.yearLo != b.yearLo && a.day != b.day)
+        return DateNear::none;
     // The digits of YYYYMMDD (runs for most pairs whose dates conflict).
     if (a.yearLo < 1 || a.yearLo > 9999 || b.yearLo < 1 || b.yearLo > 9999)
         return DateNear::none;

@@ -210,12 +210,14 @@ std::string surname_code(std::string_view folded)
     return match_soundex(match_surname_core(folded));
 }
 
-// Whether name (a folded surname, code its Soundex) is one of the
+// Whether name (a folded surname, code() its Soundex) is one of the
 // '|'-separated parts of list, as written or spelt alike with the same
 // Soundex (a married name copied with a slip: Hodgsno for Hodgson). Runs for
 // most candidate pairs of a married woman, so it scans for the name as
-// written first and makes codes only when that fails.
-bool listed(std::string_view list, std::string_view name, std::string_view code)
+// written first, and makes the codes only for parts spelt alike, the name's
+// once.
+template <typename Code>
+bool listed(std::string_view list, std::string_view name, const Code& code)
 {
     if (name.empty())
         return false;
@@ -227,11 +229,20 @@ bool listed(std::string_view list, std::string_view name, std::string_view code)
             start = i + 1;
         }
     }
-    if (code.empty())
-        return false;
+    bool made = false;
+    std::string own;
     return any_part(list, [&](std::string_view other) {
-        return match_jaro_winkler(other, name) >= PHONETIC_JW_MIN && surname_code(other) == code;
+        if (match_jaro_winkler(other, name) < PHONETIC_JW_MIN)
+            return false;
+        if (!made)
+            own = code(), made = true;
+        return !own.empty() && surname_code(other) == own;
     });
+}
+
+bool listed(std::string_view list, std::string_view name, std::string_view code)
+{
+    return listed(list, name, [code] { return std::string(code); });
 }
 
 std::string_view first_word(std::string_view s)
@@ -301,7 +312,7 @@ bool swapped_against(std::string_view given, std::string_view surname, std::stri
     if (first.empty() || surname.empty() || otherGiven.empty() || first == surname)
         return false;
     if (!(surnameMayBe && swapped_surname_alike(first, given, otherSurname))
-        && (otherList.empty() || !listed(otherList, first, surname_code(first))))
+        && (otherList.empty() || !listed(otherList, first, [first] { return surname_code(first); })))
         return false;
     return given_alike(surname, otherGiven);
 }

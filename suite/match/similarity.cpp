@@ -14,10 +14,35 @@
 // Optimal string alignment distance (insertions, deletions, substitutions
 // and swaps of neighbours), stopping early above limit: the slips of the pen
 // a typist makes.
+// Whether a and b, of lengths at most one apart, are one slip apart: a
+// letter left out or added, one changed, or two neighbours swapped. What the
+// table below gives with a limit of 1, in one pass over the letters (most
+// calls ask for that limit, about names that differ from the first letters).
+static bool one_slip_apart(std::string_view a, std::string_view b)
+{
+    if (a.size() < b.size())
+        std::swap(a, b);
+    size_t i = 0;
+    while (i < b.size() && a[i] == b[i])
+        ++i;
+    if (a.size() > b.size())  // the first letter that differs is the one added
+        return a.substr(i + 1) == b.substr(i);
+    if (i == b.size())
+        return false;  // equal
+    return a.substr(i + 1) == b.substr(i + 1)
+           || (i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.substr(i + 2) == b.substr(i + 2));
+}
+
 int match_edit_distance(std::string_view a, std::string_view b, int limit)
 {
     if (a.size() > 64 || b.size() > 64)
         return limit + 1;
+    if (limit <= 1 && limit >= 0) {
+        if (a == b)
+            return 0;
+        size_t longer = std::max(a.size(), b.size()), shorter = std::min(a.size(), b.size());
+        return limit == 1 && longer - shorter <= 1 && one_slip_apart(a, b) ? 1 : limit + 1;
+    }
     int diff = static_cast<int>(a.size()) - static_cast<int>(b.size());
     if (diff > limit || -diff > limit)
         return limit + 1;

@@ -181,6 +181,10 @@ TEST(DateForms, NearnessOfMiscopiedDigits)
         {"19 FEB 1958", "1908", N::none},
         {"ABT 19 FEB 1958", "19 FEB 1908", N::none},
         {"19 FEB 1958", "19 FEB 1897", N::none},
+        {"5 FEB 1951", "5 DEC 1950", N::transposed},    // across year and month
+        {"23 JAN 1958", "13 FEB 1958", N::transposed},  // across month and day
+        {"19 FEB 1958", "18 FEB 1959", N::none},        // year and day: two slips
+        {"19 FEB 1958", "18 MAR 1959", N::none},
     };
     for (const auto& c : cases)
         EXPECT_EQ(match_date_near(match_parse_date(c.a), match_parse_date(c.b)), c.near)

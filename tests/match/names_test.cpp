@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "match.h"
@@ -224,4 +225,39 @@ TEST(JaroWinkler, EqualsTheLetterByLetterScan)
         EXPECT_EQ(match_jaro_winkler(b, a), jaro_winkler_by_scan(b, a)) << b << " " << a;
     }
     EXPECT_GT(compared, size_t{400000});
+}
+
+// With a limit of 0 or 1 the distance is found without the table: the same
+// answer as the table gives (a higher limit), on every pair of words of up
+// to five letters over three letters and on names past the 64 letters kept.
+TEST(EditDistance, SmallLimitsAgreeWithTheTable)
+{
+    std::vector<std::string> words{""};
+    for (size_t from = 0, length = 1; length <= 5; ++length) {
+        size_t to = words.size();
+        for (size_t k = from; k < to; ++k)
+            for (char c : {'a', 'b', 'c'})
+                words.push_back(words[k] + c);
+        from = to;
+    }
+    size_t oneSlip = 0;
+    for (const std::string& a : words)
+        for (const std::string& b : words) {
+            int full = match_edit_distance(a, b, 6);
+            for (int limit : {0, 1})
+                ASSERT_EQ(match_edit_distance(a, b, limit), std::min(full, limit + 1))
+                    << a << " " << b << " " << limit;
+            oneSlip += full == 1 ? 1 : 0;
+        }
+    EXPECT_GT(oneSlip, size_t{3000});
+    const std::string long65(65, 'a');
+    const std::tuple<std::string, std::string, int> cases[] = {
+        {"jphn", "john", 1}, {"adam", "adan", 1}, {"smtih", "smith", 1}, {"smith", "smithe", 1},
+        {"mith", "smith", 1}, {"smith", "smith", 0}, {"smiht", "smtih", 2}, {"abc", "cba", 2},
+        {long65, long65, 2}, {long65, long65.substr(1), 2},
+    };
+    for (const auto& [a, b, distance] : cases) {
+        EXPECT_EQ(match_edit_distance(a, b, 1), distance) << a << " " << b;
+        EXPECT_EQ(match_edit_distance(b, a, 1), distance) << b << " " << a;
+    }
 }
