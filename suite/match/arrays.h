@@ -5,9 +5,12 @@
 // page tables. Internal to suite/match.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "../../src/platform/platform.h"
@@ -58,3 +61,63 @@ struct LargePages {
 
 template <typename T>
 using LargeArray = std::vector<T, LargePages<T>>;
+
+// An array of plain values, in large pages like LargeArray from
+// MATCH_LARGE_ARRAY_BYTES up, that can be cut shorter in place: the memory
+// past the new end goes back to the system (realloc gives a large piece's
+// last pages back), where a vector would keep its capacity. For an array
+// that is filled to some length first and then keeps only a part of it.
+template <typename T>
+class ShrinkableArray {
+    static_assert(std::is_trivially_copyable_v<T>, "the values are moved as bytes");
+
+public:
+    ShrinkableArray() = default;
+    /// n values, not set
+    explicit ShrinkableArray(size_t n) : size_(n)
+    {
+        size_t bytes = std::max<size_t>(n, 1) * sizeof(T);
+        void* p = nullptr;
+        if (bytes < MATCH_LARGE_ARRAY_BYTES)
+            p = std::malloc(bytes);
+        else if (posix_memalign(&p, MATCH_LARGE_PAGE, bytes) == 0)
+            platform_advise_large_pages(p, bytes);
+        else
+            p = nullptr;
+        if (!p)
+            throw std::bad_alloc();
+        data_ = static_cast<T*>(p);
+    }
+    ShrinkableArray(ShrinkableArray&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
+    {
+    }
+    ShrinkableArray& operator=(ShrinkableArray&& other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        return *this;
+    }
+    ~ShrinkableArray() { std::free(data_); }
+
+    /// Keeps the first n values (n at most size()).
+    void shrink(size_t n)
+    {
+        if (n >= size_)
+            return;
+        // glibc cuts the piece where it lies.
+        if (void* p = std::realloc(data_, std::max<size_t>(n, 1) * sizeof(T)))
+            data_ = static_cast<T*>(p);
+        size_ = n;
+    }
+
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    size_t size() const { return size_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+
+private:
+    T* data_ = nullptr;
+    size_t size_ = 0;
+};

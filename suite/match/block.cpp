@@ -50,16 +50,18 @@ using Entries = std::vector<std::vector<Entry>>;
 // How the blocks of one table are split into the next (key_index).
 struct Splitting {
     int depth;                                ///< of the table being built
+    size_t persons;                           ///< of database 1
     const std::vector<BlockFacets>* facets;  ///< of the persons of database 1
     Entries* below;                           ///< the entries of the next table, made here
 };
 
 // Writes a block of the table being built (the sorted run [first, last) of
-// one key) at *out: the block whole, or, when it is split, its entries in
-// the next table (to below) and a sample of it here.
+// one key) at entries[*out], with the key's bits below `bits` (those of the
+// bucket dropped) and the person in them: the block whole, or, when it is
+// split, its entries in the next table (to below) and a sample of it here.
 void write_block(const std::pair<uint64_t, int32_t>* first, const std::pair<uint64_t, int32_t>* last,
                  const Splitting& s, std::vector<Entry>* below,
-                 std::vector<uint64_t>* values, uint64_t* keys, int32_t* persons, uint32_t* out)
+                 std::vector<uint64_t>* values, int bits, uint64_t* entries, uint32_t* out)
 {
     size_t n = static_cast<size_t>(last - first);
     uint64_t key = first->first;
@@ -78,11 +80,8 @@ void write_block(const std::pair<uint64_t, int32_t>* first, const std::pair<uint
         }
         keep = block_split_run(key) + 1;
     }
-    for (size_t i = 0; i < keep; ++i) {
-        keys[*out] = key;
-        persons[*out] = first[i * n / keep].second;
-        ++*out;
-    }
+    for (size_t i = 0; i < keep; ++i)
+        entries[(*out)++] = (key << bits) | static_cast<uint32_t>(first[i * n / keep].second);
 }
 
 // The index of the keys filed in chunks (persons ascending through the
@@ -101,9 +100,11 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
         total += c.size();
     BlockTable index;
     // About four entries a bucket: the table stays small beside the keys
-    // and a bucket's keys share a cache line or two.
+    // and a bucket's keys share a cache line or two. At least a bucket for
+    // each person, so that a person fits in the bits of the key that its
+    // bucket gives.
     int bits = 1;
-    while (bits < 31 && (size_t{4} << bits) < total)
+    while (bits < 31 && ((size_t{4} << bits) < total || (size_t{1} << bits) < splitting.persons))
         ++bits;
     index.shift = 64 - bits;
     const int partBits = std::min(bits, 8);
@@ -131,7 +132,12 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
         }
     }
     partStart[parts] = sum;
-    LargeArray<uint64_t> keys(total);
+    // The keys and the persons as they come, 12 bytes an entry; each part is
+    // then sorted into its entries of 8 bytes where its keys lie, the parts
+    // are moved together and the rest of the keys' array is given back. A
+    // second array beside these would be the peak of match's memory (100 000
+    // persons per side: 178 MB with a second pair of arrays).
+    ShrinkableArray<uint64_t> keys(total);
     LargeArray<int32_t> persons(total);
     run_in_chunks<char>(chunkCount, [&](size_t begin, size_t end, std::vector<char>*) {
         for (size_t c = begin; c < end; ++c) {
@@ -148,12 +154,7 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
     }, 1);
 
     // Each part into its buckets, sorted, repeats dropped, kept at the part's
-    // start; then the parts moved together. A part is copied out before it
-    // is written back, so the entries are sorted where they lie: a second
-    // pair of arrays beside them was the peak of match's memory (100 000
-    // persons per side: 178 MB).
-    index.keys = std::move(keys);
-    index.persons = std::move(persons);
+    // start (a part is copied out before it is written back).
     index.start.assign((size_t{1} << bits) + 1, 0);
     std::vector<uint32_t> kept(parts, 0);
     splitting.below->assign(parts, {});
@@ -166,14 +167,14 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
             size_t firstBucket = p * bucketsPerPart;
             std::fill(at.begin(), at.end(), 0);
             for (uint32_t e = from; e < to; ++e)
-                ++at[static_cast<size_t>(index.keys[e] >> index.shift) - firstBucket + 1];
+                ++at[static_cast<size_t>(keys[e] >> index.shift) - firstBucket + 1];
             for (size_t b = 1; b <= bucketsPerPart; ++b)
                 at[b] += at[b - 1];
             spread.resize(to - from);
             std::vector<uint32_t> next(at.begin(), at.end() - 1);
             for (uint32_t e = from; e < to; ++e)
-                spread[next[static_cast<size_t>(index.keys[e] >> index.shift) - firstBucket]++] = {
-                    index.keys[e], index.persons[e]};
+                spread[next[static_cast<size_t>(keys[e] >> index.shift) - firstBucket]++] = {keys[e],
+                                                                                             persons[e]};
             uint32_t out = from;
             for (size_t b = 0; b < bucketsPerPart; ++b) {
                 bucket.assign(spread.begin() + at[b], spread.begin() + at[b + 1]);
@@ -184,7 +185,7 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
                     while (run < bucket.size() && bucket[run].first == bucket[e].first)
                         ++run;
                     write_block(bucket.data() + e, bucket.data() + run, splitting, &(*splitting.below)[p],
-                                &values, index.keys.data(), index.persons.data(), &out);
+                                &values, bits, keys.data(), &out);
                     e = run;
                 }
                 index.start[firstBucket + b + 1] = out - from;  // within the part, for now
@@ -192,6 +193,7 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
             kept[p] = out - from;
         }
     }, 1);
+    LargeArray<int32_t>().swap(persons);
     std::vector<uint32_t> partOut(parts + 1, 0);
     for (size_t p = 0; p < parts; ++p)
         partOut[p + 1] = partOut[p] + kept[p];
@@ -203,13 +205,10 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
     // Moving the parts towards the front, in order: a part never lands on one
     // not yet moved.
     for (size_t p = 0; p < parts; ++p)
-        if (partOut[p] != partStart[p]) {
-            std::memmove(&index.keys[partOut[p]], &index.keys[partStart[p]], kept[p] * sizeof(uint64_t));
-            std::memmove(&index.persons[partOut[p]], &index.persons[partStart[p]],
-                         kept[p] * sizeof(int32_t));
-        }
-    index.keys.resize(partOut[parts]);
-    index.persons.resize(partOut[parts]);
+        if (partOut[p] != partStart[p])
+            std::memmove(&keys[partOut[p]], &keys[partStart[p]], kept[p] * sizeof(uint64_t));
+    keys.shrink(partOut[parts]);
+    index.entries = std::move(keys);
     return index;
 }
 
@@ -217,11 +216,16 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
 void key_lookup(const BlockTable& index, uint64_t key, size_t* begin, size_t* end)
 {
     size_t bucket = static_cast<size_t>(key >> index.shift);
-    const uint64_t* first = index.keys.data() + index.start[bucket];
-    const uint64_t* last = index.keys.data() + index.start[bucket + 1];
-    auto range = std::equal_range(first, last, key);
-    *begin = static_cast<size_t>(range.first - index.keys.data());
-    *end = static_cast<size_t>(range.second - index.keys.data());
+    const uint64_t* entries = index.entries.data();
+    const uint64_t* first = entries + index.start[bucket];
+    const uint64_t* last = entries + index.start[bucket + 1];
+    // From the key's bits with person 0 to them with every person bit set.
+    int bits = 64 - index.shift;
+    uint64_t low = key << bits;
+    const uint64_t* from = std::lower_bound(first, last, low);
+    const uint64_t* to = std::upper_bound(from, last, low | ((uint64_t{1} << bits) - 1));
+    *begin = static_cast<size_t>(from - entries);
+    *end = static_cast<size_t>(to - entries);
 }
 
 }  // namespace
@@ -253,7 +257,8 @@ BlockIndex match_block_index(const Database& d1)
     }
     for (int depth = 0;; ++depth) {
         Entries below;
-        index.tables.push_back(key_index(&filed, Splitting{depth, facets.empty() ? nullptr : &facets, &below}));
+        index.tables.push_back(key_index(
+            &filed, Splitting{depth, d1.persons.size(), facets.empty() ? nullptr : &facets, &below}));
         size_t total = 0;
         for (const auto& part : below)
             total += part.size();
@@ -318,7 +323,7 @@ struct Prober {
                     __builtin_prefetch(&table.start[static_cast<size_t>(l.key >> table.shift)]);
             for (const BlockScratch::Lookup& l : *level)
                 if (!known(l.key, depth))
-                    __builtin_prefetch(&table.keys[table.start[static_cast<size_t>(l.key >> table.shift)]]);
+                    __builtin_prefetch(&table.entries[table.start[static_cast<size_t>(l.key >> table.shift)]]);
             for (BlockScratch::Lookup& l : *level) {
                 size_t begin, end;
                 if (const BlockScratch::Recent* r = known(l.key, depth)) {
@@ -333,7 +338,6 @@ struct Prober {
                 }
                 l.begin = static_cast<uint32_t>(begin);
                 l.end = static_cast<uint32_t>(end);
-                __builtin_prefetch(table.persons.data() + begin);
             }
             next->clear();
             for (const BlockScratch::Lookup& l : *level)
@@ -347,9 +351,13 @@ struct Prober {
     void take(const BlockTable& table, const BlockScratch::Lookup& l, int depth)
     {
         size_t n = l.end - l.begin;
-        const int32_t* filed = table.persons.data() + l.begin;
+        // The persons of entries [from, from + count) of the block.
+        auto put = [&](size_t from, size_t count) {
+            for (size_t e = l.begin + from; e < l.begin + from + count; ++e)
+                found->push_back(table.person(e));
+        };
         if (n <= block_split_run(l.key)) {
-            found->insert(found->end(), filed, filed + n);
+            put(0, n);
             return;
         }
         BlockFacet facet = block_split_facet(l.key, depth);
@@ -363,15 +371,15 @@ struct Prober {
         if (facet != FACET_NONE)
             next->push_back({block_refined_key(l.key, facet, BLOCK_FACET_MISSING), l.swapped, 0, 0});
         if (n <= BLOCK_WINDOW) {
-            found->insert(found->end(), filed, filed + n);
+            put(0, n);
             return;
         }
         // A window of the block, from a place the person sets: the blocks of
         // one group of persons alike, under any key, give it the same window.
         size_t from = static_cast<size_t>(match_hash_mix(0, static_cast<uint64_t>(person)) % n);
         size_t first = std::min<size_t>(BLOCK_WINDOW, n - from);
-        found->insert(found->end(), filed + from, filed + from + first);
-        found->insert(found->end(), filed, filed + (BLOCK_WINDOW - first));
+        put(from, first);
+        put(0, BLOCK_WINDOW - first);
     }
 };
 
@@ -456,5 +464,5 @@ void match_block_ahead_more(const BlockIndex& index, const BlockScratch& scratch
         return;
     const BlockTable& table = index.tables[0];
     for (uint64_t k : scratch.nextProbe)
-        __builtin_prefetch(&table.keys[table.start[static_cast<size_t>(k >> table.shift)]]);
+        __builtin_prefetch(&table.entries[table.start[static_cast<size_t>(k >> table.shift)]]);
 }

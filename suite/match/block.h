@@ -39,15 +39,23 @@ inline uint64_t match_hash_text(std::string_view s)
     return h;
 }
 
-// The keys of database 1 sorted, beside the persons filed under them, with a
-// table of where each run of keys with the same top bits begins: a lookup
-// reads one table entry and a run of one or two keys instead of binary
-// searching the whole index.
+// The keys of database 1 sorted, each with the person filed under it, with a
+// table of where each run of keys with the same top bits (a bucket) begins:
+// a lookup reads one table entry and a run of one or two keys instead of
+// binary searching the whole index. An entry is one word: the key without
+// the bits its bucket already gives, then the person in those bits (there
+// are at least as many buckets as persons), so that the entries sort as
+// (key, person) and a lookup reads the persons with the keys.
 struct BlockTable {
-    int shift = 64;                ///< a key's bucket is key >> shift
-    LargeArray<uint32_t> start;    ///< by bucket, one more at the end: first entry of the bucket
-    LargeArray<uint64_t> keys;     ///< sorted
-    LargeArray<int32_t> persons;   ///< person index of each entry of keys
+    int shift = 64;                   ///< a key's bucket is key >> shift
+    LargeArray<uint32_t> start;       ///< by bucket, one more at the end: first entry of the bucket
+    ShrinkableArray<uint64_t> entries;  ///< key << (64 - shift) | person, sorted
+
+    size_t size() const { return entries.size(); }
+    int32_t person(size_t entry) const
+    {
+        return static_cast<int32_t>(entries[entry] & ((uint64_t{1} << (64 - shift)) - 1));
+    }
 };
 // The keys of database 1 (tables[0]), then the parts of its large blocks
 // filed under one further key each (tables[1]), the parts of those still

@@ -232,7 +232,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     if (std::getenv("MATCH_TIMES")) {
         std::fprintf(stderr, "match: index: entries");
         for (const BlockTable& t : byKey.tables)
-            std::fprintf(stderr, " %zu", t.keys.size());
+            std::fprintf(stderr, " %zu", t.size());
         std::fprintf(stderr, "\n");
     }
     names.join();

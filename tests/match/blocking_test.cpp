@@ -172,6 +172,34 @@ TEST(Blocking, PersonsAlikeInEveryKeyMeetAWindowOfTheirBlock)
     }
 }
 
+// An entry of the index holds its person in the bits of the key that its
+// bucket gives: persons far into a database whose few keys need only a few
+// buckets (the persons before them have no name and no date) are still
+// found as themselves, the namesakes each once and the one with another
+// name not at all.
+TEST(Blocking, PersonsFarIntoTheDatabaseAreFoundAsThemselves)
+{
+    for (int before : {0, 700, 5000}) {
+        std::string tree;
+        for (int i = 1; i <= before; ++i)
+            tree += indi(i, "1 SEX M\n");
+        for (int i = 1; i <= 3; ++i)
+            tree += indi(before + i, "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n");
+        tree += indi(before + 4, "1 NAME Rose /Baker/\n1 BIRT\n2 DATE 1907\n");
+        Database d1, d2;
+        make_database(1, tree, &d1);
+        make_database(2, indi(1, "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n"), &d2);
+        BlockIndex index = match_block_index(d1);
+        std::vector<uint64_t> probe;
+        std::vector<int32_t> found;
+        match_block_candidates(index, d2, 0, &probe, &found);
+        EXPECT_EQ(found, (std::vector<int32_t>{before, before + 1, before + 2})) << before;
+        BlockScratch scratch;
+        match_block_candidates(index, d2, 0, &scratch, &found);
+        EXPECT_EQ(found, (std::vector<int32_t>{before, before + 1, before + 2})) << before;
+    }
+}
+
 // The index is built on the workers; the candidates of every person are the
 // same when the pool's threads are all busy elsewhere and the calling thread
 // builds it alone. Persons of few names, so that blocks split at several
