@@ -5,15 +5,23 @@
 # their ratio and the peak memory of each (from /usr/bin/time -v), then the
 # two runs of load.exe timed on their own (run 2 from the database run 1
 # left) with their peaks.
-#   usage: sh bench/load/run.sh BUILD_DIR [PERSONS...]   (default 30000 300000)
-# BUILD_DIR is a release build with TIVMOR_BENCH on (build/release).
+#   usage: sh bench/load/run.sh [--ansel] BUILD_DIR [PERSONS...]   (default 30000 300000)
+# BUILD_DIR is a release build with TIVMOR_BENCH on (build/release). With
+# --ansel the tree is written in ANSEL (load_to_ansel) and both the load and
+# the baseline read that file.
 set -eu
-build=${1:?usage: run.sh BUILD_DIR [PERSONS...]}
+ansel=no
+if [ "${1:-}" = --ansel ]; then
+  ansel=yes
+  shift
+fi
+build=${1:?usage: run.sh [--ansel] BUILD_DIR [PERSONS...]}
 shift
 [ $# -gt 0 ] || set -- 30000 300000
 build=$(cd "$build" && pwd)
 gedgen=$build/bench/gen/gedgen
 pass=$build/bench/load/load_reader_pass
+to_ansel=$build/bench/load/load_to_ansel
 ws=$build/workspace
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tivmor-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
@@ -47,6 +55,10 @@ printf '%-9s %-5s %-9s %-9s %-6s %-11s %-11s %-8s %-8s %-11s %-11s\n' persons MB
   reader_peak load_peak run1_s run2_s run1_peak run2_peak
 for n in "$@"; do
   "$gedgen" single --persons "$n" --seed 1 --out "$dir/tree.ged" >/dev/null
+  if [ $ansel = yes ]; then
+    "$to_ansel" "$dir/tree.ged" "$dir/ansel.ged"
+    mv "$dir/ansel.ged" "$dir/tree.ged"
+  fi
   mb=$(du -m "$dir/tree.ged" | cut -f1)
   r=$(best empty "$pass" "$dir/tree.ged")
   l=$(best empty ./tivmor -n1 tree.ged)

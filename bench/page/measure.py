@@ -34,6 +34,21 @@ requestAnimationFrame(() => requestAnimationFrame(() =>
   done([performance.now() - start, document.getElementById('shown').textContent])));
 """
 
+# The times of the mark "tivmor-cards" and of the first contentful paint,
+# once both are there. The page may be loaded before it is first painted
+# (driver.get returns at the load event), so the paint is waited for rather
+# than read at once; null for one that has not come within 30 seconds.
+PAGE_READY = """
+const done = arguments[arguments.length - 1];
+const until = performance.now() + 30000;
+const time = name => { const e = performance.getEntriesByName(name)[0]; return e ? e.startTime : null; };
+(function look() {
+  const cards = time('tivmor-cards'), paint = time('first-contentful-paint');
+  if ((cards !== null && paint !== null) || performance.now() > until) done([cards, paint]);
+  else setTimeout(look, 10);
+})();
+"""
+
 
 def browser():
     profile = tempfile.mkdtemp(prefix='tivmor-measure.')
@@ -65,11 +80,12 @@ def main():
         try:
             driver.set_script_timeout(60)
             driver.get('file://' + page)
-            first.append(driver.execute_script(
-                "return performance.getEntriesByName('tivmor-cards')[0].startTime") / 1000)
-            paint.append(driver.execute_script(
-                "const p = performance.getEntriesByName('first-contentful-paint')[0];"
-                "return p ? p.startTime : NaN") / 1000)
+            cards, painted = driver.execute_async_script(PAGE_READY)
+            if cards is None or painted is None:
+                raise SystemExit('measure.py: %s: no %s within 30 s' % (
+                    page, 'first contentful paint' if painted is None else 'mark "tivmor-cards"'))
+            first.append(cards / 1000)
+            paint.append(painted / 1000)
             took, shown['search'] = driver.execute_async_script(TIME_FILTER, 'f-name', 'smith')
             search.append(took / 1000)
             driver.execute_async_script(TIME_FILTER, 'f-name', '')

@@ -137,6 +137,15 @@ int platform_atomic_write_back(PlatformAtomicFile* file);
 // Closes the stream and removes temp; path stays as it was.
 void platform_atomic_abandon(PlatformAtomicFile* file);
 
+// How a writer ends its file: when the stream has had a write error, or
+// written is false (the writer's own word that the file is not whole), the
+// temporary is dropped as platform_atomic_abandon does, path stays as it
+// was, and file->temp is returned with errno as the failed write left it.
+// Otherwise the file is committed as platform_atomic_commit does, and
+// file->path is returned with errno set when that fails. Null when the new
+// file is in place. Nothing open: EINVAL and file->temp ("" for no file).
+const char* platform_atomic_finish(PlatformAtomicFile* file, bool written = true);
+
 // The whole of a file as data, through the three above. 0 or -1 (errno).
 int platform_write_file(const char* path, const char* temp, const char* data, std::size_t size);
 

@@ -133,6 +133,19 @@ void platform_atomic_abandon(PlatformAtomicFile* file)
     errno = saved;
 }
 
+const char* platform_atomic_finish(PlatformAtomicFile* file, bool written)
+{
+    if (file == nullptr || file->stream == nullptr) {
+        errno = EINVAL;
+        return file == nullptr ? "" : file->temp;
+    }
+    if (!written || std::ferror(file->stream) != 0) {
+        platform_atomic_abandon(file);  // errno kept
+        return file->temp;
+    }
+    return platform_atomic_commit(file) == 0 ? nullptr : file->path;
+}
+
 int platform_write_file(const char* path, const char* temp, const char* data, std::size_t size)
 {
     PlatformAtomicFile file;

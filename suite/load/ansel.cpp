@@ -7,7 +7,9 @@
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace loader::charset {
 
@@ -48,14 +50,15 @@ std::string nfc_of(const std::string& piece)
 }
 
 // The UTF-8 of each ANSEL byte from 0x80 up that stands for a character of
-// its own (empty: none, or a combining mark), made once.
+// its own or is a combining mark (empty: none), made once.
 struct AnselTable {
-    std::string utf8[128];
+    char bytes[128][4] = {};
+    std::string_view utf8[128];
     bool combining[128] = {};
     AnselTable()
     {
         for (int c = 0x80; c < 0x100; ++c) {
-            std::string& s = utf8[c - 0x80];
+            std::string s;
             if (c >= 0xE0 && c <= 0xFE && kAnselCombining[c - 0xE0] != 0) {
                 put_utf8(&s, kAnselCombining[c - 0xE0]);
                 combining[c - 0x80] = true;
@@ -66,76 +69,199 @@ struct AnselTable {
             } else if (c == 0x8E) {
                 put_utf8(&s, 0x200C);  // zero width non-joiner
             }
+            std::memcpy(bytes[c - 0x80], s.data(), s.size());
+            utf8[c - 0x80] = std::string_view(bytes[c - 0x80], s.size());
         }
+    }
+};
+
+const AnselTable& table()
+{
+    static const AnselTable made;
+    return made;
+}
+
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+// One pass over ANSEL text. ASCII, nearly all of a real file, is copied in
+// spans found eight bytes at a time; a letter with marks is written composed
+// (NFC), each distinct one normalised once, so the text needs no NFC pass
+// after: an ASCII letter with one mark, the common case, through a table
+// filled as they come, any other through a map. In final form (Final) the
+// spans also end at CR and NUL, which are dealt with here as finish_text
+// would, so that the text needs no pass after at all.
+template <bool Final>
+class AnselPass {
+public:
+    std::string out;           ///< the text made so far
+    int64_t replaced = 0;      ///< bytes without a meaning, each now U+FFFD
+    int64_t firstBadLine = 0;  ///< line of the first of them (Final only)
+    int64_t nuls = 0;          ///< NUL bytes left out (Final only)
+    int64_t firstNulLine = 0;  ///< line of the first of them (Final only)
+    bool stray = false;        ///< marks before a line end or the end, with no letter to go on
+
+    // False when Final and marks are stray (then out is not in final form).
+    bool run(std::string_view ansel)
+    {
+        const AnselTable& t = table();
+        out.reserve(ansel.size() + ansel.size() / 8);
+        platform_advise_large_pages(out.data(), out.capacity());  // filled once, start to end
+        const char* p = ansel.data();
+        const char* end = p + ansel.size();
+        while (p < end) {
+            if (marks_.empty()) {
+                const char* q = Final ? next_special(p, end) : ascii_run_end(p, end);
+                out.append(p, static_cast<std::size_t>(q - p));
+                p = q;
+                if (p == end)
+                    break;
+            }
+            unsigned char c = static_cast<unsigned char>(*p++);
+            if (c >= 0x80 && t.combining[c - 0x80]) {
+                marks_.push_back(static_cast<char>(c));
+                continue;
+            }
+            if (c == '\r' || c == '\n') {
+                if (!marks_.empty()) {
+                    stray = true;
+                    if (Final)
+                        return false;
+                    put_marks();  // marks with no base before the line end stay in the line
+                }
+                if (Final && c == '\r') {
+                    // CR LF is one line end, also with non-sorting markers
+                    // (no text) between them.
+                    out += '\n';
+                    const char* q = p;
+                    while (q < end && (*q == '\x88' || *q == '\x89'))
+                        ++q;
+                    if (q < end && *q == '\n')
+                        p = q + 1;
+                    continue;
+                }
+                out += static_cast<char>(c);
+                continue;
+            }
+            if (c == 0x88 || c == 0x89)
+                continue;  // non-sorting markers: no text of their own
+            if (c >= 0x80 && t.utf8[c - 0x80].empty()) {
+                if (Final && replaced == 0)
+                    firstBadLine = line();
+                ++replaced;
+            }
+            if (Final && c == '\0') {
+                // Left out; the marks before it stay, in their canonical
+                // order, as they would if the NUL were dropped after.
+                if (nuls++ == 0)
+                    firstNulLine = line();
+                if (!marks_.empty())
+                    out.append(composed(c).substr(1));
+                marks_.clear();
+                continue;
+            }
+            if (marks_.empty()) {
+                out.append(c < 0x80 ? std::string_view(p - 1, 1) : letter(c));
+                continue;
+            }
+            out.append(composed(c));
+            marks_.clear();
+        }
+        if (!marks_.empty()) {
+            stray = true;
+            if (Final)
+                return false;
+            put_marks();
+        }
+        return true;
+    }
+
+private:
+    std::string marks_;  ///< the ANSEL bytes of the marks waiting for their base letter
+    // The NFC of an ASCII letter with one mark.
+    struct Short {
+        char bytes[7];
+        int8_t size = -1;  ///< of bytes; -1 while not made yet
+    };
+    std::vector<Short> short_ = std::vector<Short>(31 * 128);  ///< by mark (0xE0..0xFE), then letter
+    std::unordered_map<std::string, std::string> long_;  ///< any other, by its ANSEL bytes: marks, then letter
+
+    int64_t line() const { return 1 + std::count(out.begin(), out.end(), '\n'); }
+
+    static std::string_view letter(unsigned char c)
+    {
+        std::string_view s = table().utf8[c - 0x80];
+        return s.empty() ? kReplacementUtf8 : s;
+    }
+
+    void put_marks()
+    {
+        for (char m : marks_)
+            out.append(table().utf8[static_cast<unsigned char>(m) - 0x80]);
+        marks_.clear();
+    }
+
+    // ANSEL writes the marks before their letter, Unicode after it.
+    std::string cluster(unsigned char c) const
+    {
+        std::string s = c < 0x80 ? std::string(1, static_cast<char>(c)) : std::string(letter(c));
+        for (char m : marks_)
+            s.append(table().utf8[static_cast<unsigned char>(m) - 0x80]);
+        return s;
+    }
+
+    // The letter c with the waiting marks, composed.
+    std::string_view composed(unsigned char c)
+    {
+        if (marks_.size() == 1 && c < 0x80 && c != 0) {
+            Short& s = short_[static_cast<std::size_t>(static_cast<unsigned char>(marks_[0]) - 0xE0) * 128 + c];
+            if (s.size < 0) {
+                std::string made = nfc_of(cluster(c));
+                if (made.size() <= sizeof s.bytes) {
+                    std::memcpy(s.bytes, made.data(), made.size());
+                    s.size = static_cast<int8_t>(made.size());
+                }
+            }
+            if (s.size >= 0)
+                return std::string_view(s.bytes, static_cast<std::size_t>(s.size));
+        }
+        std::string key = marks_;
+        key += static_cast<char>(c);
+        auto it = long_.find(key);
+        if (it == long_.end())
+            it = long_.emplace(std::move(key), nfc_of(cluster(c))).first;
+        return it->second;
     }
 };
 
 }  // namespace
 
-// ASCII, nearly all of a real file, is copied in spans found eight bytes at
-// a time; a letter with marks is written composed (NFC), each distinct one
-// normalised once, so the text needs no NFC pass after. (tivmor -n1 against
-// one reader pass, 100 000 persons in ANSEL, best of five: 8.6 times before,
-// about 4.3 times now; byte by byte, with ICU over every line with a mark,
-// the conversion was a third of each run, perf.)
 std::string ansel_convert(std::string_view ansel, int64_t* replaced, bool* stray)
 {
-    static const AnselTable table;
-    std::unordered_map<std::string, std::string> composed;
-    std::string out;
-    out.reserve(ansel.size() + ansel.size() / 8);
-    platform_advise_large_pages(out.data(), out.capacity());  // filled once, start to end
-    std::string marks;  // combining marks waiting for their base letter
-    const char* p = ansel.data();
-    const char* end = p + ansel.size();
-    while (p < end) {
-        if (marks.empty()) {
-            const char* q = ascii_run_end(p, end);
-            out.append(p, static_cast<std::size_t>(q - p));
-            p = q;
-            if (p == end)
-                break;
-        }
-        unsigned char c = static_cast<unsigned char>(*p++);
-        if (c >= 0x80 && table.combining[c - 0x80]) {
-            marks += table.utf8[c - 0x80];
-            continue;
-        }
-        if (c == '\r' || c == '\n') {
-            *stray = *stray || !marks.empty();
-            out += marks;  // marks with no base before the line end stay in the line
-            marks.clear();
-            out += static_cast<char>(c);
-            continue;
-        }
-        std::string_view letter;
-        char ascii = static_cast<char>(c);
-        if (c < 0x80) {
-            letter = std::string_view(&ascii, 1);
-        } else if (c == 0x88 || c == 0x89) {
-            continue;  // non-sorting markers: no text of their own
-        } else if (!table.utf8[c - 0x80].empty()) {
-            letter = table.utf8[c - 0x80];
-        } else {
-            letter = "\xEF\xBF\xBD";  // U+FFFD
-            ++*replaced;
-        }
-        if (marks.empty()) {
-            out.append(letter);
-            continue;
-        }
-        // ANSEL writes the marks before their letter, Unicode after it.
-        std::string cluster(letter);
-        cluster += marks;
-        marks.clear();
-        auto it = composed.find(cluster);
-        if (it == composed.end())
-            it = composed.emplace(cluster, nfc_of(cluster)).first;
-        out += it->second;
-    }
-    *stray = *stray || !marks.empty();
-    out += marks;
-    return out;
+    AnselPass<false> pass;
+    pass.run(ansel);
+    *replaced += pass.replaced;
+    *stray = *stray || pass.stray;
+    return std::move(pass.out);
+}
+
+// (tivmor -n1 against one reader pass, 100 000 persons in ANSEL, best of
+// five: 8.6 times byte by byte with ICU over every line with a mark, about
+// 4.3 times with each distinct letter normalised once; the pass after it,
+// over every byte again, then was a sixth of the conversion, perf.)
+bool ansel_to_final(std::string_view ansel, Decoded* out)
+{
+    AnselPass<true> pass;
+    if (!pass.run(ansel))
+        return false;
+    out->converted = std::move(pass.out);
+    out->text = out->converted;
+    out->replaced += pass.replaced;
+    if (pass.replaced > 0 && out->firstBadLine == 0)
+        out->firstBadLine = pass.firstBadLine;
+    out->nuls += pass.nuls;
+    if (pass.nuls > 0 && out->firstNulLine == 0)
+        out->firstNulLine = pass.firstNulLine;
+    return true;
 }
 
 }  // namespace loader::charset

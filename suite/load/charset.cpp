@@ -44,6 +44,8 @@ void decode_gedcom(std::string_view raw, Decoded* out)
         finish_text(body, nullptr, out);
         break;
     case Source::ansel: {
+        if (ansel_to_final(body, out))
+            break;
         bool stray = false;  // marks before a line end: not in NFC as they stand
         std::string text = ansel_convert(body, &out->replaced, &stray);
         finish_text(text, &text, out, !stray);

@@ -77,6 +77,39 @@ inline const char* ascii_run_end(const char* p, const char* end)
     return p;
 }
 
+// The first CR or NUL from p on, and with High the first byte from 0x80 up
+// too (end if none). Eight bytes at a time: the plain scan was a tenth of a
+// run on a 61 MB file (perf, bench/load/run.sh); this one is a small
+// fraction of that.
+template <bool High>
+inline const char* next_stop(const char* p, const char* end)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto has_zero = [&](uint64_t w) { return ((w - ones) & ~w & highs) != 0; };
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if ((High && (w & highs) != 0) || has_zero(w) || has_zero(w ^ (ones * '\r')))
+            break;
+        p += 8;
+    }
+    while (p < end && !(High && static_cast<unsigned char>(*p) >= 0x80) && *p != '\r' && *p != '\0')
+        ++p;
+    return p;
+}
+
+// The first byte from p on that is 0x80 or above, CR or NUL (end if none).
+inline const char* next_special(const char* p, const char* end)
+{
+    return next_stop<true>(p, end);
+}
+
+// The first CR or NUL from p on (end if none).
+inline const char* next_cr_nul(const char* p, const char* end)
+{
+    return next_stop<false>(p, end);
+}
+
 // ---- Which charset (charset_detect.cpp) ----
 
 enum class Source { utf8, utf8_or_cp1252, ansel, iconv };
@@ -115,6 +148,13 @@ std::string iconv_to_utf8(std::string_view in, const char* from, int64_t* replac
 // when marks stand before a line end or the end, with no letter to go on
 // (the text is then not in NFC as it stands).
 std::string ansel_convert(std::string_view ansel, int64_t* replaced, bool* stray);
+
+// ANSEL straight to the final form (see finish_text) in one pass: as
+// ansel_convert, and CR and CR LF become LF, NUL bytes are left out; the
+// text and the counts go into *out. False, with *out as it was, when marks
+// stand before a line end or the end with no letter to go on: the caller
+// then takes the longer way, ansel_convert and finish_text.
+bool ansel_to_final(std::string_view ansel, Decoded* out);
 
 // ---- The final form (final_form.cpp) ----
 

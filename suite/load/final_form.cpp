@@ -76,39 +76,6 @@ void finish_line(std::string_view line, std::string* out, int64_t* replaced, boo
     out->append(back.data(), static_cast<std::size_t>(backLen));
 }
 
-// The first CR or NUL from p on, and with High the first byte from 0x80 up
-// too (end if none). Eight bytes at a time: the plain scan was a tenth of a
-// run on a 61 MB file (perf, bench/load/run.sh); this one is a small
-// fraction of that.
-template <bool High>
-const char* next_stop(const char* p, const char* end)
-{
-    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    auto has_zero = [&](uint64_t w) { return ((w - ones) & ~w & highs) != 0; };
-    while (end - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        if ((High && (w & highs) != 0) || has_zero(w) || has_zero(w ^ (ones * '\r')))
-            break;
-        p += 8;
-    }
-    while (p < end && !(High && static_cast<unsigned char>(*p) >= 0x80) && *p != '\r' && *p != '\0')
-        ++p;
-    return p;
-}
-
-// The first byte from p on that is 0x80 or above, CR or NUL (end if none).
-const char* next_special(const char* p, const char* end)
-{
-    return next_stop<true>(p, end);
-}
-
-// The first CR or NUL from p on (end if none).
-const char* next_cr_nul(const char* p, const char* end)
-{
-    return next_stop<false>(p, end);
-}
-
 // True when one line (without its break) is already in final form: valid
 // UTF-8 and NFC. Characters below U+0300 (lead bytes below 0xCC) are all NFC
 // on their own; only a line with one from U+0300 up goes to ICU, which checks
@@ -212,6 +179,13 @@ void finish(std::string_view text, std::size_t clean, Decoded* out, bool trusted
             out->firstBadLine =
                 1 + std::count(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n');
         pos = end;
+    }
+    // A trusted text is not looked at line by line: its first replacement,
+    // if it lies beyond the clean part, is found here.
+    if (out->replaced > 0 && out->firstBadLine == 0) {
+        std::size_t bad = done.find("\xEF\xBF\xBD", clean);
+        if (bad != std::string::npos)
+            out->firstBadLine = 1 + std::count(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(bad), '\n');
     }
     out->text = done;
 }

@@ -66,8 +66,10 @@ struct Decoded {
 void decode_gedcom(std::string_view raw, Decoded* out);
 
 // ANSEL (with the GEDCOM additions) to UTF-8: ANSEL writes combining marks
-// before their base letter, Unicode after it, so they are moved behind it.
-// Not normalised; bytes without a meaning become U+FFFD and are counted.
+// before their base letter, Unicode after it, so they are moved behind it
+// and composed with it (NFC). Line ends and NUL bytes stay as they are, and
+// so do marks with no letter after them; bytes without a meaning become
+// U+FFFD and are counted.
 std::string ansel_to_utf8(std::string_view ansel, int64_t* replaced);
 
 // ---- The program ----

@@ -115,13 +115,8 @@ bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
         row->push_back('\n');
         return true;
     }, write_back);
-    if (std::ferror(f) != 0) {
-        *error = out->temp + ": " + std::strerror(errno);
-        platform_atomic_abandon(&out->file);
-        return false;
-    }
-    if (platform_atomic_commit(&out->file) != 0) {
-        *error = out->path + ": " + platform_error_text();
+    if (const char* failed = platform_atomic_finish(&out->file)) {
+        *error = std::string(failed) + ": " + platform_error_text();
         return false;
     }
     return true;

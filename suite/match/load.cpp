@@ -246,8 +246,10 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         read_persons(*dbs[k], share, prepared, &persons[k][jobs[j].second]);
         match_progress("reading the databases", ++rangesRead, jobs.size());
     });
+    // Each database's persons checked and indexed by id, both at once.
     std::vector<int32_t> byId[2];
-    for (int k = 0; k < 2; ++k) {
+    WorkerPool::instance().run(2, [&](size_t job) {
+        int k = static_cast<int>(job);
         if (usable[k] && !verified[k]) {
             usable[k] = false;
             errors[k] = verifyErrors[k];
@@ -263,7 +265,7 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
                 dbs[k]->text.blocks.push_back(std::move(block));
             dbs[k]->events.push_back(std::move(share.cache.events));
         }
-    }
+    });
     // Then the families, which name the persons by id; the persons' ranges
     // are joined beside them.
     std::vector<FamilyRange> families[2];

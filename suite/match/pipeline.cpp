@@ -35,6 +35,31 @@ void add_sorted(std::vector<MatchPair>* pairs, std::vector<MatchPair>* added)
     std::inplace_merge(pairs->begin(), pairs->begin() + middle, pairs->end(), by_persons);
 }
 
+// The same for pairs that carry a byte each in beside (the relatives'
+// rounds' parentsDiffer): pairs and added merged from the back, in place,
+// and the bytes with them.
+void add_sorted_beside(std::vector<MatchPair>* pairs, const std::vector<MatchPair>& added,
+                       std::vector<uint8_t>* beside, const std::vector<uint8_t>& addedBeside)
+{
+    size_t n = pairs->size(), m = added.size();
+    pairs->resize(n + m);
+    beside->resize(n + m);
+    MatchPair* p = pairs->data();
+    uint8_t* f = beside->data();
+    size_t i = n, j = m, to = n + m;
+    while (j > 0) {
+        if (i > 0 && by_persons(added[j - 1], p[i - 1])) {
+            --i, --to;
+            p[to] = p[i];
+            f[to] = f[i];
+        } else {
+            --j, --to;
+            p[to] = added[j];
+            f[to] = addedBeside[j];
+        }
+    }
+}
+
 // A pair's own evidence as the candidates have it, for pairs blocking did
 // not bring together.
 MatchPair scored_pair(const Database& d1, const Database& d2, int32_t a, int32_t b,
@@ -90,14 +115,18 @@ void pair_lists(const Database& d1, const Database& d2, const int32_t* x, size_t
 // different; how many were added. The cost follows the relatives, never
 // their product beyond a few. With MATCH_CANDIDATES in the environment, each
 // pair added is listed on standard error as "candidate XREF1 XREF2
-// relatives", beside the pairs of blocking.
-size_t add_relative_candidates(const Database& d1, const Database& d2, const RelativeLists& r1,
-                               const RelativeLists& r2, const std::vector<MatchPair>& chosen,
+// relatives", beside the pairs of blocking. With parentsDiffer (by pair of
+// pairs), the pairs added get theirs and the others keep what they had.
+size_t add_relative_candidates(const Database& d1, const Database& d2, const MatchRelatives& rel1,
+                               const MatchRelatives& rel2, std::vector<uint8_t>* parentsDiffer,
+                               const std::vector<MatchPair>& chosen,
                                int threshold, const MatchModel& model, const NameWeights& weights,
                                const MatchDecisions* decisions,
                                const std::vector<LifeBounds>& bounds1,
                                const std::vector<LifeBounds>& bounds2, std::vector<MatchPair>* pairs)
 {
+    const RelativeLists& r1 = rel1.lists;
+    const RelativeLists& r2 = rel2.lists;
     // Proposed on the workers, chunk by chunk of the matched pairs, then
     // sorted, each pair once; scored on the workers. The same pairs whatever
     // the threads.
@@ -130,12 +159,22 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Rel
     parts.clear();
     parallel_sort(&proposed, std::less<std::pair<int32_t, int32_t>>());
     proposed.erase(std::unique(proposed.begin(), proposed.end()), proposed.end());
+    // Both lists are sorted by persons: a chunk of the proposed looks its
+    // first pair up and walks the pairs beside them from there (1 000 000
+    // persons per side: 2.3 million pairs proposed against 0.8 million held,
+    // each looked up on its own took most of this stage's 0.5 s, the
+    // lookups missing the processor's caches at every step).
     auto scored = run_in_chunks<MatchPair>(proposed.size(), [&](size_t begin, size_t end,
                                                                 std::vector<MatchPair>* out) {
+        auto held = pairs->begin();
         for (size_t i = begin; i < end; ++i) {
             auto [a, b] = proposed[i];
             MatchPair key{a, b, 0, 0, 0, 0, 0, 0};
-            if (std::binary_search(pairs->begin(), pairs->end(), key, by_persons)
+            held = i == begin ? std::lower_bound(pairs->begin(), pairs->end(), key, by_persons)
+                              : std::lower_bound(held, std::min(held + 8, pairs->end()), key, by_persons);
+            while (held != pairs->end() && by_persons(*held, key))  // more than 8 on
+                held = std::lower_bound(held, pairs->end(), key, by_persons);
+            if ((held != pairs->end() && held->a == a && held->b == b)
                 || (decisions && decisions->is_different(a, b)))
                 continue;
             out->push_back(scored_pair(d1, d2, a, b, model, weights));
@@ -155,7 +194,10 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Rel
     if (added.empty())
         return 0;
     size_t n = added.size();
-    add_sorted(pairs, &added);
+    if (parentsDiffer)
+        add_sorted_beside(pairs, added, parentsDiffer, match_parents_differ(d1, d2, rel1, rel2, added));
+    else
+        add_sorted(pairs, &added);
     return n;
 }
 
@@ -253,7 +295,7 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
     if (settings.relational) {
         std::vector<MatchPair> chosen = match_assign(pairs, settings.threshold);
         match_trace("first assignment");
-        add_relative_candidates(d1, d2, rel1.lists, rel2.lists, chosen, settings.threshold, model,
+        add_relative_candidates(d1, d2, rel1, rel2, nullptr, chosen, settings.threshold, model,
                                 names, decisions, bounds1, bounds2, &pairs);
         std::vector<MatchPair> proposedFrom = chosen;  // the pairs whose relatives were proposed
         match_trace("candidates of matched relatives");
@@ -279,10 +321,9 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
             std::vector<MatchPair> fresh =
                 newly_matched(chosen, proposedFrom, settings.threshold, d1.persons.size());
             proposedFrom.insert(proposedFrom.end(), fresh.begin(), fresh.end());
-            if (add_relative_candidates(d1, d2, rel1.lists, rel2.lists, fresh, settings.threshold,
+            if (add_relative_candidates(d1, d2, rel1, rel2, &parentsDiffer, fresh, settings.threshold,
                                         model, names, decisions, bounds1, bounds2, &pairs)) {
                 match_trace("candidates of matched relatives");
-                parentsDiffer = match_parents_differ(d1, d2, rel1, rel2, pairs);
                 if (pass == 1)
                     chosen = match_relational_rounds(rel1, rel2, &pairs, parentsDiffer, weights,
                                                      std::move(chosen), settings.threshold);

@@ -1,6 +1,7 @@
 // The relational rounds: the evidence of matched fathers, mothers, spouses
 // and children, recomputed from each assignment until the assignment is
 // stable.
+#include "assign.h"
 #include "match.h"
 #include "relatives_internal.h"
 #include "workers.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -295,6 +297,12 @@ std::vector<MatchPair> match_relational_rounds(const MatchRelatives& r1, const M
             p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
         }
     });
+    // The order of the pairs for the assignment, kept from round to round:
+    // a round changes the evidence of few pairs (1 000 000 persons per side:
+    // sorting the 750 000 pairs that may be chosen again each round took
+    // 0.05 s of its 0.1 s).
+    MatchAssignment assignment(pairs, threshold);
+    std::vector<uint32_t> changed;
     std::vector<MatchPair> before;  // the assignment two rounds back
     bool endNext = false;
     for (int round = 0; round < REL_MAX_ROUNDS; ++round) {
@@ -303,17 +311,26 @@ std::vector<MatchPair> match_relational_rounds(const MatchRelatives& r1, const M
                                  threshold);
         mark_dirty(was.of1, m.of1, r1.dependents, &dirty1);
         mark_dirty(was.of2, m.of2, r2.dependents, &dirty2);
-        run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
+        auto parts = run_in_chunks<uint32_t>(pairs.size(), [&](size_t begin, size_t end,
+                                                                std::vector<uint32_t>* changed) {
             for (size_t i = begin; i < end; ++i) {
                 MatchPair& p = pairs[i];
                 if (!dirty1[static_cast<size_t>(p.a)] && !dirty2[static_cast<size_t>(p.b)])
                     continue;
-                p.relational = static_cast<float>(
+                float relational = static_cast<float>(
                     relational_evidence(r1.lists, r2.lists, p, parentsDiffer[i], weights, m));
+                if (std::memcmp(&relational, &p.relational, sizeof relational) == 0)
+                    continue;  // the same bits: the same score, the same place
+                p.relational = relational;
                 p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
+                changed->push_back(static_cast<uint32_t>(i));
             }
         });
-        std::vector<MatchPair> next = match_assign(pairs, threshold);
+        changed.clear();
+        for (const auto& part : parts)
+            changed.insert(changed.end(), part.begin(), part.end());
+        assignment.update(pairs, changed);
+        std::vector<MatchPair> next = assignment.choose(pairs);
         bool stable = same_pairs(next, chosen);
         // Every pair's evidence follows from the assignment before it, so
         // an assignment that comes back after two rounds alternates with

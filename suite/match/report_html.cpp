@@ -394,13 +394,8 @@ bool match_write_html(const char* path, const Database& d1, const Database& d2,
         std::string().swap(piece);  // its memory goes at once, not with the rest
     });
     std::fwrite(match_page_tail, 1, match_page_tail_size, file.stream);
-    if (std::ferror(file.stream) != 0) {
-        *error = temp + ": " + std::strerror(errno);
-        platform_atomic_abandon(&file);
-        return false;
-    }
-    if (platform_atomic_commit(&file) != 0) {
-        *error = std::string(path) + ": " + platform_error_text();
+    if (const char* failed = platform_atomic_finish(&file)) {
+        *error = std::string(failed) + ": " + platform_error_text();
         return false;
     }
     return true;

@@ -122,13 +122,8 @@ bool write_tree(const std::string& path, const MergeInput& input, MergeCounts* c
     }
     static char buffer[1 << 16];
     std::setvbuf(file.stream, buffer, _IOFBF, sizeof buffer);
-    if (!merge_write(input, file.stream, counts)) {
-        *error = temp + ": " + platform_error_text();
-        platform_atomic_abandon(&file);
-        return false;
-    }
-    if (platform_atomic_commit(&file) != 0) {
-        *error = path + ": " + platform_error_text();
+    if (const char* failed = platform_atomic_finish(&file, merge_write(input, file.stream, counts))) {
+        *error = std::string(failed) + ": " + platform_error_text();
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "charset_parts.h"
 #include "load.h"
 
 namespace {
@@ -81,6 +82,19 @@ TEST(Charsets, EveryEncodingBecomesTheSameUtf8)
         {"ANSEL: a byte without meaning before a line that needs NFC",
          "0 HEAD\n1 CHAR ANSEL\n1 NAME x\xAFy\n1 NAME \xE2" "e\n",
          "0 HEAD\n1 CHAR ANSEL\n1 NAME x\xEF\xBF\xBDy\n1 NAME \xC3\xA9\n", "ANSEL", "", 1, 3},
+        // Line ends other than LF: the line of the first replacement, NUL
+        // bytes, marks, and marks with no letter before a line end (which
+        // then go on the letter before them).
+        {"ANSEL with CR LF: a byte without meaning on line 3",
+         "0 HEAD\r\n1 CHAR ANSEL\r\n1 NAME x\xAFy\r\n1 NAME \xE2" "e\r\n",
+         "0 HEAD\n1 CHAR ANSEL\n1 NAME x\xEF\xBF\xBDy\n1 NAME \xC3\xA9\n", "ANSEL", "", 1, 3},
+        {"ANSEL with CR: NUL bytes, marks before a NUL, a marker between CR and LF",
+         std::string("0 HEAD\r1 CHAR ANSEL\r1 NAME a\0b\r\x88\n1 NOTE \xE2\xF0\0c\r\xF0" "c\xAF\r", 49),
+         "0 HEAD\n1 CHAR ANSEL\n1 NAME ab\n1 NOTE \xCC\xA7\xCC\x81" "c\n\xC3\xA7\xEF\xBF\xBD\n", "ANSEL", "", 1, 5},
+        {"ANSEL: a mark with no letter before CR LF", "0 HEAD\r\n1 CHAR ANSEL\r\n1 NAME e\xE2\r\n1 NAME \xAF\r\n",
+         "0 HEAD\n1 CHAR ANSEL\n1 NAME \xC3\xA9\n1 NAME \xEF\xBF\xBD\n", "ANSEL", "", 1, 4},
+        {"CP1252 with CR LF: a byte without meaning on line 3", "0 HEAD\r\n1 CHAR ANSI\r\n1 NAME x\x81y\r\n",
+         "0 HEAD\n1 CHAR ANSI\n1 NAME x\xEF\xBF\xBDy\n", "CP1252", "", 1, 3},
     };
     for (const Case& c : cases) {
         Decoded d;
@@ -91,4 +105,46 @@ TEST(Charsets, EveryEncodingBecomesTheSameUtf8)
         EXPECT_EQ(d.replaced, c.replaced) << c.what;
         EXPECT_EQ(d.firstBadLine, c.firstBadLine) << c.what;
     }
+}
+
+// ANSEL goes to its final form in one pass; the long way, conversion and
+// then the final form, must give the same text and counts for every input
+// the one pass takes, and the one pass must refuse only stray marks. Short
+// random texts of the bytes that matter: ASCII, line ends, NUL, marks,
+// special letters, bytes without a meaning, non-sorting markers.
+TEST(Charsets, AnselInOnePassIsTheLongWay)
+{
+    const unsigned char bytes[] = {'a', 'e', 'O', ' ', '1', '\n', '\r', '\0', 0xE2, 0xE8, 0xF0, 0xE3, 0xE1,
+                                   0xEB, 0xFE, 0xF2, 0xA1, 0xB2, 0xCF, 0xAF, 0x80, 0xFF, 0x88, 0x89, 0x8D};
+    uint64_t state = 12345;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(state >> 33);
+    };
+    int taken = 0, refused = 0;
+    for (int i = 0; i < 10000; ++i) {
+        std::string raw = i % 2 == 0 ? "0 HEAD\n1 CHAR ANSEL\n" : "0 HEAD\r\n1 CHAR ANSEL\r\n";
+        for (std::size_t n = next() % 32; n > 0; --n)
+            raw += static_cast<char>(bytes[next() % sizeof bytes]);
+        Decoded fast;
+        bool stray = false;
+        int64_t replaced = 0;
+        std::string text = loader::charset::ansel_convert(raw, &replaced, &stray);
+        if (!loader::charset::ansel_to_final(raw, &fast)) {
+            EXPECT_TRUE(stray) << testing::PrintToString(raw);
+            ++refused;
+            continue;
+        }
+        ++taken;
+        Decoded slow;
+        slow.replaced = replaced;
+        loader::charset::finish_text(text, &text, &slow, !stray);
+        ASSERT_EQ(fast.text, slow.text) << testing::PrintToString(raw);
+        EXPECT_EQ(fast.replaced, slow.replaced) << testing::PrintToString(raw);
+        EXPECT_EQ(fast.firstBadLine, slow.firstBadLine) << testing::PrintToString(raw);
+        EXPECT_EQ(fast.nuls, slow.nuls) << testing::PrintToString(raw);
+        EXPECT_EQ(fast.firstNulLine, slow.firstNulLine) << testing::PrintToString(raw);
+    }
+    EXPECT_GT(taken, 2500);
+    EXPECT_GT(refused, 500);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "assign.h"
 #include "fixture.h"
 #include "matching_helpers.h"
 #include "workers.h"
@@ -39,6 +40,56 @@ TEST(Assignment, OneToOneBestFirst)
     }
 }
 
+
+// The assignment kept up across rounds must choose what a fresh one chooses
+// after every round of changes: pairs rising past others, falling below the
+// minimum and coming back, ties by the persons, a pair decided the same.
+// Some thousand pairs of a few hundred persons, so that the changed pairs
+// land among many others and at both ends of the order.
+TEST(Assignment, KeptAcrossRoundsChoosesAsAFreshOne)
+{
+    std::vector<MatchPair> pairs;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int32_t a = 0; a < 300; ++a)
+        for (int32_t k = 0; k < 4; ++k) {
+            MatchPair p{};
+            p.a = a;
+            p.b = static_cast<int32_t>(next(300));
+            p.weight = static_cast<float>(next(8) * 2);  // few values: many ties
+            p.agrees = FIELD_BIRTH_DATE;
+            p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
+            pairs.push_back(p);
+        }
+    std::sort(pairs.begin(), pairs.end(), [](const MatchPair& x, const MatchPair& y) {
+        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                            [](const MatchPair& x, const MatchPair& y) { return x.a == y.a && x.b == y.b; }),
+                pairs.end());
+    const int minScore = 50;
+    MatchAssignment kept(pairs, minScore);
+    ASSERT_EQ(pairs_of(kept.choose(pairs)), pairs_of(match_assign(pairs, minScore)));
+    for (int round = 0; round < 12; ++round) {
+        std::vector<uint32_t> changed;
+        for (uint32_t i = 0; i < pairs.size(); ++i) {
+            if (next(round == 5 ? 1 : 20) != 0)  // round 5 changes every pair
+                continue;
+            MatchPair& p = pairs[i];
+            p.relational = static_cast<float>(static_cast<int>(next(13)) - 8);
+            p.decided = round == 7 && next(10) == 0;
+            p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
+            changed.push_back(i);
+        }
+        kept.update(pairs, changed);
+        std::vector<MatchPair> fresh = match_assign(pairs, minScore);
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_EQ(pairs_of(kept.choose(pairs)), pairs_of(fresh)) << "round " << round;
+    }
+}
 
 // Three thousand persons of near-alike made-up names (Alab, Alac, ...), and
 // the same persons again in reverse order under other ids: every one must

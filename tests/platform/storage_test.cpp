@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -70,6 +72,70 @@ TEST(AtomicWrite, WritingBackEarlyReplacesNothingBeforeTheCommit)
     // Nothing open: refused.
     errno = 0;
     EXPECT_EQ(platform_atomic_write_back(&file), -1);
+    EXPECT_EQ(errno, EINVAL);
+}
+
+// How a writer ends its file: a write error or the writer's own word drops
+// the temporary and names it, a rename that fails names the file; either way
+// what was there stays, and errno tells why.
+TEST(AtomicWrite, FinishingDropsAFailedWriteAndNamesWhatFailed)
+{
+    ScratchDir dir;
+    write_file("out", "old\n");
+    PlatformAtomicFile file;
+    ASSERT_EQ(platform_atomic_open("out", "out.new", &file), 0);
+    std::fputs("new\n", file.stream);
+    EXPECT_EQ(platform_atomic_finish(&file), nullptr);
+    EXPECT_EQ(read_file("out"), "new\n");
+    EXPECT_FALSE(fs::exists("out.new"));
+
+    // A write the system refuses: the file may grow to 1000 bytes only.
+    {
+        struct rlimit before;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        struct rlimit small = before;
+        small.rlim_cur = 1000;
+        auto signal = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(platform_atomic_open("out", "out.new", &file), 0);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::string text(100000, 'x');
+        std::fwrite(text.data(), 1, text.size(), file.stream);
+        const char* failed = platform_atomic_finish(&file);
+        int error = errno;
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, signal);
+        EXPECT_EQ(failed, file.temp);
+        EXPECT_STREQ(failed, "out.new");
+        EXPECT_EQ(error, EFBIG);
+    }
+    EXPECT_EQ(read_file("out"), "new\n");
+    EXPECT_FALSE(fs::exists("out.new"));
+
+    // The writer says it did not write it all: dropped, errno as it was.
+    ASSERT_EQ(platform_atomic_open("out", "out.new", &file), 0);
+    std::fputs("half", file.stream);
+    errno = ENOMEM;
+    EXPECT_STREQ(platform_atomic_finish(&file, false), "out.new");
+    EXPECT_EQ(errno, ENOMEM);
+    EXPECT_EQ(read_file("out"), "new\n");
+    EXPECT_FALSE(fs::exists("out.new"));
+
+    // The rename fails: a directory, not empty, where the file should go.
+    fs::create_directory("place");
+    write_file("place/kept", "kept\n");
+    ASSERT_EQ(platform_atomic_open("place", "place.new", &file), 0);
+    std::fputs("new\n", file.stream);
+    const char* failed = platform_atomic_finish(&file);
+    int error = errno;
+    EXPECT_EQ(failed, file.path);
+    EXPECT_STREQ(failed, "place");
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_EQ(read_file("place/kept"), "kept\n");
+    EXPECT_FALSE(fs::exists("place.new"));
+
+    // Nothing open: refused.
+    errno = 0;
+    EXPECT_EQ(platform_atomic_finish(&file), file.temp);
     EXPECT_EQ(errno, EINVAL);
 }
 
