@@ -75,9 +75,9 @@ void match_free_now(std::vector<T, Allocator>* v)
 
 // An array of plain values, in large pages like LargeArray from
 // MATCH_LARGE_ARRAY_BYTES up, that can be cut shorter in place: the memory
-// past the new end goes back to the system (realloc gives a large piece's
-// last pages back), where a vector would keep its capacity. For an array
-// that is filled to some length first and then keeps only a part of it.
+// past the new end goes back to the system at once, where a vector would
+// keep its capacity. For an array that is filled to some length first and
+// then keeps only a part of it; what it holds goes back as it is freed.
 template <typename T>
 class ShrinkableArray {
     static_assert(std::is_trivially_copyable_v<T>, "the values are moved as bytes");
