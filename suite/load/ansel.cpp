@@ -246,8 +246,11 @@ std::string ansel_convert(std::string_view ansel, int64_t* replaced, bool* stray
 
 // (tivmor -n1 against one reader pass, 100 000 persons in ANSEL, best of
 // five: 8.6 times byte by byte with ICU over every line with a mark, about
-// 4.3 times with each distinct letter normalised once; the pass after it,
-// over every byte again, then was a sixth of the conversion, perf.)
+// 4.3 times with each distinct letter normalised once. The final form in
+// the same pass: load_decode_bench on 300 000 persons, 63 MB, median of
+// seven, 40.5 ms with a pass for it after the conversion, 29.2 ms now,
+// against 25.9 ms for the memchr pass and 26.5 ms for the same tree in
+// UTF-8.)
 bool ansel_to_final(std::string_view ansel, Decoded* out)
 {
     AnselPass<true> pass;

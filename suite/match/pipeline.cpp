@@ -77,8 +77,20 @@ MatchPair scored_pair(const Database& d1, const Database& d2, int32_t a, int32_t
 }
 
 // Relatives of two lists paired: each with each when the lists are short,
-// else those of one canonical given name (a family of many children).
+// else those of one canonical given name (a family of many children), and
+// those whose given names begin with the same letter (a slip in the name:
+// Edmht for Edith), at most RELATIVES_EACH_WITH_EACH of each kind for each.
 constexpr size_t RELATIVES_EACH_WITH_EACH = 64;
+
+// The first letter of a given name's canonical form (its UTF-8 bytes).
+std::string_view initial_of(std::string_view key)
+{
+    if (key.empty())
+        return key;
+    auto lead = static_cast<unsigned char>(key[0]);
+    size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return key.substr(0, std::min(n, key.size()));
+}
 
 template <typename Add>
 void pair_lists(const Database& d1, const Database& d2, const int32_t* x, size_t nx,
@@ -90,21 +102,27 @@ void pair_lists(const Database& d1, const Database& d2, const int32_t* x, size_t
                 add(x[i], y[j]);
         return;
     }
-    std::unordered_multimap<std::string_view, int32_t> byName;
+    std::unordered_multimap<std::string_view, int32_t> byName, byInitial;
     byName.reserve(ny);
+    byInitial.reserve(ny);
     for (size_t j = 0; j < ny; ++j) {
         std::string_view key = d2.persons[static_cast<size_t>(y[j])].givenKey;
-        if (!key.empty())
+        if (!key.empty()) {
             byName.emplace(key, y[j]);
+            byInitial.emplace(initial_of(key), y[j]);
+        }
     }
     for (size_t i = 0; i < nx; ++i) {
         std::string_view key = d1.persons[static_cast<size_t>(x[i])].givenKey;
         if (key.empty())
             continue;
-        auto range = byName.equal_range(key);
-        size_t taken = 0;
-        for (auto it = range.first; it != range.second && taken < RELATIVES_EACH_WITH_EACH; ++it, ++taken)
-            add(x[i], it->second);
+        for (const auto* by : {&byName, &byInitial}) {
+            auto range = by->equal_range(by == &byName ? key : initial_of(key));
+            size_t taken = 0;
+            for (auto it = range.first; it != range.second && taken < RELATIVES_EACH_WITH_EACH;
+                 ++it, ++taken)
+                add(x[i], it->second);
+        }
     }
 }
 
@@ -314,7 +332,8 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
         // proposed then.
         for (int pass = 0; pass < 2; ++pass) {
             RelationalWeights weights = match_relational_weights(
-                rel1, rel2, pairs, parentsDiffer, chosen, settings.threshold, settings.probable);
+                rel1, rel2, pairs, parentsDiffer, chosen, settings.threshold, settings.probable,
+                model.priorBits - MATCH_PRIOR_BITS);
             match_trace("relational weights");
             chosen = match_relational_rounds(rel1, rel2, &pairs, parentsDiffer, weights,
                                              std::move(chosen), settings.threshold);

@@ -35,23 +35,26 @@ struct LevelPrior {
     double m;       ///< prior share of the level among pairs of one person
     double weight;  ///< prior weight, bits: u is m / 2^weight
 };
+// The only spouse matched weighs as a spouse matched until it is learned.
 static constexpr LevelPrior PARENT_PRIORS[REL_LEVELS] = {
-    {0, 0}, {0.85, 6.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}};
+    {0, 0}, {0.85, 6.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior SPOUSE_PRIORS[REL_LEVELS] = {
-    {0, 0}, {0.8, 8.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}};
+    {0, 0}, {0.8, 8.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}, {0.8, 8.0}};
 static constexpr LevelPrior CHILD_PRIORS[REL_LEVELS] = {
-    {0, 0}, {0.2, 4.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 6.0}, {0.3, 8.0}};
+    {0, 0}, {0.2, 4.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 6.0}, {0.3, 8.0}, {0, 0}};
 // Where the given names or the sexes conflict (siblings share their
 // parents, and a brother and a sister or two brothers of one family have
 // their parents matched as one person's would be; a husband and his wife
 // their children), agreement weighs less: +4 for a parent or a spouse, +2,
-// +4, +6 for matched children.
+// +4, +6 for matched children. Where only the given names conflict, a
+// matched spouse and matched children are learned as where they agree
+// (against persons at random), only bounded lower.
 static constexpr LevelPrior PARENT_PRIORS_CONFLICT[REL_LEVELS] = {
-    {0, 0}, {0.85, 4.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}};
+    {0, 0}, {0.85, 4.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior SPOUSE_PRIORS_CONFLICT[REL_LEVELS] = {
-    {0, 0}, {0.8, 4.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}};
+    {0, 0}, {0.8, 4.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}, {0.8, 4.0}};
 static constexpr LevelPrior CHILD_PRIORS_CONFLICT[REL_LEVELS] = {
-    {0, 0}, {0.2, 2.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 4.0}, {0.3, 6.0}};
+    {0, 0}, {0.2, 2.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 4.0}, {0.3, 6.0}, {0, 0}};
 
 static const LevelPrior* priors_of(int stratum, int relation)
 {
@@ -81,6 +84,16 @@ static constexpr uint64_t RELATION_MIN_PAIRS = 25;
 // with matched relatives and given names that agree, 94 % true; the
 // father's learned weight 15.5, the spouse's 18.2, all held at 12).
 static constexpr double RELATION_WEIGHT_MAX = 12.0;
+// The only spouse matched: the prior share of one person among the pairs
+// that show it, and the rounds of expectation-maximisation, which stop once
+// the share moves by less than ONLY_SPOUSE_EM_SETTLED (gedgen, 10 000 to
+// 300 000 persons per side: after 5 to 12 rounds).
+static constexpr double ONLY_SPOUSE_PRIOR_SHARE = 0.9;
+static constexpr int ONLY_SPOUSE_EM_ROUNDS = 200;
+static constexpr double ONLY_SPOUSE_EM_SETTLED = 1e-9;
+// Own evidence beyond this many bits either way counts as that: the
+// posterior of such a pair is then 0 or 1 in a double anyway.
+static constexpr double OWN_BITS_MAX = 60.0;
 
 // A pair's score on its own evidence.
 static int own_score(MatchPair p)
@@ -89,11 +102,83 @@ static int own_score(MatchPair p)
     return match_score_percent(match_total_weight(p));
 }
 
+namespace {
+
+// The pair of persons a and b, if it is a candidate (pairs sorted by
+// persons).
+const MatchPair* find_pair(const std::vector<MatchPair>& pairs, int32_t a, int32_t b)
+{
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(a, b),
+                               [](const MatchPair& p, const std::pair<int32_t, int32_t>& k) {
+                                   return p.a != k.first ? p.a < k.first : p.b < k.second;
+                               });
+    return it != pairs.end() && it->a == a && it->b == b ? &*it : nullptr;
+}
+
+int32_t only_spouse(const RelativeLists& r, int32_t p)
+{
+    size_t i = static_cast<size_t>(p);
+    return r.spouseBegin[i + 1] - r.spouseBegin[i] == 1 ? r.spouses[r.spouseBegin[i]] : -1;
+}
+
+// The own evidence (bits of likelihood ratio, against persons at random) of
+// each pair of two persons whose only spouses are matched to each other, by
+// stratum: the partners of each matched pair of two persons of one spouse
+// each, each of whom has no other spouse.
+void only_spouse_pairs(const RelativeLists& r1, const RelativeLists& r2,
+                       const std::vector<MatchPair>& pairs, const Matching& m,
+                       double priorOddsBits, std::vector<double> (*bits)[STRATA])
+{
+    for (size_t x = 0; x < m.of1.size(); ++x) {
+        int32_t y = m.of1[x];
+        if (y < 0)
+            continue;
+        int32_t a = only_spouse(r1, static_cast<int32_t>(x)), b = only_spouse(r2, y);
+        if (a < 0 || b < 0 || only_spouse(r1, a) != static_cast<int32_t>(x) || only_spouse(r2, b) != y)
+            continue;
+        const MatchPair* p = find_pair(pairs, a, b);
+        if (!p)
+            continue;
+        if (m.conflict1[x] && match_stratum_of(*p) != STRATUM_NAMES_AGREE)
+            continue;  // match_relation_levels: no pair of only spouses
+        MatchPair own = *p;
+        own.relational = 0.0f;
+        double w = match_total_weight(own) - MATCH_PRIOR_BITS - priorOddsBits;
+        (*bits)[match_stratum_of(own)].push_back(std::clamp(w, -OWN_BITS_MAX, OWN_BITS_MAX));
+    }
+}
+
+// The share of one person among pairs whose own evidence is bits, the rest
+// being two persons: expectation-maximisation of a mixture of the two, the
+// share drawn towards prior as if pseudo pairs had shown it. The likelihood
+// ratios are taken once: 100 000 persons per side, 44 000 pairs, taking
+// them in every round cost 0.08 s of each estimate.
+double share_of_one_person(const std::vector<double>& bits, double prior, double pseudo)
+{
+    std::vector<double> ratio(bits.size());
+    for (size_t i = 0; i < bits.size(); ++i)
+        ratio[i] = std::exp2(bits[i]);
+    double share = prior;
+    for (int round = 0; round < ONLY_SPOUSE_EM_ROUNDS; ++round) {
+        double odds = share / (1.0 - share), sum = 0.0;
+        for (double r : ratio)
+            sum += odds * r / (1.0 + odds * r);
+        double next = (sum + pseudo * prior) / (static_cast<double>(bits.size()) + pseudo);
+        bool settled = std::abs(next - share) < ONLY_SPOUSE_EM_SETTLED;
+        share = next;
+        if (settled)
+            break;
+    }
+    return share;
+}
+
+}  // namespace
+
 const RelationalWeights& match_prior_relational_weights()
 {
     static const RelationalWeights priors = [] {
         RelationalWeights w{};
-        for (int stratum = 0; stratum < 2; ++stratum)
+        for (int stratum = 0; stratum < STRATA; ++stratum)
             for (int r = 0; r < RELATIONS; ++r) {
                 const LevelPrior* prior = priors_of(stratum, r);
                 for (int l = 0; l < REL_LEVELS; ++l)
@@ -108,7 +193,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                                            const std::vector<MatchPair>& pairs,
                                            const std::vector<uint8_t>& parentsDiffer,
                                            const std::vector<MatchPair>& chosen, int threshold,
-                                           int rivalScore)
+                                           int rivalScore, double priorOddsBits)
 {
     Matching m = match_matching_of(chosen, r1.lists.father.size(), r2.lists.father.size(), threshold);
     // The pairs of the assignment (pool 0) and the pairs of two persons each
@@ -116,7 +201,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
     // have the relation on both sides, and how many show each level. Counts,
     // summed in chunk order: the same whatever the threads.
     struct Counts {
-        uint64_t n[2][2][RELATIONS][REL_LEVELS];  ///< [pool][stratum][relation][level]; level 0: all
+        uint64_t n[2][STRATA][RELATIONS][REL_LEVELS];  ///< [pool][stratum][relation][level]; level 0: all
     };
     auto parts = run_in_chunks<Counts>(pairs.size(), [&](size_t begin, size_t end,
                                                           std::vector<Counts>* out) {
@@ -157,7 +242,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
     for (const auto& part : parts)
         for (const Counts& c : part)
             for (int pool = 0; pool < 2; ++pool)
-                for (int stratum = 0; stratum < 2; ++stratum)
+                for (int stratum = 0; stratum < STRATA; ++stratum)
                     for (int r = 0; r < RELATIONS; ++r)
                         for (int l = 0; l < REL_LEVELS; ++l)
                             total.n[pool][stratum][r][l] += c.n[pool][stratum][r][l];
@@ -224,8 +309,20 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             double sum = 0.0;
             for (size_t x = 0; x < n1; ++x) {
                 int32_t y = m.of1[x];
-                if (y >= 0)
-                    sum += static_cast<double>(of1[x]) * static_cast<double>(of2[static_cast<size_t>(y)]);
+                if (y < 0)
+                    continue;
+                sum += static_cast<double>(of1[x]) * static_cast<double>(of2[static_cast<size_t>(y)]);
+                // The pair of only spouses of two matched persons shows the
+                // level of its own, not a spouse matched: the u of the one
+                // is without the other (1 000 000 persons per side: a spouse
+                // of two weighed 3 to 4 bits less with it, and pairs that
+                // their matched spouse had matched fell to probable).
+                if (r == RELATION_SPOUSE) {
+                    int32_t a = only_spouse(r1.lists, static_cast<int32_t>(x)), b = only_spouse(r2.lists, y);
+                    if (a >= 0 && b >= 0 && only_spouse(r1.lists, a) == static_cast<int32_t>(x)
+                        && only_spouse(r2.lists, b) == y)
+                        sum -= 1.0;
+                }
             }
             if (with1 && with2)
                 random[r] = sum / (static_cast<double>(with1) * static_cast<double>(with2));
@@ -236,14 +333,27 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                                                                    r2.lists.father.size()))));
     RelationalWeights w = match_prior_relational_weights();
     bool show = std::getenv("MATCH_MODEL") != nullptr;
-    for (int stratum = 0; stratum < 2; ++stratum)
+    std::vector<double> onlySpouse[STRATA];
+    only_spouse_pairs(r1.lists, r2.lists, pairs, m, priorOddsBits, &onlySpouse);
+    for (int stratum = 0; stratum < STRATA; ++stratum)
         for (int r = 0; r < RELATIONS; ++r) {
             const LevelPrior* prior = priors_of(stratum, r);
             const auto& same = total.n[0][stratum][r];
             const auto& apart = total.n[1][stratum][r];
             bool learn = same[0] >= RELATION_MIN_PAIRS && apart[0] >= RELATION_MIN_PAIRS;
+            // A spouse or children matched to each other where only the
+            // given names conflict: the u of persons at random, so the pairs
+            // of the assignment suffice. (Few pairs of given names that
+            // conflict reach a probable score of their own, and so few are
+            // ever matched elsewhere: gedgen, 10 000 persons per side, noise
+            // 1, two or three such pairs with a spouse, against a hundred of
+            // the assignment.)
+            bool againstRandom = stratum == STRATUM_GIVEN_CONFLICT
+                                 && (r == RELATION_SPOUSE || r == RELATION_CHILD);
+            bool learnAgreement = againstRandom && same[0] >= RELATION_MIN_PAIRS;
             for (int l = 1; l < REL_LEVELS; ++l) {
-                if (prior[l].m == 0.0 || !learn)
+                bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3;
+                if (prior[l].m == 0.0 || l == REL_AGREE_ONLY || !(learn || (agree && learnAgreement)))
                     continue;
                 double u0 = prior[l].m / std::exp2(prior[l].weight);
                 double mShare = (static_cast<double>(same[l]) + RELATION_PRIOR_PAIRS * prior[l].m)
@@ -254,7 +364,6 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                     uShare = std::max(uShare, 1.0 - linked[0] * linked[1]);
                 // Agreement is never evidence against, anything else never
                 // evidence for.
-                bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3;
                 // Where the given names do not conflict, agreement is
                 // weighed against persons at random, as the pair's own
                 // evidence is: k matched children by the chance of one to the
@@ -262,10 +371,25 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                 // share their odds: rivals.h.) Where they conflict, against
                 // the pairs of persons matched elsewhere: siblings share their
                 // parents, and their own evidence is weighed against namesakes.
-                if (agree && stratum == 0 && random[r] > 0.0)
+                bool random_u = stratum == STRATUM_NAMES_AGREE || againstRandom;
+                if (agree && random_u && random[r] > 0.0)
                     uShare = std::pow(random[r], l == REL_AGREE_3 ? 3 : l == REL_AGREE_2 ? 2 : 1);
                 double x = std::log2(mShare / uShare);
-                w.weight[stratum][r][l] = agree ? std::clamp(x, 0.0, bound) : std::clamp(x, -bound, 0.0);
+                double most = againstRandom ? RELATION_WEIGHT_MAX : bound;
+                w.weight[stratum][r][l] = agree ? std::clamp(x, 0.0, most) : std::clamp(x, -bound, 0.0);
+            }
+            // The only spouse matched, where the sexes do not conflict (a
+            // husband and his wife are never each other's only spouse's
+            // partners).
+            double share = 0.0;
+            if (r == RELATION_SPOUSE && stratum != STRATUM_SEX_CONFLICT
+                && onlySpouse[stratum].size() >= RELATION_MIN_PAIRS) {
+                share = share_of_one_person(onlySpouse[stratum], ONLY_SPOUSE_PRIOR_SHARE,
+                                            RELATION_PRIOR_PAIRS);
+                double x = std::log2(share / (1.0 - share)) - priorOddsBits;
+                if (stratum == STRATUM_NAMES_AGREE)
+                    x = std::min(x, bound);
+                w.weight[stratum][r][REL_AGREE_ONLY] = std::max(x, w.weight[stratum][r][REL_AGREE]);
             }
             // More matched children never weigh less than fewer.
             auto& child = w.weight[stratum][r];
@@ -275,8 +399,9 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             }
             if (show) {
                 static const char* const names[RELATIONS] = {"father", "mother", "spouse", "children"};
-                std::fprintf(stderr, "relation %s%s: pairs %llu/%llu;", names[r],
-                             stratum ? " (given names or sexes conflict)" : "",
+                static const char* const strata[STRATA] = {"", " (given names conflict)",
+                                                           " (sexes conflict)"};
+                std::fprintf(stderr, "relation %s%s: pairs %llu/%llu;", names[r], strata[stratum],
                              static_cast<unsigned long long>(same[0]),
                              static_cast<unsigned long long>(apart[0]));
                 for (int l = 1; l < REL_LEVELS; ++l)
@@ -284,6 +409,9 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                         std::fprintf(stderr, " %d: %llu/%llu %.2f", l,
                                      static_cast<unsigned long long>(same[l]),
                                      static_cast<unsigned long long>(apart[l]), child[l]);
+                if (share > 0.0)
+                    std::fprintf(stderr, "; only spouse: %zu pairs, %.4f one person",
+                                 onlySpouse[stratum].size(), share);
                 std::fprintf(stderr, "\n");
             }
         }

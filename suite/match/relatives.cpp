@@ -208,12 +208,13 @@ bool same_pairs(const std::vector<MatchPair>& x, const std::vector<MatchPair>& y
 
 Matching match_matching_of(const std::vector<MatchPair>& chosen, size_t n1, size_t n2, int threshold)
 {
-    Matching m{std::vector<int32_t>(n1, -1), std::vector<int32_t>(n2, -1)};
+    Matching m{std::vector<int32_t>(n1, -1), std::vector<int32_t>(n2, -1), std::vector<char>(n1, 0)};
     for (const MatchPair& p : chosen) {
         if (p.score < threshold && !p.decided)
             continue;
         m.of1[static_cast<size_t>(p.a)] = p.b;
         m.of2[static_cast<size_t>(p.b)] = p.a;
+        m.conflict1[static_cast<size_t>(p.a)] = match_stratum_of(p) != STRATUM_NAMES_AGREE;
     }
     return m;
 }
@@ -225,16 +226,29 @@ Levels match_relation_levels(const RelativeLists& r1, const RelativeLists& r2, c
     Levels l;
     l.of[RELATION_FATHER] = parent_level(r1.father[a], r2.father[b], m, parentsDiffer & MATCH_FATHERS_DIFFER);
     l.of[RELATION_MOTHER] = parent_level(r1.mother[a], r2.mother[b], m, parentsDiffer & MATCH_MOTHERS_DIFFER);
-    uint8_t spouse = set_level(spouses_of(r1, p.a), spouses_of(r2, p.b), m);
+    Span s1 = spouses_of(r1, p.a), s2 = spouses_of(r2, p.b);
+    uint8_t spouse = set_level(s1, s2, m);
     // A spouse is matched or not: the number of matched spouses is no level.
-    l.of[RELATION_SPOUSE] = spouse == REL_AGREE_2 || spouse == REL_AGREE_3 ? uint8_t{REL_AGREE} : spouse;
+    if (spouse == REL_AGREE_2 || spouse == REL_AGREE_3)
+        spouse = REL_AGREE;
+    // The only spouses, where the given names of this pair or of the
+    // spouses' agree: two couples each of whom only one tree holds, both
+    // pairs' given names in conflict, would otherwise vouch for each other.
+    if (spouse == REL_AGREE && s1.end - s1.begin == 1 && s2.end - s2.begin == 1
+        && spouses_of(r1, *s1.begin).end - spouses_of(r1, *s1.begin).begin == 1
+        && spouses_of(r2, *s2.begin).end - spouses_of(r2, *s2.begin).begin == 1
+        && !(m.conflict1[static_cast<size_t>(*s1.begin)] && match_stratum_of(p) != STRATUM_NAMES_AGREE))
+        spouse = REL_AGREE_ONLY;
+    l.of[RELATION_SPOUSE] = spouse;
     l.of[RELATION_CHILD] = set_level(children_of(r1, p.a), children_of(r2, p.b), m);
     return l;
 }
 
 int match_stratum_of(const MatchPair& p)
 {
-    return (p.conflicts & (FIELD_GIVEN | FIELD_SEX)) ? 1 : 0;
+    if (p.conflicts & FIELD_SEX)
+        return STRATUM_SEX_CONFLICT;
+    return (p.conflicts & FIELD_GIVEN) ? STRATUM_GIVEN_CONFLICT : STRATUM_NAMES_AGREE;
 }
 
 MatchRelatives match_relatives(const Database& db)

@@ -63,19 +63,24 @@ std::vector<uint8_t> match_parents_differ(const Database& d1, const Database& d2
 // each other; for children, one, two, or three and more of them), elsewhere
 // (both trees name them and they are matched to other persons), names
 // differ (parents of given names that differ, not matched to each other),
-// unlinked (both trees name them, not matched to each other otherwise).
+// unlinked (both trees name them, not matched to each other otherwise);
+// for spouses, agreement of the only spouse (each of the two persons has one
+// spouse in each tree, the one the other is matched to, and has no other;
+// the given names of the two or of their spouses do not conflict).
 enum Relation : uint8_t { RELATION_FATHER, RELATION_MOTHER, RELATION_SPOUSE, RELATION_CHILD, RELATIONS };
 enum RelationLevel : uint8_t {
     REL_NONE, REL_AGREE, REL_ELSEWHERE, REL_NAMES_DIFFER, REL_UNLINKED, REL_AGREE_2, REL_AGREE_3,
-    REL_LEVELS,
+    REL_AGREE_ONLY, REL_LEVELS,
 };
 
-// What each level of each relation weighs (bits), apart for pairs whose
-// given names or sexes conflict (stratum 1: siblings share their parents, a
-// man's two wives their husband, a husband and his wife their children) and
-// the others (stratum 0). REL_NONE weighs 0.
+// What each level of each relation weighs (bits), apart for three strata of
+// pairs (match_stratum_of): those whose sexes conflict (a husband and his
+// wife share their children), those whose given names conflict (siblings
+// share their parents, a man's two wives their husband), and the others.
+// REL_NONE weighs 0.
+enum RelationalStratum : uint8_t { STRATUM_NAMES_AGREE, STRATUM_GIVEN_CONFLICT, STRATUM_SEX_CONFLICT, STRATA };
 struct RelationalWeights {
-    double weight[2][RELATIONS][REL_LEVELS];
+    double weight[STRATA][RELATIONS][REL_LEVELS];
 };
 // The priors: the weights a database too small to learn from is matched
 // with.
@@ -93,14 +98,33 @@ const RelationalWeights& match_prior_relational_weights();
 // relatives matched to each other, as the own evidence and the prior are
 // taken against persons at random (namesakes of one family, who share their
 // parents, share their odds instead: rivals.h).
+// Where only the given names conflict, a matched spouse or matched
+// children are weighed against persons at random too (a wife of one family
+// is one person's, whatever her given name in either tree; only a man's
+// second wife shares his matched spouse with her), but never beyond 12 bits.
 // Agreement never weighs less than 0, the other levels never more; no
-// learned weight goes beyond 12 bits either way, or log2 of the persons of
+// weight learned so goes beyond 12 bits either way, or log2 of the persons of
 // the smaller database where that is more.
+//
+// The only spouse matched (REL_AGREE_ONLY) is learned otherwise: of the
+// pairs of two persons whose only spouses are matched to each other (one
+// pair for each couple of one spouse each whose partners are matched), the
+// share that are one person, by expectation-maximisation over their own
+// evidence, drawn towards nine in ten as if five pairs had shown it. Its
+// weight takes a pair from the prior odds of a pair at random (priorOddsBits,
+// the model's log2 of them) to that share: few such pairs are of two
+// persons, a man's wife in one tree and his other wife in the other, and the
+// pair's own evidence tells those apart. Never less than the weight of a
+// spouse matched; where the given names agree, never more than the bound
+// above (the pair's own evidence rarely needs more, and namesakes at scale
+// must not gain), where they conflict not bounded but by the share. The u of
+// a spouse matched (REL_AGREE) leaves such pairs out. pairs: sorted by
+// persons, as match_candidates gives them.
 RelationalWeights match_relational_weights(const MatchRelatives& r1, const MatchRelatives& r2,
                                            const std::vector<MatchPair>& pairs,
                                            const std::vector<uint8_t>& parentsDiffer,
                                            const std::vector<MatchPair>& chosen, int threshold,
-                                           int rivalScore);
+                                           int rivalScore, double priorOddsBits);
 
 // The relational rounds over pairs (their relational evidence and score
 // rewritten), starting from the assignment chosen (pairs at threshold or

@@ -14,6 +14,9 @@
 struct Matching {
     std::vector<int32_t> of1;  ///< database 1 person -> database 2 person
     std::vector<int32_t> of2;  ///< database 2 person -> database 1 person
+    /// by database 1 person: matched in a pair whose given names or sexes
+    /// conflict (1) or not (0)
+    std::vector<char> conflict1;
 };
 
 // The Matching of the pairs of chosen scored at threshold or above, or
@@ -28,10 +31,10 @@ struct Levels {
 Levels match_relation_levels(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
                              uint8_t parentsDiffer, const Matching& m);
 
-// The stratum of a pair: whether its given names or its sexes conflict.
-// Siblings share their parents, a man's two wives their husband, a husband
-// and his wife their children, so among pairs of other given names or of a
-// man and a woman matched relatives say much less. (1 000 000 persons per
+// The stratum of a pair (RelationalStratum): whether its sexes conflict,
+// else whether its given names do. Siblings share their parents, a man's two
+// wives their husband, a husband and his wife their children, so among pairs
+// of other given names or of a man and a woman matched relatives say less. (1 000 000 persons per
 // side: a husband and a wife of one name, their children matched to each
 // other and weighed against persons at random, came to the score of 70 that
 // a conflict of sexes allows at most; of those scored 70 to 79 with matched

@@ -12,6 +12,16 @@
 #include "generated.h"
 #include "matching_helpers.h"
 
+namespace {
+
+// The prior odds of a pair at random as the prior model has them (bits).
+double prior_odds_bits()
+{
+    return match_prior_model().priorBits - MATCH_PRIOR_BITS;
+}
+
+}  // namespace
+
 // Two cousins of one name and year in database 1, sons of two brothers; in
 // database 2 only the son of Paul. Their own data cannot tell them apart;
 // their fathers can.
@@ -124,6 +134,45 @@ TEST(RelationalEvidence, MatchedRelativesBringInWhomBlockingMisses)
         EXPECT_GE(p.score, s.threshold) << p.a;
 }
 
+// A family of nine children in both trees, too many to pair each with each:
+// the matched parents bring together the children of one given name, and
+// also those whose given names begin alike, so that Edith, written Edmht
+// without surname or dates in database 2 (no block brings her in), is
+// matched with the rest of the family.
+TEST(RelationalEvidence, MatchedParentsOfManyChildrenBringInANameWithASlip)
+{
+    const char* children[] = {"Edith", "Daniel", "Thomas", "Adriana", "Astrid", "Bernhard", "Willem",
+                              "Johanna", "Simon"};
+    auto tree = [&](bool slip) {
+        std::string t = indi(1, "1 NAME Jonathan /Lowther/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1820\n"
+                                "2 PLAC Kendal\n1 FAMS @F1@\n")
+                        + indi(2, "1 NAME Ada /Lowther/\n1 SEX F\n1 BIRT\n2 DATE 3 JUN 1824\n"
+                                  "2 PLAC Kendal\n1 FAMS @F1@\n");
+        std::string family = "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+        for (int k = 0; k < 9; ++k) {
+            std::string name = k == 0 && slip ? "Edmht" : std::string(children[k]) + " /Lowther/";
+            std::string born = k == 0 && slip ? "" : "1 BIRT\n2 DATE " + std::to_string(1845 + 2 * k) + "\n";
+            t += indi(3 + k, "1 NAME " + name + "\n1 SEX " + (k % 2 ? "M" : "F") + "\n" + born
+                                 + "1 FAMC @F1@\n");
+            family += "1 CHIL @I" + std::to_string(3 + k) + "@\n";
+        }
+        return t + family;
+    };
+    Database d1, d2;
+    make_database(1, tree(false), &d1);
+    make_database(2, tree(true), &d2);
+    MatchSettings s = match_default_settings();
+    for (const auto& p : pairs_of(match_candidates(d1, d2, s)))
+        ASSERT_FALSE(p.first == 2 && p.second == 2);
+    std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+    std::vector<std::pair<int32_t, int32_t>> all;
+    for (int32_t i = 0; i < 11; ++i)
+        all.emplace_back(i, i);
+    EXPECT_EQ(pairs_of(pairs), all);
+    for (const MatchPair& p : pairs)
+        EXPECT_GE(p.score, s.threshold) << p.a;
+}
+
 // A man with neither surname nor dates, brought in by his daughter and
 // matched in the rounds, and his second wife, likewise without surname or
 // dates, whom no block brings in and no relative matched before the
@@ -219,7 +268,8 @@ TEST(RelationalEvidence, FathersOfOtherNamesLowerAPair)
             std::vector<MatchPair> candidates = match_candidates(d1, d2, s);
             std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, candidates);
             RelationalWeights w = match_relational_weights(
-                r1, r2, candidates, differ, match_assign(candidates, s.threshold), s.threshold, s.probable);
+                r1, r2, candidates, differ, match_assign(candidates, s.threshold), s.threshold, s.probable,
+                prior_odds_bits());
             double fathers = w.weight[0][RELATION_FATHER][REL_NAMES_DIFFER];
             EXPECT_LT(fathers, 0.0);
             EXPECT_EQ(pairs[0].relational, static_cast<float>(fathers));
@@ -268,11 +318,13 @@ TEST(RelationalEvidence, AHusbandAndHisWifeShareTheirChildren)
         ADD_FAILURE() << a << " " << b;
         return 0.0f;
     };
-    EXPECT_EQ(relational(0, 1), static_cast<float>(w.weight[1][RELATION_SPOUSE][REL_ELSEWHERE]
-                                                   + w.weight[1][RELATION_CHILD][REL_AGREE_3]));
+    EXPECT_EQ(relational(0, 1),
+              static_cast<float>(w.weight[STRATUM_SEX_CONFLICT][RELATION_SPOUSE][REL_ELSEWHERE]
+                                 + w.weight[STRATUM_SEX_CONFLICT][RELATION_CHILD][REL_AGREE_3]));
     EXPECT_EQ(relational(1, 0), static_cast<float>(w.weight[0][RELATION_SPOUSE][REL_ELSEWHERE]
                                                    + w.weight[0][RELATION_CHILD][REL_AGREE_3]));
-    EXPECT_LT(w.weight[1][RELATION_CHILD][REL_AGREE_3], w.weight[0][RELATION_CHILD][REL_AGREE_3]);
+    EXPECT_LT(w.weight[STRATUM_SEX_CONFLICT][RELATION_CHILD][REL_AGREE_3],
+              w.weight[0][RELATION_CHILD][REL_AGREE_3]);
 }
 
 // Sixty families in both trees: a father, Ann, Beth (in database 1 only in
@@ -353,12 +405,143 @@ TEST(RelationalEvidence, ConflictingNamesWeighedAgainstPairsLeftOpen)
     std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
     std::vector<MatchPair> chosen = match_assign(pairs, 80);
     ASSERT_EQ(chosen.size(), static_cast<size_t>(3 * FAMILIES + HALF));
-    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, 80, 50);
+    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, 80, 50,
+                                                   prior_odds_bits());
     // m: 60 of 60 sons' pairs, u: none of the 30 pairs left open; each drawn
     // towards the prior (0.85 and 4 bits) as if 5 pairs had shown it.
     double m = (60.0 + 5.0 * 0.85) / 65.0;
     double u = (0.0 + 5.0 * 0.85 / 16.0) / 35.0;
     EXPECT_NEAR(w.weight[1][RELATION_FATHER][REL_AGREE], std::log2(m / u), 1e-9);
+}
+
+// Sixty couples with a daughter in both trees, the wife called Mary in
+// database 1 and Jane in database 2. In the first ten couples the wives are
+// two persons (a man's other wife, nothing of her own like his wife in the
+// other tree); elsewhere everybody is matched to the same person. The wives'
+// pairs, of given names that conflict, learn what a matched daughter weighs
+// from the pairs of the assignment against persons at random, as pairs of
+// one given name do, with no pair of two persons matched elsewhere; and what
+// the only spouse matched weighs from the share of one person among all the
+// pairs of wives whose husbands are matched, by their own evidence. The pairs
+// of a husband with a wife, of sexes that conflict, share their daughter as
+// any husband and wife do, and keep the priors.
+TEST(RelationalEvidence, AWifeOfAnotherGivenNameIsKnownByHerFamily)
+{
+    constexpr int COUPLES = 60, OTHER_WIVES = 10;
+    std::string trees[2];
+    for (int side = 0; side < 2; ++side) {
+        std::string families;
+        for (int k = 0; k < COUPLES; ++k) {
+            int first = 3 * k + 1;
+            std::string fams = "1 FAMS @F" + std::to_string(k + 1) + "@\n";
+            trees[side] += indi(first, "1 NAME Adam /Surk/\n1 SEX M\n" + fams)
+                           + indi(first + 1, std::string("1 NAME ") + (side ? "Jane" : "Mary")
+                                                 + " /Surk/\n1 SEX F\n" + fams)
+                           + indi(first + 2, "1 NAME Ann /Surk/\n1 SEX F\n1 FAMC @F"
+                                                 + std::to_string(k + 1) + "@\n");
+            families += "0 @F" + std::to_string(k + 1) + "@ FAM\n1 HUSB @I" + std::to_string(first)
+                        + "@\n1 WIFE @I" + std::to_string(first + 1) + "@\n1 CHIL @I"
+                        + std::to_string(first + 2) + "@\n";
+        }
+        trees[side] += families;
+    }
+    Database d1, d2;
+    make_database(1, trees[0], &d1);
+    make_database(2, trees[1], &d2);
+    ASSERT_EQ(d1.persons.size(), 3u * COUPLES);
+    auto pair = [](int32_t a, int32_t b, double weight, uint16_t conflicts) {
+        return MatchPair{a, b, static_cast<float>(weight), 0.0f, FIELD_SURNAME, conflicts,
+                         static_cast<int16_t>(match_score_percent(weight)), 0};
+    };
+    std::vector<MatchPair> pairs;
+    for (int32_t k = 0; k < COUPLES; ++k) {
+        int32_t husband = 3 * k, wife = husband + 1, daughter = husband + 2;
+        pairs.push_back(pair(husband, husband, 30.0, 0));
+        pairs.push_back(pair(husband, wife, 0.0, FIELD_SEX | FIELD_GIVEN));
+        pairs.push_back(pair(wife, wife, k < OTHER_WIVES ? -40.0 : 30.0, FIELD_GIVEN));
+        pairs.push_back(pair(daughter, daughter, 30.0, 0));
+    }
+    MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+    std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+    std::vector<MatchPair> chosen = match_assign(pairs, 80);
+    ASSERT_EQ(chosen.size(), 3u * COUPLES - OTHER_WIVES);
+    const double priorOdds = -10.0;
+    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, 80, 50, priorOdds);
+    const RelationalWeights& priors = match_prior_relational_weights();
+    const double (&given)[RELATIONS][REL_LEVELS] = w.weight[STRATUM_GIVEN_CONFLICT];
+    // m: 50 of 50 wives' pairs of the assignment with a daughter on both
+    // sides, drawn towards the prior (0.2) as if 5 pairs had shown it. u: of
+    // 120 persons with a child in each tree, the 60 pairs of daughters
+    // matched, each the child of two.
+    EXPECT_NEAR(given[RELATION_CHILD][REL_AGREE], std::log2((50.0 + 1.0) / 55.0 * 60.0), 1e-9);
+    // Three matched children, never seen, are rarer still at random: held
+    // at 12 bits.
+    EXPECT_EQ(given[RELATION_CHILD][REL_AGREE_3], 12.0);
+    // 50 of the 60 pairs of wives of matched husbands are one person by
+    // their own evidence, 10 surely not: with the prior share 0.9 of 5 pairs,
+    // 54.5 of 65. Not held to 12 bits.
+    double share = (50.0 + 4.5) / 65.0;
+    EXPECT_NEAR(given[RELATION_SPOUSE][REL_AGREE_ONLY], std::log2(share / (1.0 - share)) - priorOdds, 1e-6);
+    EXPECT_GT(given[RELATION_SPOUSE][REL_AGREE_ONLY], 12.0);
+    // The husbands' pairs, of one given name, learn the same way, every one
+    // of them one person, but held to 12 bits (log2 of 180 persons is less).
+    EXPECT_EQ(w.weight[STRATUM_NAMES_AGREE][RELATION_SPOUSE][REL_AGREE_ONLY], 12.0);
+    // The other levels learn only from both kinds of pairs, and there are no
+    // pairs of persons matched elsewhere.
+    for (int r = 0; r < RELATIONS; ++r)
+        for (int l = 0; l < REL_LEVELS; ++l) {
+            EXPECT_EQ(w.weight[STRATUM_SEX_CONFLICT][r][l], priors.weight[STRATUM_SEX_CONFLICT][r][l])
+                << r << " " << l;
+            bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3 || l == REL_AGREE_ONLY;
+            if (!agree || (r != RELATION_SPOUSE && r != RELATION_CHILD)) {
+                EXPECT_EQ(given[r][l], priors.weight[STRATUM_GIVEN_CONFLICT][r][l]) << r << " " << l;
+            }
+        }
+    // In the rounds, a wife of the ten is still no match; the others are.
+    std::vector<MatchPair> rounds = match_relational_rounds(r1, r2, &pairs, differ, w, chosen, 80);
+    EXPECT_EQ(rounds.size(), 3u * COUPLES - OTHER_WIVES);
+}
+
+// A couple in each tree, each of one spouse, the wife's given names in
+// conflict. Her pair takes the weight of the only spouse matched when her
+// husband is matched by names that agree, and his likewise; when his given
+// names conflict too, the two pairs of the couple would vouch for each other
+// alone (two couples each of whom only one tree holds), and each takes the
+// weight of a spouse matched.
+TEST(RelationalEvidence, OnlySpousesMatchedByConflictingNamesDoNotVouchForEachOther)
+{
+    auto tree = [](const char* husband, const char* wife) {
+        return indi(1, std::string("1 NAME ") + husband + " /Strand/\n1 SEX M\n1 FAMS @F1@\n")
+               + indi(2, std::string("1 NAME ") + wife + " /Strand/\n1 SEX F\n1 FAMS @F1@\n")
+               + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+    };
+    RelationalWeights w = match_prior_relational_weights();
+    for (int stratum = 0; stratum < STRATA; ++stratum) {
+        w.weight[stratum][RELATION_SPOUSE][REL_AGREE] = 1.0;
+        w.weight[stratum][RELATION_SPOUSE][REL_AGREE_ONLY] = 10.0;
+    }
+    struct Case {
+        const char* husband2;
+        uint16_t husbandConflicts;
+        float relational;  ///< of either pair
+    };
+    const Case cases[] = {{"Karl", 0, 10.0f}, {"Peder", FIELD_GIVEN, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.husband2);
+        Database d1, d2;
+        make_database(1, tree("Karl", "Ingrid"), &d1);
+        make_database(2, tree(c.husband2, "Elin"), &d2);
+        std::vector<MatchPair> pairs = {
+            {0, 0, 30.0f, 0.0f, FIELD_SURNAME, c.husbandConflicts, 100, 0},
+            {1, 1, 30.0f, 0.0f, FIELD_SURNAME, FIELD_GIVEN, 100, 0}};
+        MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+        std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+        std::vector<MatchPair> chosen =
+            match_relational_rounds(r1, r2, &pairs, differ, w, match_assign(pairs, 80), 80);
+        EXPECT_EQ(pairs_of(chosen), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
+        EXPECT_EQ(pairs[0].relational, c.relational);
+        EXPECT_EQ(pairs[1].relational, c.relational);
+    }
 }
 
 // With nothing to learn from, every relation weighs the priors (parents of
@@ -381,9 +564,9 @@ TEST(RelationalEvidence, ParentsOfOtherNamesFallBackOnThePriors)
     std::vector<MatchPair> pairs = {{0, 0, 5.0f, 0.0f, 0, 0, 50, 0}};
     std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
     EXPECT_EQ(differ, std::vector<uint8_t>{MATCH_MOTHERS_DIFFER});
-    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, {}, 80, 50);
+    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, {}, 80, 50, prior_odds_bits());
     const RelationalWeights& priors = match_prior_relational_weights();
-    for (int stratum = 0; stratum < 2; ++stratum)
+    for (int stratum = 0; stratum < STRATA; ++stratum)
         for (int r = 0; r < RELATIONS; ++r)
             for (int l = 0; l < REL_LEVELS; ++l)
                 EXPECT_EQ(w.weight[stratum][r][l], priors.weight[stratum][r][l]) << r << " " << l;
@@ -457,11 +640,11 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
     std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
     RelationalWeights w = match_relational_weights(r1, r2, pairs, differ,
                                                    match_assign(pairs, s.threshold), s.threshold,
-                                                   s.probable);
+                                                   s.probable, prior_odds_bits());
     const RelationalWeights& priors = match_prior_relational_weights();
     EXPECT_NE(w.weight[0][RELATION_SPOUSE][REL_AGREE], priors.weight[0][RELATION_SPOUSE][REL_AGREE]);
     EXPECT_EQ(w.weight[1][RELATION_FATHER][REL_AGREE], priors.weight[1][RELATION_FATHER][REL_AGREE]);
-    for (int stratum = 0; stratum < 2; ++stratum) {
+    for (int stratum = 0; stratum < STRATA; ++stratum) {
         for (int r = 0; r < RELATIONS; ++r) {
             const double* l = w.weight[stratum][r];
             EXPECT_EQ(l[REL_NONE], 0.0);
@@ -477,24 +660,29 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
     EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 2.0);
     EXPECT_LT(w.weight[0][RELATION_SPOUSE][REL_ELSEWHERE], -2.0);
     // No weight beyond what singles out one person of the smaller database,
-    // here more than 12 bits: spouses matched to each other weigh what they
-    // weigh against persons at random (more than 12 bits), fathers matched
-    // elsewhere, never seen between two persons matched to each other, the
-    // bound.
+    // here more than 12 bits: the only spouses matched to each other (nearly
+    // every couple of the generator) are one person's nearly always, beyond
+    // the bound, and fathers matched elsewhere, never seen between two
+    // persons matched to each other, are held at it. Only the only spouse
+    // matched of pairs whose given names conflict is not held.
     double bound = std::log2(static_cast<double>(std::min(d1.persons.size(), d2.persons.size())));
     ASSERT_GT(bound, 12.0);
-    EXPECT_GT(w.weight[0][RELATION_SPOUSE][REL_AGREE], 12.0);
+    EXPECT_EQ(w.weight[0][RELATION_SPOUSE][REL_AGREE_ONLY], bound);
     EXPECT_EQ(w.weight[0][RELATION_FATHER][REL_ELSEWHERE], -bound);
-    for (int stratum = 0; stratum < 2; ++stratum)
+    for (int stratum = 0; stratum < STRATA; ++stratum)
         for (int r = 0; r < RELATIONS; ++r)
-            for (int l = 0; l < REL_LEVELS; ++l)
-                EXPECT_LE(std::abs(w.weight[stratum][r][l]), bound) << stratum << " " << r << " " << l;
+            for (int l = 0; l < REL_LEVELS; ++l) {
+                if (stratum != STRATUM_GIVEN_CONFLICT || r != RELATION_SPOUSE || l != REL_AGREE_ONLY) {
+                    EXPECT_LE(std::abs(w.weight[stratum][r][l]), bound) << stratum << " " << r << " " << l;
+                }
+            }
     // Siblings share their parents, a man's two wives their husband: matched
     // relatives say more of two persons whose given names agree than of two
     // whose given names conflict.
-    for (int r = 0; r < RELATIONS; ++r)
-        for (int l : {REL_AGREE, REL_AGREE_2, REL_AGREE_3})
-            EXPECT_GE(w.weight[0][r][l], w.weight[1][r][l]) << r << " " << l;
+    for (int stratum : {STRATUM_GIVEN_CONFLICT, STRATUM_SEX_CONFLICT})
+        for (int r = 0; r < RELATIONS; ++r)
+            for (int l : {REL_AGREE, REL_AGREE_2, REL_AGREE_3})
+                EXPECT_GE(w.weight[0][r][l], w.weight[stratum][r][l]) << stratum << " " << r << " " << l;
 }
 
 // A Robert Atkinson known by his name and place, against a database holding
