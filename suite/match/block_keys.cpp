@@ -8,7 +8,8 @@
 // the given name with the surname's initial and the birth year; the
 // surname's Soundex with the birth year; the initials with the death year;
 // the town and year of birth with the given initial; the residence's house
-// number and street.
+// number and street; the names of a spouse, or of both parents; a later
+// given name as the first; the day and month of birth with the given name.
 // Persons without a birth year meet every person of their phonetic block,
 // and of their given name with the surname's initial, in a second pass, so
 // that a missing date never hides a match. (The keys are tuned on gedgen
@@ -16,9 +17,13 @@
 // against what they found (gedgen, 10 000 persons per side, noise 1, seeds
 // 1 and 2, recall of matched pairs 0.8246 and 0.8057 without): the names
 // swapped in the phonetic passes (0.8252 and 0.8061, 9 % more candidates);
-// the surname's Soundex with each later given name (0.8263 and 0.8057, 6 %
-// more at noise 0.1); the surname's Soundex with both parents' given names
-// (0.8251 and 0.8064, 7 % more at noise 0.1).
+// the surname's Soundex with each later given name and the birth year
+// (0.8263 and 0.8057, 6 % more at noise 0.1); the surname's Soundex with
+// both parents' given names (0.8251 and 0.8064, 7 % more at noise 0.1);
+// the surname's Soundex with a spouse's given name, which the spouse's
+// whole name (family_keys) made all but idle (4 more true pairs of 7 054
+// at noise 1, seed 1, for 75 000 more entries in the index at 100 000
+// persons per side).
 #include "block.h"
 #include "block_keys.h"
 #include "block_keys_internal.h"
@@ -145,44 +150,62 @@ void pass_keys(const KeyParts& k, int slack, std::vector<uint64_t>* out)
     }
 }
 
+// The keys of a surname other than the person's own (its Soundex code),
+// with the birth years lo..hi: the Soundex with the year, and the Soundex
+// blocks as the person's own surname's (filed: at the birth decades, or in
+// the pass without dates; probing: as probe_keys does).
+void alternate_surname_keys(const KeyParts& k, const std::string& code, int slack, bool filed,
+                            std::vector<uint64_t>* out)
+{
+    bool narrow = k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN;
+    if (narrow)
+        for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y)
+            out->push_back(make_key(KEY_YEAR, match_hash_text(code), 0, y));
+    KeyParts other = k;
+    other.hasSurname = true;
+    other.soundex = match_hash_text(code);
+    other.dm0 = other.dm1 = 0;
+    if (filed) {
+        phonetic_keys(other, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
+        if (!k.born)
+            phonetic_keys(other, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
+        else
+            for (int d = floor_div10(k.bornLo); d <= floor_div10(k.bornHi); ++d)
+                phonetic_keys(other, KEY_SOUNDEX, KEY_DM, d, out);
+    } else if (!k.born) {
+        phonetic_keys(other, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
+    } else {
+        phonetic_keys(other, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
+        for (int d = floor_div10(k.bornLo - BLOCK_YEAR_SLACK);
+             d <= floor_div10(k.bornHi + BLOCK_YEAR_SLACK); ++d)
+            phonetic_keys(other, KEY_SOUNDEX, KEY_DM, d, out);
+    }
+}
+
 // The Soundex of each of a person's other surnames (married and maiden
-// names), with the birth years lo..hi: under these a person written with
-// the other surname in the other tree is met.
-// Also their Soundex blocks as the person's own surname's (filed: at the
-// birth decades, or in the pass without dates; probing: as probe_keys does).
-void other_surname_keys(const Person& p, const KeyParts& k, int slack, bool filed,
+// names): under these a person written with the other surname in the other
+// tree is met. A person without a surname takes the father's: a child, or
+// a wife by her maiden name, whose surname one tree left out. (gedgen,
+// seed 1, 10 000 persons per side: 45 more of 7 054 true pairs at noise 1,
+// 16 at noise 0.5; 0.3 % more candidates at 100 000 persons per side,
+// noise 0.1.)
+void other_surname_keys(const Database& db, int32_t person, const KeyParts& k, int slack, bool filed,
                         std::vector<uint64_t>* out)
 {
+    const Person& p = db.persons[static_cast<size_t>(person)];
     std::string_view list = p.otherSurnames();
-    bool narrow = k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN;
     for (size_t i = 0; i < list.size();) {
         size_t j = std::min(list.find('|', i), list.size());
         std::string code = match_soundex(match_surname_core(list.substr(i, j - i)));
         i = j + 1;
-        if (code.empty() || code == p.soundex)
-            continue;
-        if (narrow)
-            for (int y = k.bornLo - slack; y <= k.bornHi + slack; ++y)
-                out->push_back(make_key(KEY_YEAR, match_hash_text(code), 0, y));
-        KeyParts other = k;
-        other.hasSurname = true;
-        other.soundex = match_hash_text(code);
-        other.dm0 = other.dm1 = 0;
-        if (filed) {
-            phonetic_keys(other, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
-            if (!k.born)
-                phonetic_keys(other, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
-            else
-                for (int d = floor_div10(k.bornLo); d <= floor_div10(k.bornHi); ++d)
-                    phonetic_keys(other, KEY_SOUNDEX, KEY_DM, d, out);
-        } else if (!k.born) {
-            phonetic_keys(other, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
-        } else {
-            phonetic_keys(other, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
-            for (int d = floor_div10(k.bornLo - BLOCK_YEAR_SLACK);
-                 d <= floor_div10(k.bornHi + BLOCK_YEAR_SLACK); ++d)
-                phonetic_keys(other, KEY_SOUNDEX, KEY_DM, d, out);
-        }
+        if (!code.empty() && code != p.soundex)
+            alternate_surname_keys(k, code, slack, filed, out);
+    }
+    int32_t father = match_father(db, person);
+    if (!k.hasSurname && father >= 0) {
+        std::string_view code = db.persons[static_cast<size_t>(father)].soundex;
+        if (!code.empty())
+            alternate_surname_keys(k, std::string(code), slack, filed, out);
     }
 }
 
@@ -200,21 +223,83 @@ void address_key(const Person& p, std::vector<uint64_t>* out)
                                 match_hash_text(street), 0));
 }
 
-// The surname's Soundex with the given name of each spouse, filed and
-// looked up alike: a wife whose given name is written another way or
-// replaced still meets the records that name her husband. (The parents'
-// names were tried too: they bring siblings together, whom the comparison
-// then took for one person: gedgen 10 000 persons per side, noise 0.1,
-// 0.9977 precision instead of 0.9984.)
-void spouse_keys(const Database& db, int32_t person, const KeyParts& k, std::vector<uint64_t>* out)
+// The Soundex of a folded name's first word (0: none).
+uint64_t first_word_code(std::string_view folded)
+{
+    std::string_view first = folded.substr(0, folded.find(' '));
+    if (first.size() > BLOCK_NAME_MAX)
+        return 0;
+    std::string code = match_soundex(first);
+    return code.empty() ? 0 : match_hash_text(code);
+}
+
+// The names of a person's family, filed and looked up alike: a person
+// whose own names were replaced or misspelt past their codes still meets
+// the records that give a spouse the same given name and surname (by their
+// Soundex), or both parents the same given names and the person the same
+// given initial. (Measured on gedgen pairs, seed 1: at noise 1, 10 000
+// persons per side, 161 and 54 more of the 7 054 true pairs; at 100 000
+// persons per side, noise 0.1, 4.7 % and 0.9 % more candidates. The
+// parents' names with the surname's Soundex instead of the initial brought
+// siblings together, whom the comparison then took for one person: 0.9977
+// precision instead of 0.9984 at 10 000 persons per side, noise 0.1.)
+void family_keys(const Database& db, int32_t person, const KeyParts& k, std::vector<uint64_t>* out)
+{
+    match_each_spouse(db, person, [&](int32_t spouse) {
+        const Person& s = db.persons[static_cast<size_t>(spouse)];
+        uint64_t given = first_word_code(s.given);
+        if (given && !s.soundex.empty())
+            out->push_back(make_key(KEY_SPOUSE_NAMES, given, match_hash_text(s.soundex), 0));
+    });
+    int32_t father = match_father(db, person), mother = match_mother(db, person);
+    if (father < 0 || mother < 0)
+        return;
+    uint64_t f = first_word_code(db.persons[static_cast<size_t>(father)].given);
+    uint64_t m = first_word_code(db.persons[static_cast<size_t>(mother)].given);
+    if (f && m)
+        for (int i = 0; i < k.initialCount; ++i)
+            out->push_back(make_key(KEY_PARENTS, match_hash_mix(f, m), k.initials[i], 0));
+}
+
+// The Soundex of each later given name with the surname's, as the names
+// in either field are filed and looked up (KEY_NAMES): a first given name
+// left out or added (Peter Ernest and Ernest) still meets. (By the birth
+// decade, with keys of its own for the first name against the later ones:
+// 6 498 of 7 054 true pairs at noise 1 instead of 6 513, for 1 % fewer
+// candidates and 250 000 more entries in the index at 100 000 persons per
+// side, noise 0.1.)
+void later_name_keys(const Person& p, const KeyParts& k, std::vector<uint64_t>* out)
 {
     if (!k.hasSurname)
         return;
-    match_each_spouse(db, person, [&](int32_t spouse) {
-        std::string_view name = db.persons[static_cast<size_t>(spouse)].givenKey;
-        if (!name.empty())
-            out->push_back(make_key(KEY_SPOUSE, k.soundex, match_hash_text(name), 0));
-    });
+    std::string_view given = p.given;
+    for (size_t i = given.find(' '); i != std::string_view::npos;) {
+        size_t j = std::min(given.find(' ', i + 1), given.size());
+        std::string_view word = given.substr(i + 1, j - i - 1);
+        i = j < given.size() ? j : std::string_view::npos;
+        if (word.size() < 2 || word.size() > BLOCK_NAME_MAX)
+            continue;  // an initial tells too little
+        std::string code = match_soundex(word);
+        if (code.empty())
+            continue;
+        uint64_t h = match_hash_text(code);
+        if (h != k.givenSoundex)
+            out->push_back(make_key(KEY_NAMES, std::min(h, k.soundex) * 31 + std::max(h, k.soundex), 0, 0));
+    }
+}
+
+// The day and month of a full birth date, with its century and the given
+// name's Soundex: a year written with a digit slipped or two transposed
+// (1880 and 1808) where the surname was changed too. The century keeps the
+// blocks from growing with the span of the years. (The same by the
+// surname's Soundex, and of the death date, found 10 more true pairs of
+// 7 054 at noise 1 for 140 000 more entries in the index at 100 000 persons
+// per side.)
+void day_month_keys(const KeyParts& k, std::vector<uint64_t>* out)
+{
+    if (k.birthDate && k.givenSoundex)
+        out->push_back(make_key(KEY_DAY_MONTH, k.givenSoundex,
+                                match_hash_mix(k.birthDate % 10000, k.birthDate / 1000000), 0));
 }
 
 }  // namespace
@@ -317,8 +402,10 @@ void block_filed_keys(const Database& db, int32_t person, std::vector<uint64_t>*
             phonetic_keys(k, KEY_SOUNDEX, KEY_DM, d, out);
     year_keys(k, 0, out);
     pass_keys(k, 0, out);
-    other_surname_keys(p, k, 0, true, out);
-    spouse_keys(db, person, k, out);
+    other_surname_keys(db, person, k, 0, true, out);
+    family_keys(db, person, k, out);
+    later_name_keys(p, k, out);
+    day_month_keys(k, out);
 }
 
 // Keys a person of database 2 looks up.
@@ -347,7 +434,9 @@ void block_probe_keys(const Database& db, int32_t person, std::vector<uint64_t>*
     year_keys(k, BLOCK_GIVEN_YEAR_SLACK, out);
     // The given name with the surname's initial where a surname's code
     // differs (a letter changed): without a date on one side or the other.
-    spouse_keys(db, person, k, out);
+    family_keys(db, person, k, out);
+    later_name_keys(p, k, out);
+    day_month_keys(k, out);
     pass_keys(k, BLOCK_GIVEN_YEAR_SLACK, out);
     // Names as real trees write them, looked up without filing anything
     // more: the same stable identifier; given name and surname swapped (the
@@ -355,7 +444,7 @@ void block_probe_keys(const Database& db, int32_t person, std::vector<uint64_t>*
     if (!p.stableId().empty())
         out->push_back(make_key(KEY_ID, match_hash_text(p.stableId()), 0, 0));
     address_key(p, out);
-    other_surname_keys(p, k, BLOCK_GIVEN_YEAR_SLACK, false, out);
+    other_surname_keys(db, person, k, BLOCK_GIVEN_YEAR_SLACK, false, out);
     // A surname on one side only, by the death year where the birth is
     // not known: the initials with no surname initial, or with every one.
     if (k.died && !(k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN))

@@ -24,20 +24,22 @@ enum KeyKind : uint64_t {
     KEY_GIVEN = 3,        ///< canonical given name, surname initial, birth year
     KEY_ALL_SOUNDEX = 4,  ///< surname Soundex, given initial: the pass without dates
     KEY_ALL_DM = 5,       ///< Daitch-Mokotoff code, given initial: the pass without dates
+    KEY_SPOUSE_NAMES = 6, ///< Soundex of a spouse's given name and surname: the own names replaced or misspelt
     KEY_DEATH = 7,        ///< given and surname initials, death year
     KEY_YEAR = 8,         ///< surname Soundex, birth year: given names that differ in initial
     KEY_BIRTH_DATE = 9,   ///< the full birth date, day and month in either order
-    KEY_NAMES = 10,       ///< Soundex of surname and of given name, in either field
+    KEY_NAMES = 10,       ///< Soundex of surname and of a given name, in either field
     KEY_GIVEN_YEAR = 11,  ///< Soundex of the given name, sex, birth year: surname replaced or missing
     KEY_PLACE_YEAR = 12,  ///< town and year of birth, for persons without a name
     KEY_DEATH_DATE = 14,  ///< the full death date, day and month in either order
     KEY_GIVEN_DEATH = 15, ///< Soundex of the given name, sex, death year
     KEY_ID = 13,          ///< the stable identifier (_UID, FamilySearch id)
     KEY_ADDRESS = 16,     ///< house number and Soundex of the street: names replaced or missing
-    KEY_SPOUSE = 17,      ///< surname Soundex, a spouse's canonical given name: the own given name replaced
     KEY_ALL_GIVEN = 18,   ///< canonical given name, surname initial: the pass without dates
     KEY_TOWN_YEAR = 19,   ///< town and year of birth, given initial: the surname replaced or misspelt
-    KEY_LAST = KEY_TOWN_YEAR,
+    KEY_PARENTS = 20,     ///< given initial, Soundex of the father's and the mother's given names
+    KEY_DAY_MONTH = 21,   ///< day and month of birth, century, Soundex of the given name: the year slipped
+    KEY_LAST = KEY_DAY_MONTH,
 };
 static_assert(KEY_LAST <= BLOCK_KIND_BITS, "a key's kind fits its low bits");
 

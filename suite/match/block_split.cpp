@@ -21,28 +21,34 @@ namespace {
 // year written wrong) is split by that field last or never: split by the
 // year first, the names in either field lost the namesakes whose years
 // differ by a digit (300 000 persons per side: 0.9952 pair completeness
-// instead of 0.9965).
+// instead of 0.9965). A key that holds a given name (or, for a spouse's
+// names, the spouse's) is not split by the sex, which its persons nearly
+// all share: split by it, such a block is only filed again whole (100 000
+// persons per side, noise 0.1: 80 000 fewer entries in the index, as many
+// true pairs but one, 15 000 fewer candidates).
 constexpr BlockFacet SPLIT[BLOCK_KIND_BITS + 1][BLOCK_SPLIT_DEPTH] = {
     /* 0 */ {},
     /* KEY_SOUNDEX */ {FACET_GIVEN_CODE, FACET_YEAR, FACET_SEX, FACET_KIN},
     /* KEY_DM */ {FACET_GIVEN_CODE, FACET_YEAR, FACET_SEX, FACET_KIN},
-    /* KEY_GIVEN */ {FACET_SEX, FACET_SURNAME_CODE, FACET_KIN, FACET_TOWN},
+    /* KEY_GIVEN */ {FACET_SURNAME_CODE, FACET_KIN, FACET_TOWN},
     /* KEY_ALL_SOUNDEX */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_GIVEN_CODE},
     /* KEY_ALL_DM */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_GIVEN_CODE},
-    /* 6 */ {},
+    /* KEY_SPOUSE_NAMES */ {FACET_YEAR, FACET_GIVEN_CODE, FACET_TOWN},
     /* KEY_DEATH */ {FACET_SEX, FACET_GIVEN_CODE, FACET_SURNAME_CODE, FACET_YEAR},
     /* KEY_YEAR */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_GIVEN_CODE},
     /* KEY_BIRTH_DATE */ {FACET_SEX, FACET_TOWN, FACET_SURNAME_CODE, FACET_KIN},
-    /* KEY_NAMES */ {FACET_SEX, FACET_TOWN, FACET_KIN, FACET_YEAR},
+    /* KEY_NAMES */ {FACET_TOWN, FACET_KIN, FACET_YEAR},
     /* KEY_GIVEN_YEAR */ {FACET_TOWN, FACET_KIN, FACET_SURNAME_CODE},
     /* KEY_PLACE_YEAR */ {FACET_SEX, FACET_KIN},
     /* KEY_ID */ {},
     /* KEY_DEATH_DATE */ {FACET_SEX, FACET_TOWN, FACET_SURNAME_CODE, FACET_KIN},
     /* KEY_GIVEN_DEATH */ {FACET_TOWN, FACET_KIN, FACET_SURNAME_CODE},
     /* KEY_ADDRESS */ {FACET_SEX, FACET_GIVEN_CODE, FACET_YEAR},
-    /* KEY_SPOUSE */ {FACET_SEX, FACET_YEAR, FACET_GIVEN_CODE, FACET_TOWN},
-    /* KEY_ALL_GIVEN */ {FACET_SEX, FACET_KIN, FACET_TOWN, FACET_SURNAME_CODE},
+    /* 17 */ {},
+    /* KEY_ALL_GIVEN */ {FACET_KIN, FACET_TOWN, FACET_SURNAME_CODE},
     /* KEY_TOWN_YEAR */ {FACET_SEX, FACET_GIVEN_CODE, FACET_KIN, FACET_SURNAME_CODE},
+    /* KEY_PARENTS */ {FACET_SEX, FACET_YEAR, FACET_GIVEN_CODE, FACET_TOWN},
+    /* KEY_DAY_MONTH */ {FACET_KIN, FACET_TOWN, FACET_SURNAME_CODE},
 };
 
 uint32_t code_of(std::string_view folded)
@@ -92,7 +98,10 @@ uint32_t block_split_run(uint64_t key)
     case KEY_GIVEN_YEAR:
     case KEY_GIVEN_DEATH:
     case KEY_ALL_GIVEN:
-    case KEY_TOWN_YEAR: return BLOCK_SPLIT_RUN_MIN;
+    case KEY_TOWN_YEAR:
+    case KEY_SPOUSE_NAMES:
+    case KEY_PARENTS:
+    case KEY_DAY_MONTH: return BLOCK_SPLIT_RUN_MIN;
     default: return BLOCK_SPLIT_RUN;
     }
 }

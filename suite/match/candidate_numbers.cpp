@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "compare.h"
+
 namespace {
 
 struct GivenText {
@@ -124,7 +126,7 @@ Cards match_place_cards(const Database& d1, const Database& d2)
         auto [it, added] = places.emplace(key, static_cast<uint32_t>(c.placeKeys.size()));
         if (added) {
             c.placeKeys.push_back(key);
-            std::string_view town = key.substr(0, key.find(','));
+            std::string_view town = match_place_town(key);
             c.towns.push_back(towns.emplace(town, static_cast<uint32_t>(towns.size() + 1))
                                   .first->second);
         }

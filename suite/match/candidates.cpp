@@ -66,7 +66,7 @@ struct PassState {
     std::vector<int32_t> found;
     OutcomeCache<GivenOutcome> givenCache;
     OutcomeCache<SurnameOutcome> surnameCache;
-    OutcomeCache<uint8_t> closeCache;  // bool, kept in bytes
+    OutcomeCache<uint8_t> closeCache;  // NameNearness
     PlaceComparer places;
 };
 
@@ -136,8 +136,8 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                                  const Person& b) {
             auto close = [&](uint32_t u, uint32_t v) {
                 return closeCache.get(u, v, [&] {
-                    return match_names_close(ids.wordText[u], ids.wordText[v]);
-                }) != 0;
+                    return match_names_nearness(ids.wordText[u], ids.wordText[v]);
+                });
             };
             if (x.first && y.first)
                 return match_given_outcome(GivenNumbers{&x.first, &x.key, 1, &ids.wordText},

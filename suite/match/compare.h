@@ -49,6 +49,8 @@ enum class GivenOutcome : uint8_t {
     alternate,             ///< a name in brackets or quotes, or of another NAME line, is the other's first name
     swapped,               ///< given name and surname swapped between the two (match_names_further)
     skeleton,              ///< Hebrew or Arabic script against a romanisation: the consonants agree
+    later_same,            ///< the first ones differ, both have more, and another one agrees (Walter Nicholas, Daniel Nicholas)
+    two_slips,             ///< first given names two slips apart (match_names_nearness)
 };
 
 // Whether one of two folded given names is a single letter and the other
@@ -56,8 +58,16 @@ enum class GivenOutcome : uint8_t {
 bool match_is_initial_of(std::string_view a, std::string_view b);
 
 // Whether two single folded given names are one name spelt two ways: a typo
-// or a variant that sounds alike (Konrad, Conrad).
+// or a variant that sounds alike (Konrad, Conrad), or two slips of a name
+// of five letters or more (match_names_nearness is not NAMES_APART).
 bool match_names_close(std::string_view a, std::string_view b);
+
+// How near two single folded given names are: apart, close (a typo, a
+// variant, a sound-alike), or close only as two slips of a long name
+// (Mihcle, Michel), which the first given names weigh as a level of their
+// own (GivenOutcome::two_slips).
+enum NameNearness : uint8_t { NAMES_APART, NAMES_CLOSE, NAMES_TWO_SLIPS };
+uint8_t match_names_nearness(std::string_view a, std::string_view b);
 
 // All given names of the side with fewer among those of the other, in
 // order (canonically, or as initials after the first), the first being a
@@ -108,15 +118,16 @@ bool match_given_split(const Words& a, const Words& b)
 // The rule for given names, over any form of them: Words has count() (the
 // number of given names), canon(i) (something equal for canonically equal
 // names: the canonical text, or its number), word(i) (the name as written,
-// or its number) and text(i) (the name as written); close(x, y) tells
-// whether two written names are close (match_names_close, or a cache of it).
+// or its number) and text(i) (the name as written); close(x, y) tells how
+// near two written names are (match_names_nearness, or a cache of it).
 template <typename Words, typename Close>
 GivenOutcome match_given_outcome(const Words& a, const Words& b, const Close& close)
 {
     if (a.count() == 0 || b.count() == 0)
         return GivenOutcome::missing;
     bool same = a.canon(0) == b.canon(0);
-    if (!same && !close(a.word(0), b.word(0))) {
+    uint8_t near = same ? uint8_t{NAMES_CLOSE} : static_cast<uint8_t>(close(a.word(0), b.word(0)));
+    if (near == NAMES_APART) {
         if (match_given_one_side(a, b))
             return GivenOutcome::one_side;
         if (match_given_split(a, b))
@@ -129,7 +140,11 @@ GivenOutcome match_given_outcome(const Words& a, const Words& b, const Close& cl
                 other = (i > 0 || j > 0) && a.canon(i) == b.canon(j);
         if (other && (a.count() < 2 || b.count() < 2))
             return GivenOutcome::other;
-        return GivenOutcome::differ;
+        // Both have more given names and one of the others agrees: the
+        // first replaced or misspelt past likeness in one tree, or two
+        // persons who share a middle name (siblings often do). Its own
+        // level, whose worth each run learns.
+        return other ? GivenOutcome::later_same : GivenOutcome::differ;
     }
     // The second given names, when both persons have one and they differ
     // (canonically and in spelling): Ada Emma and Ada Florence are two persons.
@@ -139,7 +154,8 @@ GivenOutcome match_given_outcome(const Words& a, const Words& b, const Close& cl
             return same ? GivenOutcome::same_initials : GivenOutcome::close;
         return same ? GivenOutcome::same_second_differs : GivenOutcome::close_second_differs;
     }
-    return same ? GivenOutcome::same : GivenOutcome::close;
+    return same ? GivenOutcome::same
+           : near == NAMES_TWO_SLIPS ? GivenOutcome::two_slips : GivenOutcome::close;
 }
 
 // match_given_outcome of two persons' folded given names.
@@ -157,6 +173,8 @@ enum class SurnameOutcome : uint8_t {
     married,   ///< one's surname is among the other's other surnames (_MARNM, other NAMEs, a husband's)
     swapped,   ///< given name and surname swapped between the two (match_names_further)
     skeleton,  ///< Hebrew or Arabic script against a romanisation: the consonants agree
+    crossed,   ///< names swapped on one side and one of them changed: the other agrees crossed over
+    two_slips, ///< five letters or more each, two slips apart and alike (Kzein, Kleiin)
 };
 SurnameOutcome match_compare_surnames(const Person& a, const Person& b);
 
@@ -170,7 +188,9 @@ SurnameOutcome match_compare_surnames(const Person& a, const Person& b);
 //   a name in Hebrew or Arabic script whose consonant skeleton one reading
 //     of the other's Latin name gives (skeleton, for each part);
 //   a first given name among the other's alternates (alternate);
-//   each one's first given name the other's surname (swapped, both parts).
+//   each one's first given name the other's surname (swapped, both parts);
+//   one name of a swapped side agreeing crossed over, the other changed
+//     (crossed, for the surname).
 void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
                          SurnameOutcome* surname);
 
@@ -236,6 +256,7 @@ enum class DateLevel : uint8_t {
     off_large,      ///< more than 15 years apart
     other_reading,  ///< a numeric date read with day and month the other way round gives the same day
     digits_near,    ///< full dates one copying slip apart (match_date_near) that would conflict
+    years_off_same_day,  ///< full dates of one day and month, years further apart (the year miscopied)
 };
 struct DateOutcome {
     DateLevel level;
@@ -262,10 +283,15 @@ MatchDate match_loosened_date(MatchDate d);
 
 // ---- Places ----
 
+// The town of a folded place: its first part, or its second where the first
+// names a church, a chapel or a churchyard in it ("stadtkirche,munster,
+// westfalen" is in Munster; words of the languages of our name tables).
+std::string_view match_place_town(std::string_view place);
+
 // How two folded places (as in MatchEvent::placeKey) compare.
 enum class PlaceOutcome : uint8_t {
     missing,  ///< either is empty
-    same,     ///< the towns agree
+    same,     ///< the towns agree (match_place_town), or one is a church of the other's town
     close,    ///< the towns are spelt alike
     within,   ///< one is the other with less detail
     differ,
@@ -288,7 +314,7 @@ inline constexpr double ADDRESS_JW_ALIKE = 0.85;
 AddressOutcome match_address_outcome(const EventAddress* a, const EventAddress* b);
 
 // The outcomes of places by number: their folded texts and the numbers of
-// their first parts (the towns), with the outcomes of recent pairs kept in
+// their towns (match_place_town), with the outcomes of recent pairs kept in
 // slots (one comparer per thread; what it keeps never changes a result).
 struct PlaceComparer {
     static constexpr int SLOT_BITS = 12;

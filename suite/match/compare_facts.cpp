@@ -5,8 +5,10 @@
 #include "compare_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // BEF 1842 and AFT 1842: how far before or after.
 static constexpr int OPEN_SPAN = 20;
@@ -116,6 +118,12 @@ DateOutcome match_compare_dates(const MatchDate& a, const MatchDate& b)
                        || o.level == DateLevel::off_large;
     if (conflicting && match_date_near(a, b) != DateNear::none)
         return {DateLevel::digits_near, 1};
+    // The same day of the same month, the years three or more apart and
+    // not one slip: the year was miscopied as a whole (from a sibling's
+    // line, a parent's).
+    if (conflicting && o.level != DateLevel::two_off && a.kind == DateKind::exact
+        && b.kind == DateKind::exact && a.day && a.month && a.day == b.day && a.month == b.month)
+        return {DateLevel::years_off_same_day, 0};
     return o;
 }
 
@@ -172,6 +180,75 @@ static std::string_view first_part(std::string_view place)
     return place.substr(0, place.find(','));
 }
 
+static size_t part_count(std::string_view place)
+{
+    return static_cast<size_t>(std::count(place.begin(), place.end(), ',')) + 1;
+}
+
+// Words that make a part of a place a church, a chapel or a churchyard,
+// folded, in the languages of our name tables: as a word of the part, or
+// (those of the second list) as the end of one ("stadtkirche",
+// "domkirken", "stadskyrkan"). Words that are also towns (Kapelle, Minster,
+// Münster) are left out.
+static constexpr std::string_view kBuildingWords[] = {
+    "church", "chapel", "cathedral", "churchyard", "cemetery", "kirche", "dom", "friedhof",
+    "kerk", "eglise", "chapelle", "cathedrale", "cimetiere", "kostel", "kaple", "kosciol",
+    "kostol", "chram", "iglesia", "capilla", "catedral", "chiesa", "cappella", "duomo",
+    "igreja", "capela", "kirke", "kirken", "kyrka", "kyrkan", "kirkja", "kirkko",
+    "kirkegard", "begraafplaats",
+};
+static constexpr std::string_view kBuildingEndings[] = {
+    "kirche", "kirke", "kirken", "kyrka", "kyrkan", "kerk", "kapelle", "kapel",
+};
+
+static bool names_building(std::string_view part)
+{
+    // Runs for every pair of places that is not one town: the words by
+    // length, and the endings by their last letter, before any text is
+    // compared.
+    constexpr size_t LONGEST = 16;
+    static const auto byLength = [] {
+        std::array<std::vector<std::string_view>, LONGEST> t;
+        for (std::string_view w : kBuildingWords)
+            t[w.size()].push_back(w);
+        return t;
+    }();
+    size_t i = 0;
+    while (i < part.size()) {
+        size_t j = std::min(part.find(' ', i), part.size());
+        std::string_view word = part.substr(i, j - i);
+        if (word.size() < LONGEST)
+            for (std::string_view w : byLength[word.size()])
+                if (w[0] == word[0] && word == w)
+                    return true;
+        for (std::string_view e : kBuildingEndings)
+            if (word.size() > e.size() + 2 && word.back() == e.back()
+                && word.substr(word.size() - e.size()) == e)
+                return true;
+        i = j + 1;
+    }
+    return false;
+}
+
+std::string_view match_place_town(std::string_view place)
+{
+    std::string_view first = first_part(place);
+    if (first.size() == place.size() || !names_building(first))
+        return first;
+    return first_part(place.substr(first.size() + 1));
+}
+
+// "saint marys,kendal,westmorland" against "kendal": a church named for its
+// saint before the town (towns named for a saint, Saint Albans, are many
+// too, so the words above do not take these): the part after the saint's
+// is the other's town, and the other has fewer parts.
+static bool saint_of_town(std::string_view a, std::string_view townB, std::string_view b)
+{
+    std::string_view first = first_part(a);
+    return first.size() < a.size() && first.rfind("saint ", 0) == 0 && part_count(a) > part_count(b)
+           && first_part(a.substr(first.size() + 1)) == townB;
+}
+
 // Whether the shorter place is the longer one with its first parts left off
 // ("denmark" in "arhus,jylland,denmark"): less detail, not a different place.
 static bool place_within(std::string_view a, std::string_view b)
@@ -186,11 +263,13 @@ PlaceOutcome match_place_outcome(std::string_view a, std::string_view b)
 {
     if (a.empty() || b.empty())
         return PlaceOutcome::missing;
-    std::string_view ta = first_part(a), tb = first_part(b);
+    std::string_view ta = match_place_town(a), tb = match_place_town(b);
     if (ta == tb)
         return PlaceOutcome::same;
     if (place_within(a, b))
         return PlaceOutcome::within;
+    if (saint_of_town(a, tb, b) || saint_of_town(b, ta, a))
+        return PlaceOutcome::same;
     if (match_jaro_winkler(ta, tb) >= NAME_JW_CLOSE)
         return PlaceOutcome::close;
     return PlaceOutcome::differ;

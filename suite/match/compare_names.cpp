@@ -28,6 +28,9 @@ static constexpr size_t TWO_TYPOS_MIN_LENGTH = 7;
 // no lower.)
 static constexpr size_t GIVEN_TWO_TYPOS_MIN_LENGTH = 5;
 static constexpr double TWO_TYPOS_JW_MIN = 0.7;
+// Two slips in a surname of five letters or more: a level of its own
+// (SurnameOutcome::two_slips).
+static constexpr size_t SURNAME_TWO_SLIPS_MIN_LENGTH = 5;
 // No short form of two names is longer (match_given_second_form).
 static constexpr size_t SECOND_FORM_MAX_LENGTH = 6;
 
@@ -64,16 +67,16 @@ static bool romanised_alike(std::string_view a, std::string_view b, double jw)
 
 bool match_names_close(std::string_view a, std::string_view b)
 {
-    double jw = match_jaro_winkler(a, b);
+    return match_names_nearness(a, b) != NAMES_APART;
+}
+
+// Whether two names are close by the tests beside two slips.
+static bool close_but_for_two_slips(std::string_view a, std::string_view b, double jw)
+{
     if (jw >= NAME_JW_CLOSE)
         return true;
     if (a.size() >= TYPO_MIN_LENGTH && b.size() >= TYPO_MIN_LENGTH
         && match_edit_distance(a, b, 1) <= 1)
-        return true;
-    // (Names two slips apart are at least this alike: the slips are
-    // counted only then.)
-    if (jw >= TWO_TYPOS_JW_MIN && a.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH
-        && b.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH && match_edit_distance(a, b, 2) <= 2)
         return true;
     // A slip in a variant of the other (Soophie, Sofia): the names of our
     // table nearest to each share one common form. A short form of two
@@ -97,6 +100,19 @@ bool match_names_close(std::string_view a, std::string_view b)
         if (std::find(db.begin(), db.end(), x) != db.end())
             return true;
     return false;
+}
+
+uint8_t match_names_nearness(std::string_view a, std::string_view b)
+{
+    double jw = match_jaro_winkler(a, b);
+    if (close_but_for_two_slips(a, b, jw))
+        return NAMES_CLOSE;
+    // (Names two slips apart are at least this alike: the slips are
+    // counted only then.)
+    if (jw >= TWO_TYPOS_JW_MIN && a.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH
+        && b.size() >= GIVEN_TWO_TYPOS_MIN_LENGTH && match_edit_distance(a, b, 2) <= 2)
+        return NAMES_TWO_SLIPS;
+    return NAMES_APART;
 }
 
 namespace {
@@ -126,13 +142,13 @@ bool match_is_initial_of(std::string_view a, std::string_view b)
 
 GivenOutcome match_compare_given(const Person& a, const Person& b)
 {
-    return match_given_outcome(GivenTexts(a), GivenTexts(b), match_names_close);
+    return match_given_outcome(GivenTexts(a), GivenTexts(b), match_names_nearness);
 }
 
 GivenOutcome match_compare_given_texts(std::string_view a, std::string_view b)
 {
     auto first = [](std::string_view s) { return match_given_canonical(s.substr(0, s.find(' '))); };
-    return match_given_outcome(GivenTexts(a, first(a)), GivenTexts(b, first(b)), match_names_close);
+    return match_given_outcome(GivenTexts(a, first(a)), GivenTexts(b, first(b)), match_names_nearness);
 }
 
 // ---- Surnames ----
@@ -158,10 +174,16 @@ SurnameOutcome match_compare_surnames(const Person& a, const Person& b)
                                               || a.dmCodes[0] == b.dmCodes[1]))
                     || (a.dmCodes[1] != 0 && (a.dmCodes[1] == b.dmCodes[0]
                                               || a.dmCodes[1] == b.dmCodes[1]));
-    return surnames_alike(a.surname, b.surname, match_jaro_winkler(a.surname, b.surname),
-                          [phonetic] { return phonetic; })
-               ? SurnameOutcome::close
-               : SurnameOutcome::differ;
+    double jw = match_jaro_winkler(a.surname, b.surname);
+    if (surnames_alike(a.surname, b.surname, jw, [phonetic] { return phonetic; }))
+        return SurnameOutcome::close;
+    // Two slips, one in each tree or two in one (Kzein for Klein against
+    // Kleiin): a level of its own, since many surnames of one pattern are
+    // as near (Hansen, Larsen, Jensen).
+    if (jw >= TWO_TYPOS_JW_MIN && a.surname.size() >= SURNAME_TWO_SLIPS_MIN_LENGTH
+        && b.surname.size() >= SURNAME_TWO_SLIPS_MIN_LENGTH && match_edit_distance(a.surname, b.surname, 2) <= 2)
+        return SurnameOutcome::two_slips;
+    return SurnameOutcome::differ;
 }
 
 // ---- Names beyond one field ----
@@ -229,43 +251,83 @@ static bool given_alike(std::string_view surname, std::string_view given)
     switch (match_compare_given_texts(surname, given)) {
     case GivenOutcome::same:
     case GivenOutcome::close:
+    case GivenOutcome::two_slips:
     case GivenOutcome::same_initials:
     case GivenOutcome::one_side: return true;
     default: return false;
     }
 }
 
+namespace {
+
+// The surnames, one written as a given name: the first given name, or all
+// of them (a double surname taken for given names: Davila-Sanhdars), the
+// same or spelt alike, as two surnames compare (Meijer, Meyer).
+bool swapped_surname_alike(std::string_view first, std::string_view all, std::string_view surname)
+{
+    if (surname.empty())
+        return false;
+    // (first is all's first word: all of one word is tried once.)
+    const std::string_view forms[2] = {first, all};
+    for (size_t k = 0; k < (all.size() == first.size() ? 1u : 2u); ++k) {
+        std::string_view x = forms[k];
+        if (x == surname)
+            return true;
+        // Names this unlike pass none of the tests of surnames_alike
+        // (one slip in four letters or more leaves them more alike).
+        if (x.size() < 4)
+            continue;
+        double jw = match_jaro_winkler(x, surname);
+        if (jw >= ROMANISED_JW_MIN && surnames_alike(x, surname, jw, [&] {
+                std::string cx = surname_code(x);
+                return !cx.empty() && cx == surname_code(surname);
+            }))
+            return true;
+    }
+    return false;
+}
+
+// Whether the first of two persons has given name and surname swapped
+// against the other: its given name is the other's surname, or one of the
+// other's other surnames (a married woman: Fisher /Beatrice/ for Beatrice
+// /Carter/ with Fisher as her married name), and its surname the other's
+// given name, each alike as such names compare. The other's surname is
+// looked at only where surnameMayBe (the first letters allow it); the
+// cheaper tests go first.
+bool swapped_against(std::string_view given, std::string_view surname, std::string_view otherGiven,
+                     std::string_view otherSurname, std::string_view otherList, bool surnameMayBe)
+{
+    std::string_view first = first_word(given);
+    if (first.empty() || surname.empty() || otherGiven.empty() || first == surname)
+        return false;
+    if (!(surnameMayBe && swapped_surname_alike(first, given, otherSurname))
+        && (otherList.empty() || !listed(otherList, first, surname_code(first))))
+        return false;
+    return given_alike(surname, otherGiven);
+}
+
+// Whether one name of the two crossed over agrees: the first given name of
+// one is the other's surname, written the same or one slip apart (four
+// letters or more). A cheap test: it runs for many pairs whose names
+// differ.
+bool crossed_alike(std::string_view given, std::string_view surname, std::string_view otherSurname)
+{
+    std::string_view first = first_word(given);
+    if (first.empty() || otherSurname.empty() || first == surname)
+        return false;
+    return first == otherSurname
+           || (first.size() >= 4 && otherSurname.size() >= 4 && match_edit_distance(first, otherSurname, 1) <= 1);
+}
+
+}  // namespace
+
 bool match_names_swapped(std::string_view givenA, std::string_view surnameA,
                          std::string_view givenB, std::string_view surnameB)
 {
-    std::string_view fa = first_word(givenA), fb = first_word(givenB);
-    if (fa.empty() || fb.empty() || surnameA.empty() || surnameB.empty() || fa == surnameA)
+    if (surnameA.empty() || surnameB.empty())
         return false;
-    // The surnames, one written as a given name: the first given name, or
-    // all of them (a double surname taken for given names: Davila-Sanhdars),
-    // the same or spelt alike, as two surnames compare (Meijer, Meyer).
-    auto surname_alike = [](std::string_view first, std::string_view all, std::string_view surname) {
-        // (first is all's first word: all of one word is tried once.)
-        const std::string_view forms[2] = {first, all};
-        for (size_t k = 0; k < (all.size() == first.size() ? 1u : 2u); ++k) {
-            std::string_view x = forms[k];
-            if (x == surname)
-                return true;
-            // Names this unlike pass none of the tests of surnames_alike
-            // (one slip in four letters or more leaves them more alike).
-            if (x.size() < 4)
-                continue;
-            double jw = match_jaro_winkler(x, surname);
-            if (jw >= ROMANISED_JW_MIN && surnames_alike(x, surname, jw, [&] {
-                    std::string cx = surname_code(x);
-                    return !cx.empty() && cx == surname_code(surname);
-                }))
-                return true;
-        }
-        return false;
-    };
-    return (surname_alike(fa, givenA, surnameB) && given_alike(surnameA, givenB))
-           || (surname_alike(fb, givenB, surnameA) && given_alike(surnameB, givenA));
+    return swapped_against(givenA, surnameA, givenB, surnameB, {}, true)
+           || swapped_against(givenB, surnameB, givenA, surnameA, {}, true);
 }
 
 namespace {
@@ -338,9 +400,16 @@ enum FurtherInput : uint8_t {
     FURTHER_TERRITORIAL = 16,
 };
 
+// Surnames the rules beyond the names may change: different, or two slips
+// apart (which a married name or a swap explains better).
+bool surname_open(SurnameOutcome s)
+{
+    return s == SurnameOutcome::differ || s == SurnameOutcome::two_slips;
+}
+
 bool given_open(GivenOutcome g)
 {
-    return g == GivenOutcome::differ || g == GivenOutcome::other;
+    return g == GivenOutcome::differ || g == GivenOutcome::other || g == GivenOutcome::later_same;
 }
 
 }  // namespace
@@ -431,17 +500,25 @@ static bool may_be_alike(const char* x, const char* y)
            && (x[0] == y[0] || (x[1] && x[1] == y[1]) || (x[1] && x[1] == y[0]) || (y[1] && x[0] == y[1]));
 }
 
+// Whether the swap rules of match_names_further can apply to two persons by
+// the first letters of their names: one of the names crossed over alike.
+static bool swap_may_apply(const char* givenA, const char* surnameA, const char* givenB,
+                           const char* surnameB)
+{
+    return may_be_alike(givenA, surnameB) || may_be_alike(givenB, surnameA);
+}
+
 // Whether any rule of match_names_further can apply: never false where one
 // would (it may be true where none does; match_names_further then decides).
 bool match_names_further_may_apply(const MatchFurtherInputs& x, const MatchFurtherInputs& y,
                                    GivenOutcome given, SurnameOutcome surname)
 {
     uint8_t a = x.bits, b = y.bits;
-    bool surnameDiffers = surname == SurnameOutcome::differ;
+    bool surnameDiffers = surname_open(surname);
     bool givenMayChange = (((a ^ b) & FURTHER_GIVEN_SKELETON) || ((a | b) & FURTHER_ALTERNATES))
                           && given_open(given);
-    return (given == GivenOutcome::differ && surnameDiffers && may_be_alike(x.given, y.surname)
-            && may_be_alike(y.given, x.surname))
+    return (given == GivenOutcome::differ && surnameDiffers
+            && swap_may_apply(x.given, x.surname, y.given, y.surname))
            || givenMayChange
            || (((a ^ b) & FURTHER_SURNAME_SKELETON) && surnameDiffers)
            || ((has_bit(x.otherBits, y.surnameBit) || has_bit(y.otherBits, x.surnameBit))
@@ -459,7 +536,7 @@ bool match_names_further_may_apply(const Person& a, const Person& b, GivenOutcom
     // The tests of the inputs' version, one at a time, the cheap ones
     // first: most persons have no other forms, and their names' letters are
     // read only for the last test.
-    bool surnameDiffers = surname == SurnameOutcome::differ;
+    bool surnameDiffers = surname_open(surname);
     if ((a.territorial || b.territorial) && surnameDiffers)
         return true;
     if ((a.givenSkeleton().empty() != b.givenSkeleton().empty() || !a.alternates().empty()
@@ -482,7 +559,7 @@ bool match_names_further_may_apply(const Person& a, const Person& b, GivenOutcom
     surname_letters(b, surnameB);
     if (oneSurname)
         return a.surname.empty() ? may_be_alike(givenA, surnameB) : may_be_alike(givenB, surnameA);
-    return may_be_alike(givenA, surnameB) && may_be_alike(givenB, surnameA);
+    return swap_may_apply(givenA, surnameA, givenB, surnameB);
 }
 
 void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
@@ -495,19 +572,16 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
     if (!a.givenSkeleton().empty() != !b.givenSkeleton().empty()) {
         const Person& script = a.givenSkeleton().empty() ? b : a;
         const Person& latin = a.givenSkeleton().empty() ? a : b;
-        if ((*given == GivenOutcome::differ || *given == GivenOutcome::other)
-            && match_skeletons_agree(script.givenSkeleton(), latin.given))
+        if (given_open(*given) && match_skeletons_agree(script.givenSkeleton(), latin.given))
             *given = GivenOutcome::skeleton;
     }
     if (!a.surnameSkeleton().empty() != !b.surnameSkeleton().empty()) {
         const Person& script = a.surnameSkeleton().empty() ? b : a;
         const Person& latin = a.surnameSkeleton().empty() ? a : b;
-        if (*surname == SurnameOutcome::differ
-            && match_skeletons_agree(script.surnameSkeleton(), latin.surname))
+        if (surname_open(*surname) && match_skeletons_agree(script.surnameSkeleton(), latin.surname))
             *surname = SurnameOutcome::skeleton;
     }
-    if ((*given == GivenOutcome::differ || *given == GivenOutcome::other)
-        && (!a.alternates().empty() || !b.alternates().empty())
+    if (given_open(*given) && (!a.alternates().empty() || !b.alternates().empty())
         && (match_alternate_agrees(a.alternates(), b.given) || match_alternate_agrees(b.alternates(), a.given)))
         *given = GivenOutcome::alternate;
     // Married and maiden names: either's surname among the other's other
@@ -515,17 +589,41 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
     // her husband's, and so that of all his family). Two wives of one
     // husband share his surname among their other surnames: that is no
     // agreement of their own surnames.
-    if ((*surname == SurnameOutcome::differ || *surname == SurnameOutcome::missing)
+    if ((surname_open(*surname) || *surname == SurnameOutcome::missing)
         && *given != GivenOutcome::differ
         && (!a.otherSurnames().empty() || !b.otherSurnames().empty())
         && (listed(a.otherSurnames(), b.surname, b.soundex) || listed(b.otherSurnames(), a.surname, a.soundex)))
         *surname = SurnameOutcome::married;
-    if (*surname == SurnameOutcome::differ && (a.territorial || b.territorial))
+    if (surname_open(*surname) && (a.territorial || b.territorial))
         *surname = SurnameOutcome::missing;  // Duke of Normandy, King of England: one man
-    if (*given == GivenOutcome::differ && *surname == SurnameOutcome::differ
-        && match_names_swapped(a.given, a.surname, b.given, b.surname)) {
-        *given = GivenOutcome::swapped;
-        *surname = SurnameOutcome::swapped;
+    // Given name and surname swapped on one side: both agree crossed over,
+    // or one of them is written the same crossed over and the other was
+    // changed besides (Dubos /Françoise/ for Sophie /Dubos/, the given name
+    // replaced; Jacobs /Anna/ for Anna /Smits/, a married name). Which side
+    // swapped cannot be told from one name, so that one is the surname's
+    // (crossed) and the given names differ as they did.
+    if (*given == GivenOutcome::differ && surname_open(*surname)) {
+        // (The swap is looked for only where the first letters of the names
+        // crossed over allow it, as swap_may_apply says.)
+        char givenA[2], givenB[2], surnameA[2], surnameB[2];
+        given_letters(a, givenA);
+        given_letters(b, givenB);
+        surname_letters(a, surnameA);
+        surname_letters(b, surnameB);
+        // (A married woman's other surname stands for the surname's part:
+        // then only the given name's letters tell.)
+        bool first = may_be_alike(givenA, surnameB), second = may_be_alike(givenB, surnameA);
+        bool aSwapped = (first || !b.otherSurnames().empty()) && second
+                        && swapped_against(a.given, a.surname, b.given, b.surname, b.otherSurnames(), first);
+        bool bSwapped = !aSwapped && (second || !a.otherSurnames().empty()) && first
+                        && swapped_against(b.given, b.surname, a.given, a.surname, a.otherSurnames(), second);
+        if (aSwapped || bSwapped) {
+            *given = GivenOutcome::swapped;
+            *surname = SurnameOutcome::swapped;
+        } else if ((first && crossed_alike(a.given, a.surname, b.surname))
+                   || (second && crossed_alike(b.given, b.surname, a.surname))) {
+            *surname = SurnameOutcome::crossed;
+        }
     }
     // A surname on one side only, the other side's names swapped: the given
     // name of the side without one is the other's surname (Marit // and

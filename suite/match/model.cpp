@@ -55,6 +55,7 @@ int match_date_model_level(const DateOutcome& o)
     case DateLevel::off_large: return DL_OFF_LARGE;
     case DateLevel::other_reading: return DL_OTHER_READING;
     case DateLevel::digits_near: return DL_DIGITS_NEAR;
+    case DateLevel::years_off_same_day: return DL_YEARS_OFF_SAME_DAY;
     }
     return DL_MISSING;
 }
@@ -68,16 +69,20 @@ int level_sense(int field, int level)
     switch (field) {
     case MODEL_GIVEN:
         switch (static_cast<GivenOutcome>(level)) {
-        case GivenOutcome::same: case GivenOutcome::close: case GivenOutcome::same_initials:
+        case GivenOutcome::same: case GivenOutcome::close: case GivenOutcome::two_slips:
+        case GivenOutcome::same_initials:
         case GivenOutcome::one_side: case GivenOutcome::alternate: case GivenOutcome::swapped:
         case GivenOutcome::skeleton: return 1;
         case GivenOutcome::differ: case GivenOutcome::same_second_differs:
-        case GivenOutcome::close_second_differs: return -1;
+        case GivenOutcome::close_second_differs: case GivenOutcome::later_same: return -1;
         default: return 0;
         }
     case MODEL_SURNAME:
+        // Two slips apart is neither: as often two names (Larsen, Jensen)
+        // as one name miscopied twice.
         return level == static_cast<int>(SurnameOutcome::differ) ? -1
-               : level == static_cast<int>(SurnameOutcome::missing) ? 0 : 1;
+               : level == static_cast<int>(SurnameOutcome::missing)
+                         || level == static_cast<int>(SurnameOutcome::two_slips) ? 0 : 1;
     case MODEL_STABLE_ID:
         return level == static_cast<int>(IdOutcome::same) ? 1 : 0;
     case MODEL_ADDRESS:
@@ -119,6 +124,9 @@ constexpr PriorLevel kPriors[] = {
     // weak evidence for; a second name that differs, against.
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::same), 0.85, 0.010},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::close), 0.08, 0.004},
+    // Two slips in a long name (Mihcle, Michel): rarer than one in the same
+    // person's trees, and more often two names.
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::two_slips), 0.01, 0.001},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::other), 0.03, 0.008},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::differ), 0.007, 0.975},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::same_second_differs), 0.004, 0.002},
@@ -132,6 +140,11 @@ constexpr PriorLevel kPriors[] = {
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::alternate), 0.01, 0.0005},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::swapped), 0.01, 0.0002},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::skeleton), 0.005, 0.002},
+    // The first given names differ, another of both agrees: a first name
+    // replaced in one tree, or sisters or brothers who share a middle name
+    // (Maria, Anna, Johann come back in most families). Against, until a
+    // run learns how often the one and the other happen.
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::later_same), 0.002, 0.015},
     // Surnames: a close spelling most of an agreement.
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::same), 0.85, 0.010},
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::close), 0.13, 0.005},
@@ -139,6 +152,13 @@ constexpr PriorLevel kPriors[] = {
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::married), 0.03, 0.002},
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::swapped), 0.01, 0.0002},
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::skeleton), 0.005, 0.002},
+    // Names swapped on one side, one of them changed besides: the other
+    // agrees crossed over. A given name that is also a surname (Thomas,
+    // Michel) meets persons at random so more often than a whole swap.
+    {MODEL_SURNAME, static_cast<int>(SurnameOutcome::crossed), 0.005, 0.002},
+    // Two slips apart: a surname miscopied in both trees, or two surnames
+    // of one pattern (Hansen, Larsen).
+    {MODEL_SURNAME, static_cast<int>(SurnameOutcome::two_slips), 0.01, 0.005},
     // Sex: agreement doubles the odds; a conflict nearly always two persons.
     {MODEL_SEX, 1, 0.99, 0.50},
     {MODEL_SEX, 2, 0.004, 0.50},
@@ -166,6 +186,10 @@ constexpr PriorLevel kPriors[] = {
     // dates one copying slip apart (a digit, two neighbours, day and month).
     {MODEL_BIRTH_DATE, DL_OTHER_READING, 0.01, 0.00002},
     {MODEL_BIRTH_DATE, DL_DIGITS_NEAR, 0.04, 0.002},
+    // The same day and month with a year further off: the year copied from
+    // another line or another person, the day kept. Neither agreement nor
+    // conflict; two persons at random share a day and month once in 365.
+    {MODEL_BIRTH_DATE, DL_YEARS_OFF_SAME_DAY, 0.01, 0.002},
     // Places (the town): two persons at random seldom share a town, the
     // same person's is written so differently that m is about 0.7.
     {MODEL_BIRTH_PLACE, static_cast<int>(PlaceOutcome::same), 0.60, 0.02},
@@ -257,11 +281,12 @@ void match_model_weights(MatchModel* model)
     // family share their married surnames and given names, and would be
     // taken for one another.
     for (GivenOutcome form : {GivenOutcome::same_initials, GivenOutcome::one_side, GivenOutcome::alternate,
-                              GivenOutcome::swapped, GivenOutcome::skeleton})
+                              GivenOutcome::swapped, GivenOutcome::skeleton, GivenOutcome::two_slips})
         model->weight[MODEL_GIVEN][static_cast<int>(form)] =
             std::min(model->weight[MODEL_GIVEN][static_cast<int>(form)],
                      model->weight[MODEL_GIVEN][static_cast<int>(GivenOutcome::close)]);
-    for (SurnameOutcome form : {SurnameOutcome::married, SurnameOutcome::swapped, SurnameOutcome::skeleton})
+    for (SurnameOutcome form : {SurnameOutcome::married, SurnameOutcome::swapped, SurnameOutcome::skeleton,
+                                SurnameOutcome::crossed, SurnameOutcome::two_slips})
         model->weight[MODEL_SURNAME][static_cast<int>(form)] =
             std::min(model->weight[MODEL_SURNAME][static_cast<int>(form)],
                      model->weight[MODEL_SURNAME][static_cast<int>(SurnameOutcome::close)]);
@@ -406,6 +431,7 @@ MatchNames match_names_shared(const PairOutcomes& o)
     bool given;
     switch (static_cast<GivenOutcome>(o.level[MODEL_GIVEN])) {
     case GivenOutcome::missing: case GivenOutcome::other: case GivenOutcome::differ:
+    case GivenOutcome::later_same:
         given = false;
         break;
     default:

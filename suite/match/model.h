@@ -89,9 +89,10 @@ enum DateModelLevel : uint8_t {
     DL_MISSING, DL_SAME_DAY, DL_SAME_MONTH, DL_DAY_DIFFERS, DL_MONTH_DIFFERS, DL_FULL_CONFLICT,
     DL_SAME_YEAR, DL_OVERLAP_NEAR, DL_OVERLAP_VAGUE, DL_OVERLAP_WIDE, DL_YEAR_OFF_SAME_DAY,
     DL_YEAR_OFF, DL_NEAR_VAGUE, DL_TWO_OFF, DL_OFF_SMALL, DL_OFF_MEDIUM, DL_OFF_LARGE,
-    DL_OTHER_READING, DL_DIGITS_NEAR,
+    DL_OTHER_READING, DL_DIGITS_NEAR, DL_YEARS_OFF_SAME_DAY,
     DL_COUNT,
 };
+static_assert(DL_COUNT <= MODEL_LEVELS, "the date levels fit a field's levels");
 int match_date_model_level(const DateOutcome& o);
 
 // The outcome level of every field of a pair, with what the model reads

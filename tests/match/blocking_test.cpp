@@ -79,6 +79,22 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
         {"other surname and given initial, one town and year",
          "1 NAME Agnes /Hillman/\n1 BIRT\n2 DATE 1842\n2 PLAC Leeds, Yorkshire\n",
          "1 NAME Bettina /Billman/\n1 BIRT\n2 DATE 1842\n2 PLAC Leeds\n", false},
+        // A later given name meets the first, or a later one, of the other
+        // side; an initial does not.
+        {"first given name left out", "1 NAME Peter Ernest /Tyson/\n", "1 NAME Ernest /Tyson/\n", true},
+        {"first given name added", "1 NAME Ernest /Tyson/\n1 BIRT\n2 DATE 1848\n",
+         "1 NAME Peter Ernest /Tyson/\n", true},
+        {"other first given names, one second", "1 NAME Walter Nicholas /Wright/\n",
+         "1 NAME Daniel Nicholas /Wright/\n", true},
+        {"a later initial only", "1 NAME Peter E. /Tyson/\n", "1 NAME Ernest /Tyson/\n", false},
+        // The day and month of birth with the given name, in one century:
+        // the year's digits transposed where the surname was changed too.
+        {"another surname, the year's digits transposed",
+         "1 NAME Robert /Thompson/\n1 BIRT\n2 DATE 11 JUL 1880\n",
+         "1 NAME Robert /Baker/\n1 BIRT\n2 DATE 11 JUL 1808\n", true},
+        {"another surname, the same day a century before",
+         "1 NAME Robert /Thompson/\n1 BIRT\n2 DATE 11 JUL 1880\n",
+         "1 NAME Robert /Baker/\n1 BIRT\n2 DATE 11 JUL 1780\n", false},
     };
     for (const Case& c : cases) {
         Database d1, d2;
@@ -89,6 +105,80 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
         std::vector<int32_t> found;
         match_block_candidates(index, d2, 0, &probe, &found);
         EXPECT_EQ(found.size(), c.candidates ? 1u : 0u) << c.what;
+    }
+}
+
+// A person whose own names were replaced or misspelt past their codes is
+// met by the names of the family: a spouse's given name and surname, or
+// both parents' given names with the person's given initial; a person
+// without a surname by the father's.
+TEST(Blocking, CandidatesMeetByTheNamesOfTheirFamily)
+{
+    struct Side {
+        const char* self;     ///< lines of the person looked for, @I1@
+        const char* husband;  ///< name of @I2@: her husband, or the father
+        const char* mother;   ///< name of @I3@ (empty: no NAME), or null: no mother
+    };
+    struct Case {
+        const char* what;
+        bool child;  ///< @I1@ the child of @I2@ and @I3@, else the wife of @I2@
+        Side a, b;
+        bool candidates;
+    };
+    const Case cases[] = {
+        {"a wife without a surname, her husband's names the same", false,
+         {"1 NAME Kari\n1 SEX F\n", "Ivar /Kristensen/", nullptr},
+         {"1 NAME Birgit /Larsson/\n1 SEX F\n", "Ivar /Kristensen/", nullptr}, true},
+        {"her husband's given name misspelt, one Soundex", false,
+         {"1 NAME Kari\n1 SEX F\n", "Ivar /Kristensen/", nullptr},
+         {"1 NAME Birgit /Larsson/\n1 SEX F\n", "Iver /Kristensen/", nullptr}, true},
+        {"her husband's surname past its codes", false,
+         {"1 NAME Kari\n1 SEX F\n", "Ivar /Kristensen/", nullptr},
+         {"1 NAME Birgit /Larsson/\n1 SEX F\n", "Ivar /Christensen/", nullptr}, false},
+        {"a child's surname replaced, the parents' given names and the initial the same", true,
+         {"1 NAME Hans /Olsen/\n", "Peder /Olsen/", "Marit /Berg/"},
+         {"1 NAME Henrik /Dahl/\n", "Peder /Dahl/", "Marit /Dahl/"}, true},
+        {"another initial", true, {"1 NAME Hans /Olsen/\n", "Peder /Olsen/", "Marit /Berg/"},
+         {"1 NAME Ole /Dahl/\n", "Peder /Dahl/", "Marit /Dahl/"}, false},
+        {"the mother's name unknown on one side", true,
+         {"1 NAME Hans /Olsen/\n", "Peder /Olsen/", "Marit /Berg/"},
+         {"1 NAME Henrik /Dahl/\n", "Peder /Dahl/", ""}, false},
+        // Without a surname of its own, a person takes the father's.
+        {"a child without a surname, the father's surname the same", true,
+         {"1 NAME Benjamin\n", "Mathew /Fihser/", "Angela /Rossi/"},
+         {"1 NAME Benjamin /Fisher/\n", "Mattjew /Fisher/", "Angela /Fisher/"}, true},
+        {"a child without a surname, another father's surname", true,
+         {"1 NAME Benjamin\n", "Mathew /Rossi/", "Angela /Rossi/"},
+         {"1 NAME Benjamin /Fisher/\n", "Mattjew /Fisher/", "Angela /Fisher/"}, false},
+    };
+    auto tree = [](const Side& s, bool child) {
+        std::string family = "0 @F1@ FAM\n1 HUSB @I2@\n";
+        std::string text = indi(1, std::string(s.self) + (child ? "1 FAMC @F1@\n" : "1 FAMS @F1@\n"))
+                           + indi(2, "1 NAME " + std::string(s.husband) + "\n1 SEX M\n1 FAMS @F1@\n");
+        if (s.mother) {
+            text += indi(3, (*s.mother ? "1 NAME " + std::string(s.mother) + "\n" : std::string())
+                                + "1 SEX F\n1 FAMS @F1@\n");
+            family += "1 WIFE @I3@\n";
+        }
+        return text + family + (child ? "1 CHIL @I1@\n" : "1 WIFE @I1@\n");
+    };
+    auto index_of = [](const Database& d, int id) {
+        for (size_t i = 0; i < d.persons.size(); ++i)
+            if (d.persons[i].id == id)
+                return static_cast<int32_t>(i);
+        return int32_t{-1};
+    };
+    for (const Case& c : cases) {
+        Database d1, d2;
+        make_database(1, tree(c.a, c.child), &d1);
+        make_database(2, tree(c.b, c.child), &d2);
+        ASSERT_GE(index_of(d2, 1), 0) << c.what;
+        BlockIndex index = match_block_index(d1);
+        std::vector<uint64_t> probe;
+        std::vector<int32_t> found;
+        match_block_candidates(index, d2, index_of(d2, 1), &probe, &found);
+        EXPECT_EQ(found, c.candidates ? std::vector<int32_t>{index_of(d1, 1)} : std::vector<int32_t>{})
+            << c.what;
     }
 }
 

@@ -149,7 +149,11 @@ TEST(DateForms, AgreeWithTheSameDateWrittenOtherwise)
         {"19 FEB 1958", "19 FEB 1960", L::two_off},
         {"12 FEB 1958", "21 FEB 1958", L::day_differs},
         {"19 FEB 1958", "3 JUL 1958", L::full_conflict},
-        {"19 FEB 1958", "19 FEB 1897", L::off_large},
+        // the year miscopied as a whole, the day and month kept
+        {"19 FEB 1958", "19 FEB 1897", L::years_off_same_day},
+        {"19 FEB 1958", "19 FEB 1931", L::years_off_same_day},
+        {"19 FEB 1958", "18 FEB 1897", L::off_large},
+        {"19 FEB 1958", "1949", L::off_medium},
         {"1958", "1908", L::off_large},
         {"FEB 1958", "FEB 1908", L::off_large},
     };
@@ -267,6 +271,10 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Loretta /Kennedy/", "1 NAME Mary Loretta /Kennedy/", G::one_side, S::same},
         {"1 NAME Mary_Ann /Lee/", "1 NAME Susan Mary Ann /Lee/", G::one_side, S::same},
         {"1 NAME Loretta /Kennedy/", "1 NAME Mary Ann /Kennedy/", G::differ, S::same},
+        // the first given names differ, a later one of both agrees
+        {"1 NAME Walter Nicholas /Wright/", "1 NAME Daniel Nicholas /Wright/", G::later_same, S::same},
+        {"1 NAME Anna Maria /Lang/", "1 NAME Maria Anna /Lang/", G::later_same, S::same},
+        {"1 NAME Walter Nicholas /Wright/", "1 NAME Daniel Henry /Wright/", G::differ, S::same},
         // swapped, missing
         {"1 NAME Smith /John/", "1 NAME John /Smith/", G::swapped, S::swapped},
         {"1 NAME Lachlan /Berry/", "1 NAME Bery /Lachlan/", G::swapped, S::swapped},
@@ -275,7 +283,17 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Meijr /Wilhelmina/", G::swapped, S::swapped},
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Meyer /Wilhelmina/", G::swapped, S::swapped},
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Wilhelmina /Meyer/", G::same, S::close},
-        {"1 NAME Franz /HOFFMANN/", "1 NAME Hofmann /Balthasar/", G::differ, S::differ},
+        // swapped with more changed: one name crossed over written the same
+        // or a slip apart (the other replaced, or a married name), counted
+        // as the surname's
+        {"1 NAME Franz /HOFFMANN/", "1 NAME Hofmann /Balthasar/", G::differ, S::crossed},
+        {"1 NAME Franz /HOFFMANN/", "1 NAME Hoffmann /Balthasar/", G::differ, S::crossed},
+        {"1 NAME Dubos /Françoise/", "1 NAME Sophie /Dubos/", G::differ, S::crossed},
+        {"1 NAME Jacobs /Anna/", "1 NAME Anna /Smits/", G::differ, S::crossed},
+        {"1 NAME Fisher /Beatrice/", "1 NAME Beatrice Margaret /Carter/\n2 _MARNM Fisher", G::swapped, S::swapped},
+        {"1 NAME Fisher /Beatrice/", "1 NAME Beatrice Margaret /Carter/", G::differ, S::crossed},
+        {"1 NAME Fisher /Beatrice/", "1 NAME Margaret /Carter/\n2 _MARNM Fisher", G::differ, S::differ},
+        {"1 NAME Fisher /Beatrice/", "1 NAME Margaret /Carter/", G::differ, S::differ},
         {"1 NAME Frederick /Noble/", "1 NAME Nolan /Fred/", G::differ, S::differ},
         {"1 NAME John /Smith/", "1 NAME John //", G::same, S::missing},
         {"1 NAME Marit //", "1 NAME Hansen /Marit/", G::swapped, S::missing},
@@ -294,6 +312,12 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Anna /Schmitt/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt", G::same, S::married},
         {"1 NAME Anna /Schulz/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt", G::same, S::differ},
         {"1 NAME Anna /Smith/", "1 NAME Anna /Meyer/\n2 _MARNM Schmidt", G::same, S::differ},
+        // surnames two slips apart (five letters or more); a married name
+        // explains them better
+        {"1 NAME Kaspar /KZEIN/", "1 NAME Caspar /KLEIIN/", G::same, S::two_slips},
+        {"1 NAME Anna /Larsen/", "1 NAME Anna /Hansen/", G::same, S::two_slips},
+        {"1 NAME Anna /Hansen/", "1 NAME Anna /Larsen/\n2 _MARNM Hansen", G::same, S::married},
+        {"1 NAME Anna /Koch/", "1 NAME Anna /Kuhn/", G::same, S::differ},
         // a slip in a variant of the other
         {"1 NAME Soophie /Lang/", "1 NAME Sofia /Lang/", G::close, S::same},
         {"1 NAME Jakbo /Vogel/", "1 NAME Jacob /Vogel/", G::close, S::same},
@@ -304,9 +328,11 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Lena /Weiss/", "1 NAME Magdalena /Weiss/", G::close, S::same},
         {"1 NAME Nora /Byrne/", "1 NAME Honora /Byrne/", G::close, S::same},
         {"1 NAME Hal /Tyson/", "1 NAME Helen /Tyson/", G::differ, S::same},
-        // two slips in a name of five letters or more, not in a shorter one
-        {"1 NAME Mihcle /Fournier/", "1 NAME Michel /Fournier/", G::close, S::same},
-        {"1 NAME Jafbo /Vogel/", "1 NAME Jacob /Vogel/", G::close, S::same},
+        // two slips in a name of five letters or more, not in a shorter
+        // one: a level of its own for the first name, close for a second
+        {"1 NAME Mihcle /Fournier/", "1 NAME Michel /Fournier/", G::close, S::same},  // alike enough
+        {"1 NAME Jafbo /Vogel/", "1 NAME Jacob /Vogel/", G::two_slips, S::same},
+        {"1 NAME Pierre Jafbo /Fournier/", "1 NAME Pierre Jacob /Fournier/", G::same, S::same},
         {"1 NAME Anna /Smit/", "1 NAME Emma /Smit/", G::differ, S::same},
         {"1 NAME Jacob /Smit/", "1 NAME Jules /Smit/", G::differ, S::same},
         // other romanisations, weaker than the same spelling
@@ -351,7 +377,8 @@ TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
         "1 NAME //", "1 SEX M", "1 NAME A /B/", "1 NAME Ruth /Hodgsno/",
         "1 NAME Ruth /Michalski/\n1 NAME Ruth /Hodgson/", "1 NAME Anna /Schmitt/",
         "1 NAME Kathryn /Airey/", "1 NAME Airey /Catherine/", "1 NAME Noble /Fred/",
-        "1 NAME Marit //", "1 NAME Hansen /Marit/", "1 NAME Andrew //",
+        "1 NAME Marit //", "1 NAME Hansen /Marit/", "1 NAME Andrew //", "1 NAME Fisher /Beatrice/",
+        "1 NAME Beatrice /Carter/\n2 _MARNM Fisher", "1 NAME Sophie /Dubos/",
     };
     std::string gedcom;
     for (size_t k = 0; k < std::size(names); ++k)
@@ -362,8 +389,8 @@ TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
     size_t yes = 0, no = 0;
     for (const Person& a : db.persons)
         for (const Person& b : db.persons)
-            for (int g = 0; g <= static_cast<int>(GivenOutcome::skeleton); ++g)
-                for (int s = 0; s <= static_cast<int>(SurnameOutcome::skeleton); ++s) {
+            for (int g = 0; g <= static_cast<int>(GivenOutcome::two_slips); ++g)
+                for (int s = 0; s <= static_cast<int>(SurnameOutcome::two_slips); ++s) {
                     auto given = static_cast<GivenOutcome>(g);
                     auto surname = static_cast<SurnameOutcome>(s);
                     bool byInputs = match_names_further_may_apply(

@@ -111,20 +111,23 @@ TEST(RelationalEvidence, ConflictingParentsLowerAPair)
     EXPECT_EQ(pairs_of(without), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
 }
 
-// A wife with no surname and no dates, and their only child likewise. The
-// wife meets her counterpart through her husband's surname, taken as her
-// married one; no block brings the children together, but the matched
-// parents do, and with the family's evidence all three are matched.
+// A wife with no surname and no dates, and their only child without dates.
+// The wife meets her counterpart through her husband's surname, taken as
+// her married one; no block brings the children together (the father is
+// John on one side, Jack on the other; the daughter is Rose by her married
+// name on one side, Rose alone on the other), but the matched parents do,
+// and with the family's evidence all three are matched.
 TEST(RelationalEvidence, MatchedRelativesBringInWhomBlockingMisses)
 {
-    const std::string tree =
-        indi(1, "1 NAME John /Miller/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1850\n1 FAMS @F1@\n")
-        + indi(2, "1 NAME Mary Ann Jane\n1 SEX F\n1 FAMS @F1@\n")
-        + indi(3, "1 NAME Rose\n1 SEX F\n1 FAMC @F1@\n")
-        + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n";
+    auto tree = [](const char* father, const char* child) {
+        return indi(1, "1 NAME " + std::string(father) + "\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1850\n1 FAMS @F1@\n")
+               + indi(2, "1 NAME Mary Ann Jane\n1 SEX F\n1 FAMS @F1@\n")
+               + indi(3, "1 NAME " + std::string(child) + "\n1 SEX F\n1 FAMC @F1@\n")
+               + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n";
+    };
     Database d1, d2;
-    make_database(1, tree, &d1);
-    make_database(2, tree, &d2);
+    make_database(1, tree("John /Miller/", "Rose /Taylor/"), &d1);
+    make_database(2, tree("Jack /Miller/", "Rose"), &d2);
     MatchSettings s = match_default_settings();
     ASSERT_EQ(pairs_of(match_candidates(d1, d2, s)),
               (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
@@ -144,13 +147,17 @@ TEST(RelationalEvidence, MatchedParentsOfManyChildrenBringInANameWithASlip)
     const char* children[] = {"Edith", "Daniel", "Thomas", "Adriana", "Astrid", "Bernhard", "Willem",
                               "Johanna", "Simon"};
     auto tree = [&](bool slip) {
-        std::string t = indi(1, "1 NAME Jonathan /Lowther/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1820\n"
-                                "2 PLAC Kendal\n1 FAMS @F1@\n")
+        // The father written John on one side: the parents' given names
+        // then give the children no block in common, as the slips in Edith's
+        // names (Edmht /Owther/) give her none of her own.
+        std::string t = indi(1, std::string("1 NAME ") + (slip ? "John" : "Jonathan")
+                                    + " /Lowther/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1820\n"
+                                      "2 PLAC Kendal\n1 FAMS @F1@\n")
                         + indi(2, "1 NAME Ada /Lowther/\n1 SEX F\n1 BIRT\n2 DATE 3 JUN 1824\n"
                                   "2 PLAC Kendal\n1 FAMS @F1@\n");
         std::string family = "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
         for (int k = 0; k < 9; ++k) {
-            std::string name = k == 0 && slip ? "Edmht" : std::string(children[k]) + " /Lowther/";
+            std::string name = k == 0 && slip ? "Edmht /Owther/" : std::string(children[k]) + " /Lowther/";
             std::string born = k == 0 && slip ? "" : "1 BIRT\n2 DATE " + std::to_string(1845 + 2 * k) + "\n";
             t += indi(3 + k, "1 NAME " + name + "\n1 SEX " + (k % 2 ? "M" : "F") + "\n" + born
                                  + "1 FAMC @F1@\n");
@@ -662,13 +669,14 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
     // No weight beyond what singles out one person of the smaller database,
     // here more than 12 bits: the only spouses matched to each other (nearly
     // every couple of the generator) are one person's nearly always, beyond
-    // the bound, and fathers matched elsewhere, never seen between two
-    // persons matched to each other, are held at it. Only the only spouse
+    // the bound, and fathers matched elsewhere, seen once between two persons
+    // matched to each other (two sisters, Grietje Jacoba and Jacoba, taken for
+    // one before their fathers are known), near it. Only the only spouse
     // matched of pairs whose given names conflict is not held.
     double bound = std::log2(static_cast<double>(std::min(d1.persons.size(), d2.persons.size())));
     ASSERT_GT(bound, 12.0);
     EXPECT_EQ(w.weight[0][RELATION_SPOUSE][REL_AGREE_ONLY], bound);
-    EXPECT_EQ(w.weight[0][RELATION_FATHER][REL_ELSEWHERE], -bound);
+    EXPECT_LT(w.weight[0][RELATION_FATHER][REL_ELSEWHERE], -0.75 * bound);
     for (int stratum = 0; stratum < STRATA; ++stratum)
         for (int r = 0; r < RELATIONS; ++r)
             for (int l = 0; l < REL_LEVELS; ++l) {

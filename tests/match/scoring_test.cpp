@@ -96,6 +96,13 @@ TEST(PlaceWeight, TownsAgreeLessDetailIsNoConflict)
         {"clitheroe,lancashire,england", "whalley,lancashire,england", AGAINST, false, true},
         {"tubingen,germany", "tuebingen,germany", FOR, true, false},
         {"", "salem", NEUTRAL, false, false},
+        // a church or a parish before its town: the town is the next part
+        {"saint marys,kendal,westmorland,england", "kendal", FOR, true, false},
+        {"kendal,west,eng", "saint marys,kendal,westmorland,england", FOR, true, false},
+        {"stadtkirche,munster,westfalen,germany", "munster", FOR, true, false},
+        {"eglise saint pierre,remiremont,vosges", "remiremont,vosges,france", FOR, true, false},
+        {"grote kerk,zwolle,overijssel", "grote kerk,deventer,overijssel", AGAINST, false, true},
+        {"saint louis,missouri", "kansas city,missouri", AGAINST, false, true},
     };
     for (const Case& c : cases) {
         bool agree = false, conflict = false;
@@ -300,7 +307,7 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
         auto [it, added] = numbers.emplace(key, static_cast<uint32_t>(keys.size()));
         if (added) {
             keys.push_back(key);
-            std::string_view town = key.substr(0, key.find(','));
+            std::string_view town = match_place_town(key);
             towns.push_back(townNumbers.emplace(town, townNumbers.size() + 1).first->second);
         }
         return it->second;
