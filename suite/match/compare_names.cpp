@@ -271,10 +271,30 @@ static bool given_alike(std::string_view surname, std::string_view given)
 
 namespace {
 
+// The Soundex of a folded surname (surname_code), made when first asked for
+// and then kept: the swap rules may ask for one name's several times.
+class LazyCode {
+public:
+    explicit LazyCode(std::string_view name) : name_(name) {}
+    const std::string& get()
+    {
+        if (!made_)
+            code_ = surname_code(name_), made_ = true;
+        return code_;
+    }
+
+private:
+    std::string_view name_;
+    bool made_ = false;
+    std::string code_;
+};
+
 // The surnames, one written as a given name: the first given name, or all
 // of them (a double surname taken for given names: Davila-Sanhdars), the
-// same or spelt alike, as two surnames compare (Meijer, Meyer).
-bool swapped_surname_alike(std::string_view first, std::string_view all, std::string_view surname)
+// same or spelt alike, as two surnames compare (Meijer, Meyer). The codes
+// of first and of surname are asked of theirs.
+bool swapped_surname_alike(std::string_view first, std::string_view all, std::string_view surname,
+                           LazyCode* firstCode, LazyCode* surnameCode)
 {
     if (surname.empty())
         return false;
@@ -290,8 +310,9 @@ bool swapped_surname_alike(std::string_view first, std::string_view all, std::st
             continue;
         double jw = match_jaro_winkler(x, surname);
         if (jw >= ROMANISED_JW_MIN && surnames_alike(x, surname, jw, [&] {
-                std::string cx = surname_code(x);
-                return !cx.empty() && cx == surname_code(surname);
+                std::string whole;
+                const std::string& cx = k == 0 ? firstCode->get() : (whole = surname_code(x));
+                return !cx.empty() && cx == surnameCode->get();
             }))
             return true;
     }
@@ -311,8 +332,9 @@ bool swapped_against(std::string_view given, std::string_view surname, std::stri
     std::string_view first = first_word(given);
     if (first.empty() || surname.empty() || otherGiven.empty() || first == surname)
         return false;
-    if (!(surnameMayBe && swapped_surname_alike(first, given, otherSurname))
-        && (otherList.empty() || !listed(otherList, first, [first] { return surname_code(first); })))
+    LazyCode firstCode(first), otherCode(otherSurname);
+    if (!(surnameMayBe && swapped_surname_alike(first, given, otherSurname, &firstCode, &otherCode))
+        && (otherList.empty() || !listed(otherList, first, [&] { return firstCode.get(); })))
         return false;
     return given_alike(surname, otherGiven);
 }
