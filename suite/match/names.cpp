@@ -9,6 +9,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -255,6 +256,16 @@ static const std::pair<std::string_view, std::string_view> kGivenSecondForms[] =
 
 std::string_view match_given_second_form(std::string_view folded)
 {
+    // Asked of most pairs of short given names that differ: the first
+    // letters of the short forms turn the others away before the texts.
+    static const auto firstLetters = [] {
+        std::array<bool, 256> letters{};
+        for (const auto& entry : kGivenSecondForms)
+            letters[static_cast<unsigned char>(entry.first[0])] = true;
+        return letters;
+    }();
+    if (folded.empty() || !firstLetters[static_cast<unsigned char>(folded[0])])
+        return {};
     for (const auto& [name, form] : kGivenSecondForms)
         if (name == folded)
             return form;
