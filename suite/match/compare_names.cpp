@@ -70,6 +70,32 @@ bool match_names_close(std::string_view a, std::string_view b)
     return match_names_nearness(a, b) != NAMES_APART;
 }
 
+// The Daitch-Mokotoff codes of recent given names of one thread,
+// direct-mapped by the name (a slot keeps the last name that hashed to it,
+// compared in full): the names of a block meet again and again, and making
+// the codes costs more than the rest of the comparison. What the slots hold
+// never changes a result.
+static const std::vector<uint32_t>& given_codes(std::string_view folded)
+{
+    struct Slot {
+        bool used = false;
+        std::string name;
+        std::vector<uint32_t> codes;
+    };
+    constexpr size_t SLOTS = 1024;
+    thread_local std::vector<Slot> slots(SLOTS);
+    uint32_t h = 2166136261u;
+    for (char c : folded)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    Slot& slot = slots[h % SLOTS];
+    if (!slot.used || slot.name != folded) {
+        slot.used = true;
+        slot.name.assign(folded);
+        slot.codes = match_daitch_mokotoff(folded);
+    }
+    return slot.codes;
+}
+
 // Whether two names are close by the tests beside two slips.
 static bool close_but_for_two_slips(std::string_view a, std::string_view b, double jw)
 {
@@ -95,7 +121,8 @@ static bool close_but_for_two_slips(std::string_view a, std::string_view b, doub
         return true;
     if (jw < PHONETIC_JW_MIN || a.empty() || b.empty() || a[0] == b[0])
         return false;
-    std::vector<uint32_t> da = match_daitch_mokotoff(a), db = match_daitch_mokotoff(b);
+    const std::vector<uint32_t> da = given_codes(a);
+    const std::vector<uint32_t>& db = given_codes(b);
     for (uint32_t x : da)
         if (std::find(db.begin(), db.end(), x) != db.end())
             return true;
