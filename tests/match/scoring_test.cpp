@@ -555,3 +555,52 @@ TEST(Model, NamesakePairsAreThoseOfOneDatabase)
         EXPECT_EQ(match_namesake_outcomes(one, other, 100).of[NAMES_BOTH].size(), c.pairs) << c.second;
     }
 }
+
+// How often the same person shows given names that differ is learned from
+// the pairs that the rest of their evidence proves: of 2 000 persons in
+// both databases, one in ten with another given name, half with a stable
+// identifier and a birth day to prove them, half with nothing but their
+// names (whom nothing tells from the siblings blocking brings beside them).
+// Counted over all candidates, the second half's other names look like
+// strangers' and m comes out at 0.07.
+TEST(Model, LearnsHowOftenGivenNamesDifferFromPairsTheRestProves)
+{
+    constexpr int N = 2000, SIBLINGS = 5;
+    const auto given = [](bool same) {
+        return static_cast<uint8_t>(same ? GivenOutcome::same : GivenOutcome::differ);
+    };
+    const auto surname = [](bool same) {
+        return static_cast<uint8_t>(same ? SurnameOutcome::same : SurnameOutcome::differ);
+    };
+    auto outcomes = [&](int a, int b) {
+        PairOutcomes o{};
+        bool one = a == b, proved = a < N / 2 && b < N / 2;
+        o.level[MODEL_GIVEN] = given(one ? a % 10 != 0 : a % 50 == b % 50);
+        o.level[MODEL_SURNAME] = surname(one || a / SIBLINGS == b / SIBLINGS || a % 40 == b % 40);
+        o.level[MODEL_SEX] = 1;
+        if (proved) {
+            o.level[MODEL_BIRTH_DATE] = one ? DL_SAME_DAY : DL_OFF_LARGE;
+            o.level[MODEL_STABLE_ID] = static_cast<uint8_t>(one ? IdOutcome::same : IdOutcome::differ);
+        }
+        return o;
+    };
+    std::vector<SampledPair> pairs;
+    for (int b = 0; b < N; ++b) {
+        // The person and the siblings of the person's family.
+        int family = b / SIBLINGS * SIBLINGS;
+        for (int a = family; a < family + SIBLINGS; ++a)
+            pairs.push_back({outcomes(a, b), 6.0f, 7.0f, 5.0f, a, b});
+    }
+    std::vector<PairOutcomes> random;
+    for (int k = 0; k < 20000; ++k) {
+        int a = (k * 7919) % N, b = (k * 104729 + 13) % N;
+        if (a != b)
+            random.push_back(outcomes(a, b));
+    }
+    MatchModel model = match_estimate_model(pairs, random, NamesakeOutcomes{}, N, N, 1.0,
+                                            match_prior_model());
+    const int differ = static_cast<int>(GivenOutcome::differ), same = static_cast<int>(GivenOutcome::same);
+    EXPECT_NEAR(model.m[MODEL_GIVEN][differ], 0.1, 0.02);
+    EXPECT_NEAR(model.m[MODEL_GIVEN][same], 0.9, 0.03);
+    EXPECT_NEAR(model.m[MODEL_SURNAME][static_cast<int>(SurnameOutcome::same)], 1.0, 0.03);
+}
