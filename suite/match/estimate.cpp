@@ -112,7 +112,7 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
     // The chance of each pair without the given name (0) and without the
     // surname (1), and how much of each person the pairs hold (by side).
     std::vector<float> apart[2] = {std::vector<float>(pairs.size()), std::vector<float>(pairs.size())};
-    std::vector<double> heldBy[2] = {std::vector<double>(persons1), std::vector<double>(persons2)};
+    std::vector<float> heldBy[2] = {std::vector<float>(persons1), std::vector<float>(persons2)};
     // The pairs of each person of either side, in the order of pairs: the
     // scaling below runs person by person on the workers, each person's
     // chances added in the order a pass over all pairs adds them, so the
@@ -195,7 +195,7 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         // would be learned as what the same person shows.
         for (int side = 0; side < 2; ++side) {
             const Groups& gr = groups[side];
-            std::vector<double>& held = heldBy[side];
+            std::vector<float>& held = heldBy[side];
             run_in_chunks<char>(gr.begin.size() - 1, [&](size_t begin, size_t end, std::vector<char>*) {
                 for (size_t person = begin; person < end; ++person) {
                     double t = 0.0;
@@ -204,7 +204,7 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                     if (t > 1.0)
                         for (uint32_t k = gr.begin[person]; k < gr.begin[person + 1]; ++k)
                             g[gr.pair[k]] /= t;
-                    held[person] = std::min(t, 1.0);
+                    held[person] = static_cast<float>(std::min(t, 1.0));
                 }
             }, EM_CHUNK);
         }
@@ -233,9 +233,9 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                     double h = apart[f][i];
                     if (l == 0 || h < NAMES_APART_SURE)
                         continue;
-                    double room = std::clamp(1.0 - std::max(heldBy[0][static_cast<size_t>(pairs[i].a)],
-                                                     heldBy[1][static_cast<size_t>(pairs[i].b)])
-                                          + g[i], 0.0, 1.0);
+                    double held = std::max(heldBy[0][static_cast<size_t>(pairs[i].a)],
+                                           heldBy[1][static_cast<size_t>(pairs[i].b)]);
+                    double room = std::clamp(1.0 - held + g[i], 0.0, 1.0);
                     c.named[f][l] += room;
                     c.sure[f] += h * room;
                     c.unsure[f] += (1.0 - h) * room;
