@@ -100,6 +100,21 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
     for (int c = 0; c < 3; ++c)
         draw_shares(namesakes.of[c], model.u, prior, PRIOR_PAIRS_NAMESAKES, model.uNamed[c]);
     match_model_weights(&model);
+    // How often both names of random pairs differ, drawn towards what the
+    // two rates alone say.
+    double randomBoth = 0.0;
+    {
+        double both = 0.0, named = 0.0;
+        for (const PairOutcomes& o : random)
+            if (o.level[MODEL_GIVEN] && o.level[MODEL_SURNAME]) {
+                named += 1.0;
+                both += match_both_names_differ(o) ? 1.0 : 0.0;
+            }
+        double alone = model.u[MODEL_GIVEN][static_cast<int>(GivenOutcome::differ)]
+                       * model.u[MODEL_SURNAME][static_cast<int>(SurnameOutcome::differ)];
+        randomBoth = std::max(MIN_PROBABILITY,
+                              (both + PRIOR_PAIRS_RANDOM * alone) / (named + PRIOR_PAIRS_RANDOM));
+    }
     // m and the number of true pairs by expectation-maximisation over the
     // candidates (every true pair is taken to be among them); agreement on a
     // name is weighed per value, log2(m / u) with u the value's frequency
@@ -109,9 +124,12 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
     const double prior0 = 0.5 * static_cast<double>(std::min(persons1, persons2));
     double trueCount = prior0;
     std::vector<double> g(pairs.size());
-    // The chance of each pair without the given name (0) and without the
-    // surname (1), and how much of each person the pairs hold (by side).
-    std::vector<float> apart[2] = {std::vector<float>(pairs.size()), std::vector<float>(pairs.size())};
+    // The chance of each pair without the given name (0), without the
+    // surname (1) and without either (2), and how much of each person the
+    // pairs hold (by side).
+    std::vector<float> apart[3];
+    for (std::vector<float>& a : apart)
+        a.resize(pairs.size());
     std::vector<float> heldBy[2] = {std::vector<float>(persons1), std::vector<float>(persons2)};
     // The pairs of each person of either side, in the order of pairs: the
     // scaling below runs person by person on the workers, each person's
@@ -142,7 +160,8 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         double total[MODEL_FIELDS];
         double trueSum;
         double named[2][MODEL_LEVELS];  ///< pairs sure without the name, by its level
-        double sure[2], unsure[2];      ///< their chances of one person, and of two
+        double sure[3], unsure[3];      ///< their chances of one person, and of two
+        double bothDiffer;              ///< pairs sure without the names that differ on both
     };
     constexpr size_t EM_CHUNK = 16384;
     for (int round = 0; round < EM_ROUNDS; ++round) {
@@ -173,9 +192,11 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                         own[f] = x;
                     w += x;
                 }
+                double both = match_both_names_differ(p.outcomes) ? model.bothNamesDiffer : 0.0;
+                w += both;
                 bool hard = p.outcomes.lifeSpan || p.outcomes.level[MODEL_SEX] == 2;
-                for (int f = 0; f < 2; ++f) {
-                    double rest = w - own[f];
+                for (int f = 0; f < 3; ++f) {
+                    double rest = w - both - (f == 2 ? own[0] + own[1] : own[f]);
                     if (hard)
                         rest = std::min(rest, -10.0);
                     double odds = std::exp2(std::clamp(rest, -60.0, 60.0));
@@ -240,15 +261,28 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                     c.sure[f] += h * room;
                     c.unsure[f] += (1.0 - h) * room;
                 }
+                // Both names apart, for how often they differ together.
+                const PairOutcomes& o = pairs[i].outcomes;
+                if (o.level[MODEL_GIVEN] && o.level[MODEL_SURNAME] && apart[2][i] >= NAMES_APART_SURE) {
+                    double held = std::max(heldBy[0][static_cast<size_t>(pairs[i].a)],
+                                           heldBy[1][static_cast<size_t>(pairs[i].b)]);
+                    double room = std::clamp(1.0 - held + g[i], 0.0, 1.0);
+                    c.bothDiffer += match_both_names_differ(o) ? room : 0.0;
+                    c.sure[2] += apart[2][i] * room;
+                    c.unsure[2] += (1.0 - apart[2][i]) * room;
+                }
             }
             out->push_back(c);
         }, EM_CHUNK);
         double mCount[MODEL_FIELDS][MODEL_LEVELS] = {}, mTotal[MODEL_FIELDS] = {};
         double trueSum = 0.0;
-        double named[2][MODEL_LEVELS] = {}, sure[2] = {}, unsure[2] = {};
+        double named[2][MODEL_LEVELS] = {}, sure[3] = {}, unsure[3] = {}, bothDiffer = 0.0;
         for (const auto& part : parts)
             for (const Counts& c : part) {
                 trueSum += c.trueSum;
+                bothDiffer += c.bothDiffer;
+                sure[2] += c.sure[2];
+                unsure[2] += c.unsure[2];
                 for (int f = 0; f < 2; ++f) {
                     sure[f] += c.sure[f];
                     unsure[f] += c.unsure[f];
@@ -292,6 +326,25 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         trueCount = std::max(1.0, (trueSum * sampleScale * sampledPairs + prior0 * PRIOR_PAIRS_MATCH)
                                       / (sampledPairs + PRIOR_PAIRS_MATCH));
         match_model_weights(&model);
+        // How often both names differ together: among the pairs the other
+        // fields make sure of (strangers among them taken off), drawn
+        // towards what the two rates alone say, against the same among
+        // random pairs. (gedgen, 10 000 persons per side, noise 1: both
+        // differ in 1.0 % of the true pairs where the rates alone say 0.2 %,
+        // 2.7 bits; it settles with the m it comes from.)
+        {
+            const int gd = static_cast<int>(GivenOutcome::differ);
+            const int sd = static_cast<int>(SurnameOutcome::differ);
+            double alone = model.m[MODEL_GIVEN][gd] * model.m[MODEL_SURNAME][sd];
+            double seen = sure[2] >= NAMES_APART_MIN
+                              ? std::max(0.0, bothDiffer - unsure[2] * randomBoth)
+                              : 0.0;
+            double mBoth = (seen + PRIOR_PAIRS_MATCH * alone)
+                           / ((sure[2] >= NAMES_APART_MIN ? sure[2] : 0.0) + PRIOR_PAIRS_MATCH);
+            double uAlone = model.u[MODEL_GIVEN][gd] * model.u[MODEL_SURNAME][sd];
+            model.bothNamesDiffer = std::log2(std::max(mBoth, MIN_PROBABILITY) / std::max(alone, MIN_PROBABILITY))
+                                    - std::log2(randomBoth / std::max(uAlone, MIN_PROBABILITY));
+        }
         if (change < EM_SETTLED && std::abs(trueCount - was) < EM_SETTLED * was)
             break;
     }
