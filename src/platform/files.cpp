@@ -142,6 +142,20 @@ void platform_advise_large_pages(void* data, std::size_t size)
 #endif
 }
 
+void platform_release_pages(void* data, std::size_t size)
+{
+#ifdef MADV_DONTNEED
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (data != nullptr && end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 // ---- The bounded reading stream ----
 
 namespace {

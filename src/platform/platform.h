@@ -90,6 +90,13 @@ void platform_unmap_file(const char* data, uint64_t size);
 // the range only. Changes nothing a program can see but the number of page
 // faults; does nothing where there is no such advice.
 void platform_advise_large_pages(void* data, std::size_t size);
+// Gives the system back the pages wholly inside [data, data + size), memory
+// the caller owns and no longer needs: they read as zeros afterwards and
+// take memory again only when written. For a large buffer about to be
+// freed into a heap that keeps what is freed (its pages would stay with the
+// process until the heap is trimmed). Does nothing where there is no such
+// call.
+void platform_release_pages(void* data, std::size_t size);
 
 // Opens path for reading ("rb") as a stream that ends after its first length
 // bytes, whatever lies beyond them; seeking and telling work within that

@@ -62,11 +62,22 @@ struct LargePages {
 template <typename T>
 using LargeArray = std::vector<T, LargePages<T>>;
 
+// Frees a vector's memory and gives its pages back to the system at once:
+// match keeps what it frees in the heaps until it trims them between its
+// steps (main.cpp), and a large buffer freed in the middle of a step would
+// otherwise stay with the process beside what the step makes next.
+template <typename T, typename Allocator>
+void match_free_now(std::vector<T, Allocator>* v)
+{
+    platform_release_pages(v->data(), v->capacity() * sizeof(T));
+    std::vector<T, Allocator>().swap(*v);
+}
+
 // An array of plain values, in large pages like LargeArray from
 // MATCH_LARGE_ARRAY_BYTES up, that can be cut shorter in place: the memory
-// past the new end goes back to the system (realloc gives a large piece's
-// last pages back), where a vector would keep its capacity. For an array
-// that is filled to some length first and then keeps only a part of it.
+// past the new end goes back to the system at once, where a vector would
+// keep its capacity. For an array that is filled to some length first and
+// then keeps only a part of it; what it holds goes back as it is freed.
 template <typename T>
 class ShrinkableArray {
     static_assert(std::is_trivially_copyable_v<T>, "the values are moved as bytes");
@@ -98,14 +109,20 @@ public:
         std::swap(size_, other.size_);
         return *this;
     }
-    ~ShrinkableArray() { std::free(data_); }
+    ~ShrinkableArray()
+    {
+        platform_release_pages(data_, size_ * sizeof(T));  // as match_free_now
+        std::free(data_);
+    }
 
     /// Keeps the first n values (n at most size()).
     void shrink(size_t n)
     {
         if (n >= size_)
             return;
-        // glibc cuts the piece where it lies.
+        // The rest is given back at once whether the piece came from a
+        // heap (where realloc only marks it free) or a mapping of its own.
+        platform_release_pages(data_ + n, (size_ - n) * sizeof(T));
         if (void* p = std::realloc(data_, std::max<size_t>(n, 1) * sizeof(T)))
             data_ = static_cast<T*>(p);
         size_ = n;

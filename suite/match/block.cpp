@@ -149,7 +149,7 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
                 keys[to] = key;
                 persons[to] = person;
             }
-            std::vector<Entry>().swap((*chunks)[c]);
+            match_free_now(&(*chunks)[c]);
         }
     }, 1);
 
@@ -193,7 +193,7 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
             kept[p] = out - from;
         }
     }, 1);
-    LargeArray<int32_t>().swap(persons);
+    match_free_now(&persons);
     std::vector<uint32_t> partOut(parts + 1, 0);
     for (size_t p = 0; p < parts; ++p)
         partOut[p + 1] = partOut[p] + kept[p];

@@ -277,7 +277,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     for (auto& part : sample) {
         size_t take = std::min(part.size(), kept - seen.size());
         seen.insert(seen.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(take));
-        std::vector<SampledPair>().swap(part);
+        match_free_now(&part);
     }
     sample.clear();
     malloc_trim(0);  // the parts were spread over the workers' malloc arenas
@@ -315,7 +315,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                                   static_cast<double>(d2.persons.size())
                                       / static_cast<double>(std::max<size_t>(covered, 1)),
                                   match_prior_model());
-    std::vector<SampledPair>().swap(seen);
+    match_free_now(&seen);
     match_trace("model estimated");
     // A developer's aid beside MATCH_TIMES: the estimated model on standard
     // error (field, then level: weight in bits, m and u).
@@ -338,6 +338,10 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     if (scoring)
         scoring();
     const MatchModel& m = *model;
+    // What the model's passes freed goes back before the scoring, whose
+    // caches and lists come on top of everything held (100 000 persons per
+    // side: peak 148.4 MiB, 151.8 without it).
+    malloc_trim(0);
     std::vector<int32_t> order = scoring_order(d2);
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
         in, "comparing candidates", d2.persons.size(),

@@ -10,7 +10,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // At most this many threads: the passes wait for memory as much as for the
@@ -202,18 +205,25 @@ inline constexpr size_t REPORT_CHUNK = 256;
 // is formatted (platform_atomic_write_back).
 inline constexpr long WRITE_BACK_BYTES = 8L << 20;
 
-// after() is called when each window is written.
+// after() is called when each window is written. A window is written on a
+// thread of its own while the next is formatted: written by the thread that
+// formats, the workers waited for each write (1 000 000 persons per side:
+// the report went on alone for 2 s after match.csv and match.html, a third
+// of it in writing).
 template <typename Item, typename Format, typename After>
 size_t put_pairs(FILE* out, const std::vector<Item>& pairs, const Format& format, const After& after)
 {
+    using Blocks = std::vector<std::vector<std::pair<std::string, size_t>>>;
     size_t written = 0;
     // Each chunk's text reserved at what the pairs before took, a little
     // more: a block grown pair by pair was copied about once more in all.
     size_t bytes = 0;
+    Blocks writing;
+    std::thread writer;
     for (size_t from = 0; from < pairs.size(); from += REPORT_WINDOW) {
         size_t count = std::min(REPORT_WINDOW, pairs.size() - from);
         size_t perPair = from == 0 ? 0 : bytes / from + bytes / from / 8;
-        auto chunks = run_in_chunks<std::pair<std::string, size_t>>(
+        Blocks chunks = run_in_chunks<std::pair<std::string, size_t>>(
             count, [&](size_t begin, size_t end, std::vector<std::pair<std::string, size_t>>* r) {
                 std::pair<std::string, size_t> block;
                 block.first.reserve(perPair * (end - begin));
@@ -222,15 +232,23 @@ size_t put_pairs(FILE* out, const std::vector<Item>& pairs, const Format& format
                 r->push_back(std::move(block));
             },
             REPORT_CHUNK);
-        for (const auto& chunk : chunks) {
+        for (const auto& chunk : chunks)
             for (const auto& block : chunk) {
-                std::fwrite(block.first.data(), 1, block.first.size(), out);
                 written += block.second;
                 bytes += block.first.size();
             }
-        }
-        after();
+        if (writer.joinable())
+            writer.join();
+        writing = std::move(chunks);
+        writer = std::thread([out, &writing, &after] {
+            for (const auto& chunk : writing)
+                for (const auto& block : chunk)
+                    std::fwrite(block.first.data(), 1, block.first.size(), out);
+            after();
+        });
     }
+    if (writer.joinable())
+        writer.join();
     return written;
 }
 

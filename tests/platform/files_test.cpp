@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,4 +112,35 @@ TEST_F(FilesTest, OnlyATerminalIsATerminal)
     EXPECT_FALSE(platform_is_terminal(f));
     std::fclose(f);
     EXPECT_FALSE(platform_is_terminal(nullptr));
+}
+
+// Memory given back reads as zeros and can be written again; only whole
+// pages inside the range go, so the bytes of the pages it starts and ends
+// in are the caller's as before (a buffer inside a heap has neighbours
+// there). Page-aligned and not, a range of less than a page, none at all.
+TEST(ReleasedPages, WholePagesInsideReadAsZerosTheRestIsKept)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    struct Case {
+        size_t from, size;  ///< from the start of a page-aligned buffer of 8 pages
+    };
+    const Case cases[] = {{0, 8 * page}, {page + 100, 3 * page}, {100, page / 2}, {3 * page, 0}};
+    for (const Case& c : cases) {
+        void* raw = nullptr;
+        ASSERT_EQ(posix_memalign(&raw, page, 8 * page), 0);
+        auto* bytes = static_cast<unsigned char*>(raw);
+        std::fill(bytes, bytes + 8 * page, 0xAB);
+        platform_release_pages(bytes + c.from, c.size);
+        size_t first = (c.from + page - 1) / page * page, last = (c.from + c.size) / page * page;
+        std::string wrong;
+        for (size_t i = 0; i < 8 * page; ++i) {
+            unsigned char want = i >= first && i < last ? 0 : 0xAB;
+            if (bytes[i] != want && wrong.empty())
+                wrong = "byte " + std::to_string(i) + " is " + std::to_string(bytes[i]);
+        }
+        EXPECT_EQ(wrong, "") << c.from << "+" << c.size;
+        std::fill(bytes, bytes + 8 * page, 0x5C);
+        EXPECT_EQ(std::count(bytes, bytes + 8 * page, 0x5C), static_cast<std::ptrdiff_t>(8 * page));
+        std::free(raw);
+    }
 }
