@@ -31,10 +31,21 @@ constexpr double EM_SETTLED = 1e-5;
 // No level's m or u below this: a level never seen in a sample still
 // happens.
 constexpr double MIN_PROBABILITY = 1e-5;
+// m of the names is learned from the pairs that the other fields alone
+// make this sure of (expectation-maximisation over all candidates learns
+// the conflicts of names too rarely: gedgen, 10 000 persons per side, noise
+// 1, m of given names that differ 0.035 where the true pairs show 0.071, of
+// surnames 0.009 against 0.027) ...
+constexpr double NAMES_APART_SURE = 0.99;
+// ... once they stand for this many pairs of one person; fewer, and the
+// names are learned with the other fields.
+constexpr double NAMES_APART_MIN = 50.0;
 // The estimated share of true pairs is kept below this.
 constexpr double MAX_TRUE_SHARE = 0.9;
 
 }  // namespace
+
+static_assert(MODEL_GIVEN == 0 && MODEL_SURNAME == 1, "the names come first");
 
 namespace {
 
@@ -89,6 +100,21 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
     for (int c = 0; c < 3; ++c)
         draw_shares(namesakes.of[c], model.u, prior, PRIOR_PAIRS_NAMESAKES, model.uNamed[c]);
     match_model_weights(&model);
+    // How often both names of random pairs differ, drawn towards what the
+    // two rates alone say.
+    double randomBoth = 0.0;
+    {
+        double both = 0.0, named = 0.0;
+        for (const PairOutcomes& o : random)
+            if (o.level[MODEL_GIVEN] && o.level[MODEL_SURNAME]) {
+                named += 1.0;
+                both += match_both_names_differ(o) ? 1.0 : 0.0;
+            }
+        double alone = model.u[MODEL_GIVEN][static_cast<int>(GivenOutcome::differ)]
+                       * model.u[MODEL_SURNAME][static_cast<int>(SurnameOutcome::differ)];
+        randomBoth = std::max(MIN_PROBABILITY,
+                              (both + PRIOR_PAIRS_RANDOM * alone) / (named + PRIOR_PAIRS_RANDOM));
+    }
     // m and the number of true pairs by expectation-maximisation over the
     // candidates (every true pair is taken to be among them); agreement on a
     // name is weighed per value, log2(m / u) with u the value's frequency
@@ -98,6 +124,13 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
     const double prior0 = 0.5 * static_cast<double>(std::min(persons1, persons2));
     double trueCount = prior0;
     std::vector<double> g(pairs.size());
+    // The chance of each pair without the given name (0), without the
+    // surname (1) and without either (2), and how much of each person the
+    // pairs hold (by side).
+    std::vector<float> apart[3];
+    for (std::vector<float>& a : apart)
+        a.resize(pairs.size());
+    std::vector<float> heldBy[2] = {std::vector<float>(persons1), std::vector<float>(persons2)};
     // The pairs of each person of either side, in the order of pairs: the
     // scaling below runs person by person on the workers, each person's
     // chances added in the order a pass over all pairs adds them, so the
@@ -126,6 +159,9 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         double m[MODEL_FIELDS][MODEL_LEVELS];
         double total[MODEL_FIELDS];
         double trueSum;
+        double named[2][MODEL_LEVELS];  ///< pairs sure without the name, by its level
+        double sure[3], unsure[3];      ///< their chances of one person, and of two
+        double bothDiffer;              ///< pairs sure without the names that differ on both
     };
     constexpr size_t EM_CHUNK = 16384;
     for (int round = 0; round < EM_ROUNDS; ++round) {
@@ -133,24 +169,40 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         double priorLogit = std::log2(lambda / (1.0 - lambda));
         double shift[2] = {std::log2(model.m[MODEL_GIVEN][givenSame] / MATCH_NAME_M),
                            std::log2(model.m[MODEL_SURNAME][surnameSame] / MATCH_NAME_M)};
-        // E: the chance that each pair is one person under the current model.
+        // E: the chance that each pair is one person under the current model,
+        // and its weight without each name (apart, below).
         run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
             for (size_t i = begin; i < end; ++i) {
                 const SampledPair& p = pairs[i];
                 const auto& weight = match_field_weights(model, p.outcomes);
                 double w = priorLogit;
+                double own[2] = {};
                 for (int f = 0; f < MODEL_FIELDS; ++f) {
                     int l = p.outcomes.level[f];
+                    double x;
                     if (f == MODEL_GIVEN && l == givenSame)
-                        w += (p.outcomes.level[MODEL_SURNAME] == surnameSame ? p.givenWithSurname
-                                                                             : p.givenAgree)
-                             + shift[0];
+                        x = (p.outcomes.level[MODEL_SURNAME] == surnameSame ? p.givenWithSurname
+                                                                            : p.givenAgree)
+                            + shift[0];
                     else if (f == MODEL_SURNAME && l == surnameSame)
-                        w += p.surnameAgree + shift[1];
+                        x = p.surnameAgree + shift[1];
                     else
-                        w += weight[f][l];
+                        x = weight[f][l];
+                    if (f < 2)
+                        own[f] = x;
+                    w += x;
                 }
-                if (p.outcomes.lifeSpan || p.outcomes.level[MODEL_SEX] == 2)
+                double both = match_both_names_differ(p.outcomes) ? model.bothNamesDiffer : 0.0;
+                w += both;
+                bool hard = p.outcomes.lifeSpan || p.outcomes.level[MODEL_SEX] == 2;
+                for (int f = 0; f < 3; ++f) {
+                    double rest = w - both - (f == 2 ? own[0] + own[1] : own[f]);
+                    if (hard)
+                        rest = std::min(rest, -10.0);
+                    double odds = std::exp2(std::clamp(rest, -60.0, 60.0));
+                    apart[f][i] = static_cast<float>(odds / (1.0 + odds));
+                }
+                if (hard)
                     w = std::min(w, -10.0);  // the hard rules: never one person here
                 double odds = std::exp2(std::clamp(w, -60.0, 60.0));
                 g[i] = odds / (1.0 + odds);
@@ -162,7 +214,9 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         // name and place look like one person to the estimate as much as
         // each of them does with himself, and the conflicts of their dates
         // would be learned as what the same person shows.
-        for (const Groups& gr : groups)
+        for (int side = 0; side < 2; ++side) {
+            const Groups& gr = groups[side];
+            std::vector<float>& held = heldBy[side];
             run_in_chunks<char>(gr.begin.size() - 1, [&](size_t begin, size_t end, std::vector<char>*) {
                 for (size_t person = begin; person < end; ++person) {
                     double t = 0.0;
@@ -171,8 +225,10 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                     if (t > 1.0)
                         for (uint32_t k = gr.begin[person]; k < gr.begin[person + 1]; ++k)
                             g[gr.pair[k]] /= t;
+                    held[person] = static_cast<float>(std::min(t, 1.0));
                 }
             }, EM_CHUNK);
+        }
         // M: m of every level, and the number of true pairs, from the
         // chances, each drawn towards its prior.
         auto parts = run_in_chunks<Counts>(pairs.size(), [&](size_t begin, size_t end,
@@ -187,20 +243,66 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                     c.m[f][l] += g[i];
                     c.total[f] += g[i];
                 }
+                // The names apart: each pair that the other fields alone
+                // make sure of counts as far as the person's other pairs
+                // leave room for it (twins, sure on all but the given
+                // name, cross each other's pairs; the given names that
+                // agree keep them to their own), its chance of two persons
+                // as that many pairs at random.
+                for (int f = 0; f < 2; ++f) {
+                    int l = pairs[i].outcomes.level[f];
+                    double h = apart[f][i];
+                    if (l == 0 || h < NAMES_APART_SURE)
+                        continue;
+                    double held = std::max(heldBy[0][static_cast<size_t>(pairs[i].a)],
+                                           heldBy[1][static_cast<size_t>(pairs[i].b)]);
+                    double room = std::clamp(1.0 - held + g[i], 0.0, 1.0);
+                    c.named[f][l] += room;
+                    c.sure[f] += h * room;
+                    c.unsure[f] += (1.0 - h) * room;
+                }
+                // Both names apart, for how often they differ together.
+                const PairOutcomes& o = pairs[i].outcomes;
+                if (o.level[MODEL_GIVEN] && o.level[MODEL_SURNAME] && apart[2][i] >= NAMES_APART_SURE) {
+                    double held = std::max(heldBy[0][static_cast<size_t>(pairs[i].a)],
+                                           heldBy[1][static_cast<size_t>(pairs[i].b)]);
+                    double room = std::clamp(1.0 - held + g[i], 0.0, 1.0);
+                    c.bothDiffer += match_both_names_differ(o) ? room : 0.0;
+                    c.sure[2] += apart[2][i] * room;
+                    c.unsure[2] += (1.0 - apart[2][i]) * room;
+                }
             }
             out->push_back(c);
         }, EM_CHUNK);
         double mCount[MODEL_FIELDS][MODEL_LEVELS] = {}, mTotal[MODEL_FIELDS] = {};
         double trueSum = 0.0;
+        double named[2][MODEL_LEVELS] = {}, sure[3] = {}, unsure[3] = {}, bothDiffer = 0.0;
         for (const auto& part : parts)
             for (const Counts& c : part) {
                 trueSum += c.trueSum;
+                bothDiffer += c.bothDiffer;
+                sure[2] += c.sure[2];
+                unsure[2] += c.unsure[2];
+                for (int f = 0; f < 2; ++f) {
+                    sure[f] += c.sure[f];
+                    unsure[f] += c.unsure[f];
+                    for (int l = 0; l < MODEL_LEVELS; ++l)
+                        named[f][l] += c.named[f][l];
+                }
                 for (int f = 0; f < MODEL_FIELDS; ++f) {
                     mTotal[f] += c.total[f];
                     for (int l = 0; l < MODEL_LEVELS; ++l)
                         mCount[f][l] += c.m[f][l];
                 }
             }
+        // What the strangers among them show at random taken off.
+        for (int f = 0; f < 2; ++f) {
+            if (sure[f] < NAMES_APART_MIN)
+                continue;
+            for (int l = 1; l < MODEL_LEVELS; ++l)
+                mCount[f][l] = std::max(0.0, named[f][l] - unsure[f] * model.u[f][l]);
+            mTotal[f] = sure[f];
+        }
         double change = 0.0;
         for (int f = 0; f < MODEL_FIELDS; ++f) {
             double mPrior = 0.0;
@@ -224,6 +326,25 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         trueCount = std::max(1.0, (trueSum * sampleScale * sampledPairs + prior0 * PRIOR_PAIRS_MATCH)
                                       / (sampledPairs + PRIOR_PAIRS_MATCH));
         match_model_weights(&model);
+        // How often both names differ together: among the pairs the other
+        // fields make sure of (strangers among them taken off), drawn
+        // towards what the two rates alone say, against the same among
+        // random pairs. (gedgen, 10 000 persons per side, noise 1: both
+        // differ in 1.0 % of the true pairs where the rates alone say 0.2 %,
+        // 2.7 bits; it settles with the m it comes from.)
+        {
+            const int gd = static_cast<int>(GivenOutcome::differ);
+            const int sd = static_cast<int>(SurnameOutcome::differ);
+            double alone = model.m[MODEL_GIVEN][gd] * model.m[MODEL_SURNAME][sd];
+            double seen = sure[2] >= NAMES_APART_MIN
+                              ? std::max(0.0, bothDiffer - unsure[2] * randomBoth)
+                              : 0.0;
+            double mBoth = (seen + PRIOR_PAIRS_MATCH * alone)
+                           / ((sure[2] >= NAMES_APART_MIN ? sure[2] : 0.0) + PRIOR_PAIRS_MATCH);
+            double uAlone = model.u[MODEL_GIVEN][gd] * model.u[MODEL_SURNAME][sd];
+            model.bothNamesDiffer = std::log2(std::max(mBoth, MIN_PROBABILITY) / std::max(alone, MIN_PROBABILITY))
+                                    - std::log2(randomBoth / std::max(uAlone, MIN_PROBABILITY));
+        }
         if (change < EM_SETTLED && std::abs(trueCount - was) < EM_SETTLED * was)
             break;
     }

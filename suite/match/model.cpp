@@ -239,6 +239,7 @@ MatchModel make_prior_model()
     model.trueShare = 1.0 / PRIOR_PERSONS;
     model.priorBits = MATCH_PRIOR_BITS + std::log2(model.trueShare / (1.0 - model.trueShare));
     model.sameShift[0] = model.sameShift[1] = 0.0;  // the per-value weights as they are
+    model.bothNamesDiffer = 0.0;
     match_model_weights(&model);
     return model;
 }
@@ -469,6 +470,8 @@ PairEvidence match_weigh(const PairOutcomes& o, const MatchModel& model, double 
             e.weight += weight[f][l];
         mark(f, l, bit);
     }
+    if (match_both_names_differ(o))
+        e.weight += model.bothNamesDiffer;
     // Christening and burial beside birth and death: one record gives both,
     // so they are not independent evidence and count at a share.
     for (int k = 0; k < 2; ++k) {

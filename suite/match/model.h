@@ -124,6 +124,11 @@ struct MatchModel {
     /// added to the per-value agreement weight of a name (match_agree_weight,
     /// m of 0.9) for the estimated m of the level "same"
     double sameShift[2];  ///< given, surname
+    /// added where both the given names and the surnames differ: the same
+    /// person's two names are changed together (a person renamed, a name
+    /// taken for the other) far more often than each one's rate alone
+    /// says, between strangers about as often (0: as the two alone say)
+    double bothNamesDiffer;
     double priorBits;     ///< added to every pair's own weight: the prior odds
     double trueShare;     ///< estimated share of true pairs among all pairs
     size_t sampled;       ///< candidate pairs the estimate saw (0: the priors)
@@ -223,6 +228,14 @@ PairEvidence match_score_persons(const Person& a, const Person& b, double givenA
 // The outcomes of two persons whose names compared as given and surname.
 PairOutcomes match_outcomes_compared(const Person& a, const Person& b, GivenOutcome given,
                                      SurnameOutcome surname);
+
+// Whether the given names and the surnames of a pair both differ
+// (MatchModel::bothNamesDiffer).
+inline bool match_both_names_differ(const PairOutcomes& o)
+{
+    return o.level[MODEL_GIVEN] == static_cast<int>(GivenOutcome::differ)
+           && o.level[MODEL_SURNAME] == static_cast<int>(SurnameOutcome::differ);
+}
 
 // The evidence of outcomes under a model.
 // givenWithSurname replaces givenAgree where both names agree (NO_WEIGHT:

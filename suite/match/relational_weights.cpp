@@ -303,8 +303,12 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             }
             return with;
         };
-        std::vector<uint32_t> of1, of2;
-        for (int r = 0; r < RELATIONS; ++r) {
+        // A relation to a worker: each sums in the order it always did
+        // (1 000 000 persons per side: 0.12 to 0.15 s a call, one after the
+        // other).
+        WorkerPool::instance().run(RELATIONS, [&](size_t relation) {
+            int r = static_cast<int>(relation);
+            std::vector<uint32_t> of1, of2;
             uint64_t with1 = counts(r1.lists, n1, r, &of1), with2 = counts(r2.lists, n2, r, &of2);
             double sum = 0.0;
             for (size_t x = 0; x < n1; ++x) {
@@ -326,7 +330,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             }
             if (with1 && with2)
                 random[r] = sum / (static_cast<double>(with1) * static_cast<double>(with2));
-        }
+        });
     }
     double bound = std::max(RELATION_WEIGHT_MAX,
                             std::log2(static_cast<double>(std::min(r1.lists.father.size(),

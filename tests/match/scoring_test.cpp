@@ -555,3 +555,112 @@ TEST(Model, NamesakePairsAreThoseOfOneDatabase)
         EXPECT_EQ(match_namesake_outcomes(one, other, 100).of[NAMES_BOTH].size(), c.pairs) << c.second;
     }
 }
+
+// How often the same person shows given names that differ is learned from
+// the pairs that the rest of their evidence proves: of 2 000 persons in
+// both databases, one in ten with another given name, half with a stable
+// identifier and a birth day to prove them, half with nothing but their
+// names (whom nothing tells from the siblings blocking brings beside them).
+// Counted over all candidates, the second half's other names look like
+// strangers' and m comes out at 0.07.
+TEST(Model, LearnsHowOftenGivenNamesDifferFromPairsTheRestProves)
+{
+    constexpr int N = 2000, SIBLINGS = 5;
+    const auto given = [](bool same) {
+        return static_cast<uint8_t>(same ? GivenOutcome::same : GivenOutcome::differ);
+    };
+    const auto surname = [](bool same) {
+        return static_cast<uint8_t>(same ? SurnameOutcome::same : SurnameOutcome::differ);
+    };
+    auto outcomes = [&](int a, int b) {
+        PairOutcomes o{};
+        bool one = a == b, proved = a < N / 2 && b < N / 2;
+        o.level[MODEL_GIVEN] = given(one ? a % 10 != 0 : a % 50 == b % 50);
+        o.level[MODEL_SURNAME] = surname(one || a / SIBLINGS == b / SIBLINGS || a % 40 == b % 40);
+        o.level[MODEL_SEX] = 1;
+        if (proved) {
+            o.level[MODEL_BIRTH_DATE] = one ? DL_SAME_DAY : DL_OFF_LARGE;
+            o.level[MODEL_STABLE_ID] = static_cast<uint8_t>(one ? IdOutcome::same : IdOutcome::differ);
+        }
+        return o;
+    };
+    std::vector<SampledPair> pairs;
+    for (int b = 0; b < N; ++b) {
+        // The person and the siblings of the person's family.
+        int family = b / SIBLINGS * SIBLINGS;
+        for (int a = family; a < family + SIBLINGS; ++a)
+            pairs.push_back({outcomes(a, b), 6.0f, 7.0f, 5.0f, a, b});
+    }
+    std::vector<PairOutcomes> random;
+    for (int k = 0; k < 20000; ++k) {
+        int a = (k * 7919) % N, b = (k * 104729 + 13) % N;
+        if (a != b)
+            random.push_back(outcomes(a, b));
+    }
+    MatchModel model = match_estimate_model(pairs, random, NamesakeOutcomes{}, N, N, 1.0,
+                                            match_prior_model());
+    const int differ = static_cast<int>(GivenOutcome::differ), same = static_cast<int>(GivenOutcome::same);
+    EXPECT_NEAR(model.m[MODEL_GIVEN][differ], 0.1, 0.02);
+    EXPECT_NEAR(model.m[MODEL_GIVEN][same], 0.9, 0.03);
+    EXPECT_NEAR(model.m[MODEL_SURNAME][static_cast<int>(SurnameOutcome::same)], 1.0, 0.03);
+}
+
+// A person renamed in one tree has both names changed at once: where the
+// same person's given name and surname differ together more often than
+// each one's rate alone says, the model learns what the pair of conflicts
+// weighs beside them; where they differ apart, it adds nothing.
+TEST(Model, LearnsWhetherBothNamesDifferTogether)
+{
+    constexpr int N = 2000;
+    struct Case {
+        bool together;  // the tenth with another given name has another surname too
+        double low, high;
+    };
+    // Together: both differ in 10 % of the pairs, the rates alone 10 % and
+    // 10 %, so log2(0.1 / 0.01) = 3.3 bits; apart (every tenth given name,
+    // every seventh surname), about nothing.
+    const Case cases[] = {{true, 2.8, 3.8}, {false, -0.5, 0.5}};
+    for (const Case& c : cases) {
+        auto outcomes = [&](int a, int b) {
+            PairOutcomes o{};
+            bool one = a == b;
+            bool givenSame = one ? a % 10 != 0 : a % 50 == b % 50;
+            bool surnameSame = one ? (c.together ? a % 10 != 0 : a % 7 != 0) : a % 40 == b % 40;
+            o.level[MODEL_GIVEN] = static_cast<uint8_t>(givenSame ? GivenOutcome::same : GivenOutcome::differ);
+            o.level[MODEL_SURNAME] =
+                static_cast<uint8_t>(surnameSame ? SurnameOutcome::same : SurnameOutcome::differ);
+            o.level[MODEL_SEX] = 1;
+            o.level[MODEL_BIRTH_DATE] = one ? DL_SAME_DAY : DL_OFF_LARGE;
+            o.level[MODEL_STABLE_ID] = static_cast<uint8_t>(one ? IdOutcome::same : IdOutcome::differ);
+            return o;
+        };
+        std::vector<SampledPair> pairs;
+        for (int b = 0; b < N; ++b)
+            for (int a : {b, (b + 1) % N, (b + 2) % N})
+                pairs.push_back({outcomes(a, b), 6.0f, 7.0f, 5.0f, a, b});
+        std::vector<PairOutcomes> random;
+        for (int k = 0; k < 20000; ++k) {
+            int a = (k * 7919) % N, b = (k * 104729 + 13) % N;
+            if (a != b)
+                random.push_back(outcomes(a, b));
+        }
+        MatchModel model = match_estimate_model(pairs, random, NamesakeOutcomes{}, N, N, 1.0,
+                                                match_prior_model());
+        EXPECT_GT(model.bothNamesDiffer, c.low) << c.together;
+        EXPECT_LT(model.bothNamesDiffer, c.high) << c.together;
+        // The pair of conflicts weighs what they weigh together.
+        PairOutcomes renamed = outcomes(4, 4);
+        renamed.level[MODEL_GIVEN] = static_cast<uint8_t>(GivenOutcome::differ);
+        renamed.level[MODEL_SURNAME] = static_cast<uint8_t>(SurnameOutcome::differ);
+        PairEvidence e = match_weigh(renamed, model, 6.0, 7.0);
+        PairOutcomes given = renamed;
+        given.level[MODEL_SURNAME] = 0;
+        PairOutcomes surname = renamed;
+        surname.level[MODEL_GIVEN] = 0;
+        PairOutcomes neither = renamed;
+        neither.level[MODEL_GIVEN] = neither.level[MODEL_SURNAME] = 0;
+        double apart = match_weigh(given, model, 6.0, 7.0).weight + match_weigh(surname, model, 6.0, 7.0).weight
+                       - match_weigh(neither, model, 6.0, 7.0).weight;
+        EXPECT_NEAR(e.weight - apart, model.bothNamesDiffer, 1e-9) << c.together;
+    }
+}
