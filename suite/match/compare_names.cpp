@@ -419,11 +419,43 @@ const std::vector<std::string>& latin_skeletons_of(std::string_view folded)
 
 }  // namespace
 
+// Whether folded has, for each class of the skeleton, a letter that reads
+// as it (match_latin_skeletons: S from s, z or x; K from c, k, q or x; H
+// from h; G from g or j; B from b or v; P from p or f): a reading made of
+// the name's letters needs them all. A test of letters, made before the
+// readings (most Latin names a name in another script meets lack one).
+static bool letters_may_read_as(std::string_view script, std::string_view folded)
+{
+    auto bit = [](char c) { return uint32_t{1} << (c - 'a'); };
+    uint32_t have = 0;
+    for (char c : folded)
+        if (c >= 'a' && c <= 'z')
+            have |= bit(c);
+    for (char c : script) {
+        uint32_t from = 0;
+        switch (c) {
+        case 'S': from = bit('s') | bit('z') | bit('x'); break;
+        case 'K': from = bit('c') | bit('k') | bit('q') | bit('x'); break;
+        case 'H': from = bit('h'); break;
+        case 'P': from = bit('p') | bit('f'); break;
+        case 'T': from = bit('t'); break;
+        case 'D': from = bit('d'); break;
+        case 'G': from = bit('g') | bit('j'); break;
+        case 'B': from = bit('b') | bit('v'); break;
+        case 'l': case 'm': case 'n': case 'r': from = bit(c); break;
+        default: break;  // a space, or a class this test does not know: no answer
+        }
+        if (from != 0 && (have & from) == 0)
+            return false;
+    }
+    return true;
+}
+
 bool match_skeletons_agree(std::string_view script, std::string_view folded)
 {
     size_t consonants = static_cast<size_t>(std::count_if(script.begin(), script.end(),
                                                           [](char c) { return c != ' '; }));
-    if (consonants < 2 || folded.empty())
+    if (consonants < 2 || folded.empty() || !letters_may_read_as(script, folded))
         return false;
     for (const std::string& s : latin_skeletons_of(folded))
         if (s == script)

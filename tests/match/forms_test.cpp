@@ -470,6 +470,8 @@ TEST(NameForms, ScriptsWithoutVowelsMeetTheirRomanisations)
         {"عبد الله", "BD l", "abd allah", true},
         {"محمد", "mHmD", "ahmed", false},
         {"יצחק", "SHK", "jacob", false},
+        {"דוד", "DD", "tavit", false},   // no letter reads as D
+        {"כהן", "KHn", "coen", false},   // nor as H
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(match_is_abjad(c.script)) << c.script;
