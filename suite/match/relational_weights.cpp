@@ -37,11 +37,11 @@ struct LevelPrior {
 };
 // The only spouse matched weighs as a spouse matched until it is learned.
 static constexpr LevelPrior PARENT_PRIORS[REL_LEVELS] = {
-    {0, 0}, {0.85, 6.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}, {0, 0}};
+    {0, 0}, {0.85, 6.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
 static constexpr LevelPrior SPOUSE_PRIORS[REL_LEVELS] = {
     {0, 0}, {0.8, 8.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}, {0.8, 8.0}};
 static constexpr LevelPrior CHILD_PRIORS[REL_LEVELS] = {
-    {0, 0}, {0.2, 4.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 6.0}, {0.3, 8.0}, {0, 0}};
+    {0, 0}, {0.2, 4.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 6.0}, {0.3, 8.0}, {0, 0}, {0, 0}};
 // Where the given names or the sexes conflict (siblings share their
 // parents, and a brother and a sister or two brothers of one family have
 // their parents matched as one person's would be; a husband and his wife
@@ -49,12 +49,15 @@ static constexpr LevelPrior CHILD_PRIORS[REL_LEVELS] = {
 // +4, +6 for matched children. Where only the given names conflict, a
 // matched spouse and matched children are learned as where they agree
 // (against persons at random), only bounded lower.
+// The child left, its siblings matched elsewhere, weighs as a matched
+// father until the families say more (child_left_bits; its share here only
+// marks it a level of this stratum).
 static constexpr LevelPrior PARENT_PRIORS_CONFLICT[REL_LEVELS] = {
-    {0, 0}, {0.85, 4.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}, {0, 0}};
+    {0, 0}, {0.85, 4.0}, {0.02, -5.0}, {0.05, -4.0}, {0.1, 0.0}, {0, 0}, {0, 0}, {0, 0}, {0.3, 4.0}};
 static constexpr LevelPrior SPOUSE_PRIORS_CONFLICT[REL_LEVELS] = {
     {0, 0}, {0.8, 4.0}, {0.03, -4.0}, {0, 0}, {0.15, 0.0}, {0, 0}, {0, 0}, {0.8, 4.0}};
 static constexpr LevelPrior CHILD_PRIORS_CONFLICT[REL_LEVELS] = {
-    {0, 0}, {0.2, 2.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 4.0}, {0.3, 6.0}, {0, 0}};
+    {0, 0}, {0.2, 2.0}, {0.02, -3.0}, {0, 0}, {0.2, 0.0}, {0.2, 4.0}, {0.3, 6.0}, {0, 0}, {0, 0}};
 
 static const LevelPrior* priors_of(int stratum, int relation)
 {
@@ -170,6 +173,60 @@ double share_of_one_person(const std::vector<double>& bits, double prior, double
             break;
     }
     return share;
+}
+
+// The child left, against the other children of its family: of the
+// matched persons with children in both trees (each family once for each
+// matched parent), how many have no child, one child or more unmatched on
+// either side. A family with one child left on each side holds either one
+// child renamed in one tree, or two siblings each of whom only one tree
+// holds; the latter come as often as a child one tree lacks on each side
+// would together (families with one such child on one side only, assumed
+// independent). Returns log2 of the share of pairs of one person that are
+// the child left over the share of pairs of siblings that are: 0 where the
+// families say nothing.
+double child_left_bits(const RelativeLists& r1, const RelativeLists& r2, const Matching& m)
+{
+    double f[2][2] = {};   // [db 1 children unmatched][db 2]: none, one
+    double same = 0.0;      // pairs of children matched to each other
+    double siblings = 0.0;  // other pairs of one child of each side
+    auto unmatched = [](const RelativeLists& r, size_t p, const std::vector<int32_t>& of) {
+        int k = 0;
+        for (uint32_t i = r.childBegin[p]; i < r.childBegin[p + 1]; ++i)
+            k += of[static_cast<size_t>(r.children[i])] < 0;
+        return k;
+    };
+    for (size_t x = 0; x < m.of1.size(); ++x) {
+        int32_t y = m.of1[x];
+        if (y < 0)
+            continue;
+        size_t b = static_cast<size_t>(y);
+        uint32_t n1 = r1.childBegin[x + 1] - r1.childBegin[x], n2 = r2.childBegin[b + 1] - r2.childBegin[b];
+        if (n1 == 0 || n2 == 0)
+            continue;
+        uint32_t together = 0;
+        for (uint32_t i = r1.childBegin[x]; i < r1.childBegin[x + 1]; ++i) {
+            int32_t to = m.of1[static_cast<size_t>(r1.children[i])];
+            if (to < 0)
+                continue;
+            for (uint32_t j = r2.childBegin[b]; j < r2.childBegin[b + 1]; ++j)
+                together += r2.children[j] == to;
+        }
+        same += together;
+        siblings += static_cast<double>(n1) * n2 - together;
+        int k1 = unmatched(r1, x, m.of1), k2 = unmatched(r2, b, m.of2);
+        if (k1 <= 1 && k2 <= 1)
+            f[k1][k2] += 1.0;
+    }
+    if (f[0][0] + f[0][1] + f[1][0] + f[1][1] < static_cast<double>(RELATION_MIN_PAIRS) || f[0][0] == 0.0
+        || f[1][1] == 0.0 || siblings == 0.0)
+        return 0.0;
+    double apart = std::min(f[1][0] * f[0][1] / f[0][0], f[1][1]);
+    double renamed = f[1][1] - apart;
+    // As if one family of each kind had been seen: no share is 0.
+    double mShare = (renamed + 1.0) / (same + renamed + 1.0);
+    double uShare = (apart + 1.0) / (siblings + 1.0);
+    return std::log2(mShare / uShare);
 }
 
 }  // namespace
@@ -337,6 +394,9 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                                                                    r2.lists.father.size()))));
     RelationalWeights w = match_prior_relational_weights();
     bool show = std::getenv("MATCH_MODEL") != nullptr;
+    double leftBits = child_left_bits(r1.lists, r2.lists, m);
+    if (show)
+        std::fprintf(stderr, "child left: %.2f bits over a father matched\n", leftBits);
     std::vector<double> onlySpouse[STRATA];
     only_spouse_pairs(r1.lists, r2.lists, pairs, m, priorOddsBits, &onlySpouse);
     for (int stratum = 0; stratum < STRATA; ++stratum)
@@ -357,7 +417,8 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             bool learnAgreement = againstRandom && same[0] >= RELATION_MIN_PAIRS;
             for (int l = 1; l < REL_LEVELS; ++l) {
                 bool agree = l == REL_AGREE || l == REL_AGREE_2 || l == REL_AGREE_3;
-                if (prior[l].m == 0.0 || l == REL_AGREE_ONLY || !(learn || (agree && learnAgreement)))
+                if (prior[l].m == 0.0 || l == REL_AGREE_ONLY || l == REL_AGREE_LEFT
+                    || !(learn || (agree && learnAgreement)))
                     continue;
                 double u0 = prior[l].m / std::exp2(prior[l].weight);
                 double mShare = (static_cast<double>(same[l]) + RELATION_PRIOR_PAIRS * prior[l].m)
@@ -394,6 +455,17 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                 if (stratum == STRATUM_NAMES_AGREE)
                     x = std::min(x, bound);
                 w.weight[stratum][r][REL_AGREE_ONLY] = std::max(x, w.weight[stratum][r][REL_AGREE]);
+            }
+            // The child left (given names in conflict, both parents
+            // matched, every sibling matched elsewhere): a father matched,
+            // and what the families say of the child left against its
+            // siblings (gedgen, 10 000 persons per side: some 3 bits more at
+            // noise 1, none at 0.1, where most such families hold two
+            // siblings each of whom one tree lacks).
+            if (r == RELATION_FATHER && stratum == STRATUM_GIVEN_CONFLICT) {
+                double agree = w.weight[stratum][r][REL_AGREE];
+                w.weight[stratum][r][REL_AGREE_LEFT] =
+                    std::clamp(agree + leftBits, agree, std::max(agree, RELATION_WEIGHT_MAX));
             }
             // More matched children never weigh less than fewer.
             auto& child = w.weight[stratum][r];

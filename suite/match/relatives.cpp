@@ -138,6 +138,25 @@ uint8_t set_level(Span as, Span bs, const Matching& m)
     return elsewhere ? REL_ELSEWHERE : REL_UNLINKED;
 }
 
+// Whether every other child of person's parents is matched, to somebody
+// other than partner (of: this tree's side of the matching): then person is
+// the one child of the family that the assignment left.
+bool child_left(const RelativeLists& r, int32_t person, int32_t partner, const std::vector<int32_t>& of)
+{
+    size_t i = static_cast<size_t>(person);
+    for (int32_t parent : {r.father[i], r.mother[i]}) {
+        Span kids = children_of(r, parent);
+        for (const int32_t* c = kids.begin; c != kids.end; ++c) {
+            if (*c == person)
+                continue;
+            int32_t to = of[static_cast<size_t>(*c)];
+            if (to < 0 || to == partner)
+                return false;
+        }
+    }
+    return true;
+}
+
 double relational_evidence(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
                            uint8_t parentsDiffer, const RelationalWeights& weights,
                            const Matching& m)
@@ -181,9 +200,10 @@ Dependents dependents_of(const Database& db)
 }
 
 // Marks in dirty the dependents of every person whose partner differs
-// between was and now.
+// between was and now, and the children of its parents (whether a child is
+// the one its family has left reads its siblings).
 void mark_dirty(const std::vector<int32_t>& was, const std::vector<int32_t>& now,
-                const Dependents& dependents, std::vector<char>* dirty)
+                const RelativeLists& lists, const Dependents& dependents, std::vector<char>* dirty)
 {
     std::fill(dirty->begin(), dirty->end(), 0);
     for (size_t x = 0; x < now.size(); ++x) {
@@ -191,6 +211,11 @@ void mark_dirty(const std::vector<int32_t>& was, const std::vector<int32_t>& now
             continue;
         for (uint32_t k = dependents.begin[x]; k < dependents.begin[x + 1]; ++k)
             (*dirty)[static_cast<size_t>(dependents.persons[k])] = 1;
+        for (int32_t parent : {lists.father[x], lists.mother[x]})
+            if (parent >= 0)
+                for (uint32_t k = lists.childBegin[static_cast<size_t>(parent)];
+                     k < lists.childBegin[static_cast<size_t>(parent) + 1]; ++k)
+                    (*dirty)[static_cast<size_t>(lists.children[k])] = 1;
     }
 }
 
@@ -226,6 +251,13 @@ Levels match_relation_levels(const RelativeLists& r1, const RelativeLists& r2, c
     Levels l;
     l.of[RELATION_FATHER] = parent_level(r1.father[a], r2.father[b], m, parentsDiffer & MATCH_FATHERS_DIFFER);
     l.of[RELATION_MOTHER] = parent_level(r1.mother[a], r2.mother[b], m, parentsDiffer & MATCH_MOTHERS_DIFFER);
+    // Siblings share both parents: where the given names conflict, matched
+    // parents tell a child from its brothers and sisters only once those
+    // are matched elsewhere.
+    if (l.of[RELATION_FATHER] == REL_AGREE && l.of[RELATION_MOTHER] == REL_AGREE
+        && match_stratum_of(p) == STRATUM_GIVEN_CONFLICT && child_left(r1, p.a, p.b, m.of1)
+        && child_left(r2, p.b, p.a, m.of2))
+        l.of[RELATION_FATHER] = REL_AGREE_LEFT;
     Span s1 = spouses_of(r1, p.a), s2 = spouses_of(r2, p.b);
     uint8_t spouse = set_level(s1, s2, m);
     // A spouse is matched or not: the number of matched spouses is no level.
@@ -323,8 +355,8 @@ std::vector<MatchPair> match_relational_rounds(const MatchRelatives& r1, const M
         match_progress("relational evidence", static_cast<size_t>(round), REL_MAX_ROUNDS);
         Matching m = match_matching_of(chosen, n1, n2,
                                  threshold);
-        mark_dirty(was.of1, m.of1, r1.dependents, &dirty1);
-        mark_dirty(was.of2, m.of2, r2.dependents, &dirty2);
+        mark_dirty(was.of1, m.of1, r1.lists, r1.dependents, &dirty1);
+        mark_dirty(was.of2, m.of2, r2.lists, r2.dependents, &dirty2);
         auto parts = run_in_chunks<uint32_t>(pairs.size(), [&](size_t begin, size_t end,
                                                                 std::vector<uint32_t>* changed) {
             for (size_t i = begin; i < end; ++i) {

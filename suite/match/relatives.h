@@ -66,11 +66,16 @@ std::vector<uint8_t> match_parents_differ(const Database& d1, const Database& d2
 // unlinked (both trees name them, not matched to each other otherwise);
 // for spouses, agreement of the only spouse (each of the two persons has one
 // spouse in each tree, the one the other is matched to, and has no other;
-// the given names of the two or of their spouses do not conflict).
+// the given names of the two or of their spouses do not conflict); for the
+// father, agreement of the child left (the given names conflict, father and
+// mother are matched to each other, and every other child of either parent
+// in either tree is matched, to somebody other than the pair's other
+// person: of the family's children these two are the ones the assignment
+// left).
 enum Relation : uint8_t { RELATION_FATHER, RELATION_MOTHER, RELATION_SPOUSE, RELATION_CHILD, RELATIONS };
 enum RelationLevel : uint8_t {
     REL_NONE, REL_AGREE, REL_ELSEWHERE, REL_NAMES_DIFFER, REL_UNLINKED, REL_AGREE_2, REL_AGREE_3,
-    REL_AGREE_ONLY, REL_LEVELS,
+    REL_AGREE_ONLY, REL_AGREE_LEFT, REL_LEVELS,
 };
 
 // What each level of each relation weighs (bits), apart for three strata of
@@ -118,8 +123,19 @@ const RelationalWeights& match_prior_relational_weights();
 // spouse matched; where the given names agree, never more than the bound
 // above (the pair's own evidence rarely needs more, and namesakes at scale
 // must not gain), where they conflict not bounded but by the share. The u of
-// a spouse matched (REL_AGREE) leaves such pairs out. pairs: sorted by
-// persons, as match_candidates gives them.
+// a spouse matched (REL_AGREE) leaves such pairs out.
+//
+// The child left (REL_AGREE_LEFT, given names in conflict only) weighs as a
+// father matched, plus log2(m / u) of the families: m the share of the
+// children matched to each other (and renamed ones) that are a child left,
+// u the share of the pairs of siblings (one child of a matched family in
+// each tree, not each other) that are. A family with one child unmatched on
+// each side holds a child renamed, or two siblings each of whom only one
+// tree holds; the latter are taken to come as often as the families with
+// one such child on either side alone say, independently. Never beyond 12
+// bits, never below a father matched; with fewer than 25 matched parents
+// with children, a father matched. pairs: sorted by persons, as
+// match_candidates gives them.
 RelationalWeights match_relational_weights(const MatchRelatives& r1, const MatchRelatives& r2,
                                            const std::vector<MatchPair>& pairs,
                                            const std::vector<uint8_t>& parentsDiffer,

@@ -551,6 +551,80 @@ TEST(RelationalEvidence, OnlySpousesMatchedByConflictingNamesDoNotVouchForEachOt
     }
 }
 
+// A son called Tom in database 1 and Harry in database 2, his parents and
+// his sister Beth in both. Matched parents cannot tell a child of other
+// given names from his sister; once she is matched to herself (in the
+// rounds, by her parents), he is the child the family has left, and takes
+// that weight. Where one tree lacks the sister, or the mother, the matched
+// father weighs as for any child of conflicting given names.
+TEST(RelationalEvidence, TheChildLeftOfAMatchedFamilyIsKnownByIt)
+{
+    auto tree = [](const char* son, bool mother, bool sister) {
+        std::string text = indi(1, "1 NAME Adam /Lund/\n1 SEX M\n1 FAMS @F1@\n");
+        std::string family = "0 @F1@ FAM\n1 HUSB @I1@\n";
+        if (mother) {
+            text += indi(2, "1 NAME Eva /Lund/\n1 SEX F\n1 FAMS @F1@\n");
+            family += "1 WIFE @I2@\n";
+        }
+        text += indi(3, std::string("1 NAME ") + son + " /Lund/\n1 SEX M\n1 FAMC @F1@\n");
+        family += "1 CHIL @I3@\n";
+        if (sister) {
+            text += indi(4, "1 NAME Beth /Lund/\n1 SEX F\n1 FAMC @F1@\n");
+            family += "1 CHIL @I4@\n";
+        }
+        return text + family;
+    };
+    RelationalWeights w = match_prior_relational_weights();
+    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE] = 1.0;
+    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_MOTHER][REL_AGREE] = 1.0;
+    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE_LEFT] = 10.0;
+    struct Case {
+        const char* name;
+        bool mother2, sister2;  ///< database 2 holds the mother, the sister
+        float relational;       ///< of the sons' pair
+        bool matched;           ///< the sons' pair
+    };
+    const Case cases[] = {
+        {"sister matched in the rounds", true, true, 11.0f, true},
+        {"sister in one tree only", true, false, 2.0f, false},
+        {"mother in one tree only", false, true, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Database d1, d2;
+        make_database(1, tree("Tom", true, true), &d1);
+        make_database(2, tree("Harry", c.mother2, c.sister2), &d2);
+        int32_t son2 = c.mother2 ? 2 : 1;
+        std::vector<MatchPair> pairs = {{0, 0, 30.0f, 0.0f, FIELD_SURNAME, 0, 100, 0}};
+        if (c.mother2)
+            pairs.push_back({1, 1, 30.0f, 0.0f, FIELD_SURNAME, 0, 100, 0});
+        pairs.push_back({2, son2, 0.0f, 0.0f, FIELD_SURNAME, FIELD_GIVEN, 0, 0});
+        if (c.sister2)
+            pairs.push_back({3, son2 + 1, 2.0f, 0.0f, FIELD_SURNAME, 0, 0, 0});
+        for (MatchPair& p : pairs)
+            p.score = static_cast<int16_t>(match_score_percent(p.weight));
+        MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+        std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+        std::vector<MatchPair> first = match_assign(pairs, 80);
+        ASSERT_EQ(first.size(), c.mother2 ? 2u : 1u);  // the parents alone
+        std::vector<MatchPair> chosen = match_relational_rounds(r1, r2, &pairs, differ, w, first, 80);
+        std::vector<std::pair<int32_t, int32_t>> want = {{0, 0}};
+        if (c.mother2)
+            want.push_back({1, 1});
+        if (c.matched)
+            want.push_back({2, son2});
+        if (c.sister2)
+            want.push_back({3, son2 + 1});
+        EXPECT_EQ(pairs_of(chosen), want);
+        const MatchPair* sons = nullptr;
+        for (const MatchPair& p : pairs)
+            if (p.a == 2)
+                sons = &p;
+        ASSERT_NE(sons, nullptr);
+        EXPECT_EQ(sons->relational, c.relational);
+    }
+}
+
 // With nothing to learn from, every relation weighs the priors (parents of
 // other names -4 bits); fathers named the same are no parents of other
 // names.
