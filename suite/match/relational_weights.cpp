@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -253,6 +254,15 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                                            int rivalScore, double priorOddsBits)
 {
     Matching m = match_matching_of(chosen, r1.lists.father.size(), r2.lists.father.size(), threshold);
+    // The child left and the only spouses walk the persons one by one; they
+    // run beside the counts below (1 000 000 persons per side: some 0.2 s
+    // of each estimate, one after the other).
+    double leftBits = 0.0;
+    std::vector<double> onlySpouse[STRATA];
+    std::thread persons([&] {
+        leftBits = child_left_bits(r1.lists, r2.lists, m);
+        only_spouse_pairs(r1.lists, r2.lists, pairs, m, priorOddsBits, &onlySpouse);
+    });
     // The pairs of the assignment (pool 0) and the pairs of two persons each
     // matched to somebody else (pool 1): per stratum and relation, how many
     // have the relation on both sides, and how many show each level. Counts,
@@ -394,11 +404,9 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                                                                    r2.lists.father.size()))));
     RelationalWeights w = match_prior_relational_weights();
     bool show = std::getenv("MATCH_MODEL") != nullptr;
-    double leftBits = child_left_bits(r1.lists, r2.lists, m);
+    persons.join();
     if (show)
         std::fprintf(stderr, "child left: %.2f bits over a father matched\n", leftBits);
-    std::vector<double> onlySpouse[STRATA];
-    only_spouse_pairs(r1.lists, r2.lists, pairs, m, priorOddsBits, &onlySpouse);
     for (int stratum = 0; stratum < STRATA; ++stratum)
         for (int r = 0; r < RELATIONS; ++r) {
             const LevelPrior* prior = priors_of(stratum, r);
