@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -129,13 +128,24 @@ void wait_for_group(pid_t pgid)
             std::string name = entry.path().filename();
             if (name.find_first_not_of("0123456789") != std::string::npos)
                 continue;
-            std::ifstream in(entry.path() / "stat");
-            std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            size_t close = stat.rfind(')');
-            if (close == std::string::npos)
+            // Read with read(2), not a stream: a process that exits between
+            // the listing and the read fails it with ESRCH, which a filebuf
+            // throws as an exception.
+            std::string stat;
+            int fd = open((entry.path() / "stat").c_str(), O_RDONLY);
+            if (fd < 0)
+                continue;
+            char buffer[512];
+            ssize_t got = read(fd, buffer, sizeof buffer);
+            close(fd);
+            if (got <= 0)
+                continue;
+            stat.assign(buffer, static_cast<size_t>(got));
+            size_t end = stat.rfind(')');
+            if (end == std::string::npos)
                 continue;
             // After the command's ")": state, parent, group.
-            std::istringstream fields(stat.substr(close + 1));
+            std::istringstream fields(stat.substr(end + 1));
             char state = 0;
             long parent = 0, group = 0;
             if (fields >> state >> parent >> group && group == pgid && state != 'Z')
