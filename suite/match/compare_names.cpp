@@ -4,6 +4,7 @@
 // here and only here (compare.h); the weights are the model's.
 #include "compare.h"
 #include "compare_internal.h"
+#include "recent.h"
 
 #include <algorithm>
 #include <functional>
@@ -77,23 +78,8 @@ bool match_names_close(std::string_view a, std::string_view b)
 // never changes a result.
 static const std::vector<uint32_t>& given_codes(std::string_view folded)
 {
-    struct Slot {
-        bool used = false;
-        std::string name;
-        std::vector<uint32_t> codes;
-    };
-    constexpr size_t SLOTS = 1024;
-    thread_local std::vector<Slot> slots(SLOTS);
-    uint32_t h = 2166136261u;
-    for (char c : folded)
-        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    Slot& slot = slots[h % SLOTS];
-    if (!slot.used || slot.name != folded) {
-        slot.used = true;
-        slot.name.assign(folded);
-        slot.codes = match_daitch_mokotoff(folded);
-    }
-    return slot.codes;
+    thread_local RecentByText<std::vector<uint32_t>, 1024> recent;
+    return recent.get(folded, [](std::string_view name) { return match_daitch_mokotoff(name); });
 }
 
 // Whether two names are close by the tests beside two slips.
@@ -401,20 +387,8 @@ namespace {
 // changes a result.
 const std::vector<std::string>& latin_skeletons_of(std::string_view folded)
 {
-    struct Slot {
-        bool used = false;
-        std::string folded;
-        std::vector<std::string> skeletons;
-    };
-    constexpr size_t SLOTS = 1024;
-    thread_local std::vector<Slot> slots(SLOTS);
-    Slot& slot = slots[std::hash<std::string_view>()(folded) % SLOTS];
-    if (!slot.used || slot.folded != folded) {
-        slot.used = true;
-        slot.folded.assign(folded);
-        slot.skeletons = match_latin_skeletons(folded);
-    }
-    return slot.skeletons;
+    thread_local RecentByText<std::vector<std::string>, 1024> recent;
+    return recent.get(folded, [](std::string_view name) { return match_latin_skeletons(name); });
 }
 
 }  // namespace
@@ -546,26 +520,15 @@ static void surname_letters(const Person& p, char* out)
 // changes a result.
 static uint16_t other_bits(const Person& p)
 {
-    std::string_view list = p.otherSurnames();
-    struct Slot {
-        bool used = false;
-        std::string list;
+    thread_local RecentByText<uint16_t, 256> recent;
+    return recent.get(p.otherSurnames(), [](std::string_view list) {
         uint16_t bits = 0;
-    };
-    constexpr size_t SLOTS = 256;
-    thread_local std::vector<Slot> slots(SLOTS);
-    Slot& slot = slots[std::hash<std::string_view>()(list) % SLOTS];
-    if (slot.used && slot.list == list)
-        return slot.bits;
-    uint16_t bits = 0;
-    any_part(list, [&](std::string_view s) {
-        bits = static_cast<uint16_t>(bits | (1u << name_bit(surname_code(s))));
-        return false;
+        any_part(list, [&](std::string_view s) {
+            bits = static_cast<uint16_t>(bits | (1u << name_bit(surname_code(s))));
+            return false;
+        });
+        return bits;
     });
-    slot.used = true;
-    slot.list.assign(list);
-    slot.bits = bits;
-    return bits;
 }
 
 MatchFurtherInputs match_names_further_inputs(const Person& p)

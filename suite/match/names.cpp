@@ -4,6 +4,7 @@
 //
 // Folding is ICU's.
 #include "normalise.h"
+#include "recent.h"
 
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
@@ -390,29 +391,15 @@ std::string_view match_given_canonical_near(std::string_view folded)
     // slot keeps the last name that hashed to it, compared in full): the
     // names of a block meet again and again, and the search makes a form of
     // the name for each letter. What the slots hold never changes a result.
-    struct Slot {
-        bool used = false;
-        std::string name;
-        std::string_view form;
-    };
-    constexpr size_t SLOTS = 4096;
-    thread_local std::vector<Slot> slots(SLOTS);
-    uint32_t h = 2166136261u;
-    for (char c : folded)
-        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    Slot& slot = slots[h % SLOTS];
-    if (slot.used && slot.name == folded)
-        return slot.form;
-    const auto& table = given_table();
-    std::string_view form;
-    if (auto it = table.find(folded); it != table.end())
-        form = it->second;
-    else if (folded.size() >= NEAR_MIN_LENGTH && folded.size() <= 64)
-        form = near_form(folded);
-    slot.used = true;
-    slot.name.assign(folded);
-    slot.form = form;
-    return form;
+    thread_local RecentByText<std::string_view, 4096> recent;
+    return recent.get(folded, [](std::string_view name) {
+        const auto& table = given_table();
+        if (auto it = table.find(name); it != table.end())
+            return it->second;
+        if (name.size() >= NEAR_MIN_LENGTH && name.size() <= 64)
+            return near_form(name);
+        return std::string_view();
+    });
 }
 
 // ---- Surname core ----
