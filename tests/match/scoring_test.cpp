@@ -556,6 +556,21 @@ TEST(Model, NamesakePairsAreThoseOfOneDatabase)
     }
 }
 
+// The model of the sampled pairs, with 20 000 pairs at random of persons
+// 0..n-1 (outcomes(a, b) of two different persons) beside them.
+template <typename Outcomes>
+static MatchModel estimate_beside_random(const std::vector<SampledPair>& pairs, int n,
+                                         const Outcomes& outcomes)
+{
+    std::vector<PairOutcomes> random;
+    for (int k = 0; k < 20000; ++k) {
+        int a = (k * 7919) % n, b = (k * 104729 + 13) % n;
+        if (a != b)
+            random.push_back(outcomes(a, b));
+    }
+    return match_estimate_model(pairs, random, NamesakeOutcomes{}, n, n, 1.0, match_prior_model());
+}
+
 // How often the same person shows given names that differ is learned from
 // the pairs that the rest of their evidence proves: of 2 000 persons in
 // both databases, one in ten with another given name, half with a stable
@@ -591,14 +606,7 @@ TEST(Model, LearnsHowOftenGivenNamesDifferFromPairsTheRestProves)
         for (int a = family; a < family + SIBLINGS; ++a)
             pairs.push_back({outcomes(a, b), 6.0f, 7.0f, 5.0f, a, b});
     }
-    std::vector<PairOutcomes> random;
-    for (int k = 0; k < 20000; ++k) {
-        int a = (k * 7919) % N, b = (k * 104729 + 13) % N;
-        if (a != b)
-            random.push_back(outcomes(a, b));
-    }
-    MatchModel model = match_estimate_model(pairs, random, NamesakeOutcomes{}, N, N, 1.0,
-                                            match_prior_model());
+    MatchModel model = estimate_beside_random(pairs, N, outcomes);
     const int differ = static_cast<int>(GivenOutcome::differ), same = static_cast<int>(GivenOutcome::same);
     EXPECT_NEAR(model.m[MODEL_GIVEN][differ], 0.1, 0.02);
     EXPECT_NEAR(model.m[MODEL_GIVEN][same], 0.9, 0.03);
@@ -638,14 +646,7 @@ TEST(Model, LearnsWhetherBothNamesDifferTogether)
         for (int b = 0; b < N; ++b)
             for (int a : {b, (b + 1) % N, (b + 2) % N})
                 pairs.push_back({outcomes(a, b), 6.0f, 7.0f, 5.0f, a, b});
-        std::vector<PairOutcomes> random;
-        for (int k = 0; k < 20000; ++k) {
-            int a = (k * 7919) % N, b = (k * 104729 + 13) % N;
-            if (a != b)
-                random.push_back(outcomes(a, b));
-        }
-        MatchModel model = match_estimate_model(pairs, random, NamesakeOutcomes{}, N, N, 1.0,
-                                                match_prior_model());
+        MatchModel model = estimate_beside_random(pairs, N, outcomes);
         EXPECT_GT(model.bothNamesDiffer, c.low) << c.together;
         EXPECT_LT(model.bothNamesDiffer, c.high) << c.together;
         // The pair of conflicts weighs what they weigh together.
