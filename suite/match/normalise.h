@@ -23,7 +23,7 @@
 #define MATCH_FOLDING_TRANSFORM "Any-Latin; Latin-ASCII; Any-Lower"
 // What the transform makes of each code point from U+0080 up to (not
 // including) MATCH_LATIN_FOLDS_END, UTF-8, made at build time
-// (latin_folds_gen): Latin letters with diacritics are most of what our names
+// (icu_tables_gen): Latin letters with diacritics are most of what our names
 // hold beyond ASCII, and a name of them needs no ICU at run time.
 inline constexpr char32_t MATCH_LATIN_FOLDS_END = 0x250;
 extern const char* const match_latin_folds[MATCH_LATIN_FOLDS_END - 0x80];
