@@ -28,9 +28,10 @@
 inline constexpr char32_t MATCH_LATIN_FOLDS_END = 0x250;
 extern const char* const match_latin_folds[MATCH_LATIN_FOLDS_END - 0x80];
 
-// Builds the tables the functions of this section share (the transliterator,
-// the folding table, the variant table), so that threads may call them
-// afterwards. They are also built on first use.
+// Builds the tables the functions of this section share (the variant table
+// and its near forms), so that threads may call them afterwards. They are
+// also built on first use, and ICU's transliterator, which few names need,
+// only then (safely on any thread).
 void match_names_prepare();
 
 // The words of a text, split at blanks (several blanks in a row part two
