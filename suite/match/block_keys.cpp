@@ -73,6 +73,12 @@ bool block_years(const MatchDate& d, int* lo, int* hi)
     return true;
 }
 
+// A birth span narrow enough for the keys that name a year.
+bool dated(const KeyParts& k)
+{
+    return k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN;
+}
+
 int floor_div10(int y)
 {
     return y >= 0 ? y / 10 : -((-y + 9) / 10);
@@ -302,6 +308,28 @@ void day_month_keys(const KeyParts& k, std::vector<uint64_t>* out)
                                 match_hash_mix(k.birthDate % 10000, k.birthDate / 1000000), 0));
 }
 
+// A surname on one side only where one side has no birth year (the keys
+// by the year, KEY_GIVEN, meet the rest). A person of database 1 without a
+// surname is filed under the given name with no surname initial: 0 without
+// a year, 1 with one, which only a lookup without a year reads. A lookup
+// without a surname reads the given name with every surname initial,
+// whatever the dates. (gedgen, 10 000 persons per side, noise 1, seeds 1, 2
+// and 12: 49 more of 22 370 true pairs; 3.6 % more candidates at 100 000
+// persons per side, noise 0.1. Filing the persons without a year a second
+// time, for the lookups with a year only: 4 true pairs fewer, 0.2 % fewer
+// candidates, 1.3 % more entries in the index.)
+void surname_missing_keys(const KeyParts& k, std::vector<uint64_t>* out)
+{
+    if (!k.hasGiven)
+        return;
+    out->push_back(make_key(KEY_ALL_GIVEN, k.given, 0, 0));
+    if (!dated(k))
+        out->push_back(make_key(KEY_ALL_GIVEN, k.given, 1, 0));
+    if (!k.hasSurname)
+        for (uint64_t letter = 'a'; letter <= 'z'; ++letter)
+            out->push_back(make_key(KEY_ALL_GIVEN, k.given, letter, 0));
+}
+
 }  // namespace
 
 // ---- What keys and facets are made of ----
@@ -395,6 +423,8 @@ void block_filed_keys(const Database& db, int32_t person, std::vector<uint64_t>*
     phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
     if (k.hasGiven && k.hasSurname)
         out->push_back(make_key(KEY_ALL_GIVEN, k.given, k.surnameInitial, 0));
+    else if (k.hasGiven)
+        out->push_back(make_key(KEY_ALL_GIVEN, k.given, dated(k) ? 1 : 0, 0));
     if (!k.born)
         phonetic_keys(k, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
     else
@@ -432,8 +462,7 @@ void block_probe_keys(const Database& db, int32_t person, std::vector<uint64_t>*
             phonetic_keys(k, KEY_SOUNDEX, KEY_DM, d, out);
     }
     year_keys(k, BLOCK_GIVEN_YEAR_SLACK, out);
-    // The given name with the surname's initial where a surname's code
-    // differs (a letter changed): without a date on one side or the other.
+    surname_missing_keys(k, out);
     family_keys(db, person, k, out);
     later_name_keys(p, k, out);
     day_month_keys(k, out);
