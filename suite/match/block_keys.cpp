@@ -310,19 +310,24 @@ void day_month_keys(const KeyParts& k, std::vector<uint64_t>* out)
 
 // A surname on one side only where one side has no birth year (the keys
 // by the year, KEY_GIVEN, meet the rest). A person of database 1 without a
-// surname is filed under the given name with no surname initial: 0 without
-// a year, 1 with one, which only a lookup without a year reads. A lookup
-// without a surname reads the given name with every surname initial,
-// whatever the dates. (gedgen, 10 000 persons per side, noise 1, seeds 1, 2
-// and 12: 49 more of 22 370 true pairs; 3.6 % more candidates at 100 000
-// persons per side, noise 0.1. Filing the persons without a year a second
-// time, for the lookups with a year only: 4 true pairs fewer, 0.2 % fewer
-// candidates, 1.3 % more entries in the index.)
+// surname is filed under the given name with no surname initial, 0 without
+// a year and 1 with one, which only a lookup without a year reads (0 also
+// one without a surname); a lookup without a surname reads the given name
+// with every surname initial, whatever the dates. (gedgen, 10 000 persons
+// per side, noise 1,
+// seeds 1, 2 and 12: 37 more of 22 370 true pairs; 2.0 % more candidates
+// at 100 000 persons per side, noise 0.1. Left out: the lookups with a
+// year of the persons of database 1 with neither surname nor year, 12
+// pairs more for 1.6 % more candidates, every namesake of database 2
+// meeting the few such; filing the persons without a year a second time,
+// for the lookups with a year without a surname only, 4 pairs fewer for
+// 0.2 % fewer candidates and 1.3 % more entries in the index.)
 void surname_missing_keys(const KeyParts& k, std::vector<uint64_t>* out)
 {
     if (!k.hasGiven)
         return;
-    out->push_back(make_key(KEY_ALL_GIVEN, k.given, 0, 0));
+    if (!dated(k) || !k.hasSurname)
+        out->push_back(make_key(KEY_ALL_GIVEN, k.given, 0, 0));
     if (!dated(k))
         out->push_back(make_key(KEY_ALL_GIVEN, k.given, 1, 0));
     if (!k.hasSurname)

@@ -109,11 +109,10 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
 }
 
 // A surname on one side only, where one side has no birth year: the given
-// name alone brings the two together, whichever side lacks what. A person
-// of database 1 without a surname and with a year meets a person of that
-// given name only where the other has no year (the keys by the year meet
-// the rest); one of database 2 without a surname reads the given name
-// whatever the dates.
+// name alone brings the two together. A person of database 1 without a
+// surname meets a person of that given name with a surname only where the
+// latter has no year (the keys by the year meet the rest); one of database
+// 2 without a surname reads the given name whatever the dates.
 TEST(Blocking, ASurnameOnOneSideOnlyMeetsWithoutADate)
 {
     struct Case {
@@ -127,7 +126,7 @@ TEST(Blocking, ASurnameOnOneSideOnlyMeetsWithoutADate)
     const char* janssen = "1 NAME Anna /Janssen/\n1 SEX F\n";
     const char* janssen1864 = "1 NAME Anna /Janssen/\n1 SEX F\n1 BIRT\n2 DATE 1864\n";
     const Case cases[] = {
-        {"no surname nor date, the other with both", anna, janssen1864, true},
+        {"no surname nor date, the other with both", anna, janssen1864, false},
         {"with both, the other without surname nor date", janssen1864, anna, true},
         {"no surname, the other without a date", anna1850, janssen, true},
         {"no date, the other without a surname", janssen, anna1850, true},
