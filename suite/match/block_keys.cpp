@@ -12,7 +12,8 @@
 // given name as the first; the day and month of birth with the given name.
 // Persons without a birth year meet every person of their phonetic block,
 // and of their given name with the surname's initial, in a second pass, so
-// that a missing date never hides a match. (The keys are tuned on gedgen
+// that a missing date never hides a match; where a surname is missing on
+// one side as well, the given name alone brings them together. (The keys are tuned on gedgen
 // pairs with bench/quality/run.sh.) Tried and left out, for what they cost
 // against what they found (gedgen, 10 000 persons per side, noise 1, seeds
 // 1 and 2, recall of matched pairs 0.8246 and 0.8057 without): the names
