@@ -26,6 +26,7 @@ struct RelativeLists {
     std::vector<int32_t> father, mother;            ///< by person, -1: none
     std::vector<uint32_t> spouseBegin, childBegin;  ///< by person, one extra at the end
     std::vector<int32_t> spouses, children;
+    std::vector<char> sex;  ///< by person: 'M', 'F', or 'U' where not known
 };
 
 // For each person, the persons whose relational evidence reads who that

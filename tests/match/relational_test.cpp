@@ -625,6 +625,83 @@ TEST(RelationalEvidence, TheChildLeftOfAMatchedFamilyIsKnownByIt)
     }
 }
 
+// The child left between matched siblings: a son called Tom in database 1
+// and Harry in database 2, beside his sister Beth in both, and what else
+// each tree holds of the family, in the family's order. He is known by the
+// place his matched sister leaves him, whatever children only one tree
+// holds elsewhere in the family; not where another child unmatched stands
+// beside him, nor where his sister stands on his other side in the other
+// tree.
+TEST(RelationalEvidence, TheChildLeftBetweenMatchedSiblingsIsKnownByItsPlace)
+{
+    // A family of Adam and Eva Lund with the children named, in order: one
+    // of them "Son".
+    auto tree = [](const char* son, std::vector<std::string> kids) {
+        std::string text = indi(1, "1 NAME Adam /Lund/\n1 SEX M\n1 FAMS @F1@\n")
+                           + indi(2, "1 NAME Eva /Lund/\n1 SEX F\n1 FAMS @F1@\n");
+        std::string family = "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+        int id = 3;
+        for (const std::string& kid : kids) {
+            std::string name = kid == "Son" ? std::string(son) : kid;
+            text += indi(id, "1 NAME " + name + " /Lund/\n1 SEX " + (kid == "Beth" ? "F" : "M")
+                                 + "\n1 FAMC @F1@\n");
+            family += "1 CHIL @I" + std::to_string(id) + "@\n";
+            ++id;
+        }
+        return text + family;
+    };
+    RelationalWeights w = match_prior_relational_weights();
+    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE] = 1.0;
+    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_MOTHER][REL_AGREE] = 1.0;
+    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE_LEFT] = 10.0;
+    struct Case {
+        const char* name;
+        std::vector<std::string> kids1, kids2;
+        float relational;  ///< of the sons' pair
+        bool matched;      ///< the sons' pair
+    };
+    const Case cases[] = {
+        {"Carl, after Beth, in one tree only", {"Son", "Beth", "Carl"}, {"Son", "Beth"}, 11.0f, true},
+        {"Carl beside the son in one tree only", {"Carl", "Son", "Beth"}, {"Son", "Beth"}, 2.0f, false},
+        {"Beth before him in one tree, after in the other", {"Son", "Beth"}, {"Beth", "Son"}, 2.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Database d1, d2;
+        make_database(1, tree("Tom", c.kids1), &d1);
+        make_database(2, tree("Harry", c.kids2), &d2);
+        auto index = [](const std::vector<std::string>& kids, const char* kid) {
+            return static_cast<int32_t>(2 + (std::find(kids.begin(), kids.end(), kid) - kids.begin()));
+        };
+        int32_t son1 = index(c.kids1, "Son"), son2 = index(c.kids2, "Son");
+        int32_t beth1 = index(c.kids1, "Beth"), beth2 = index(c.kids2, "Beth");
+        std::vector<MatchPair> pairs = {{0, 0, 30.0f, 0.0f, FIELD_SURNAME, 0, 100, 0},
+                                        {1, 1, 30.0f, 0.0f, FIELD_SURNAME, 0, 100, 0},
+                                        {son1, son2, 0.0f, 0.0f, FIELD_SURNAME, FIELD_GIVEN, 0, 0},
+                                        {beth1, beth2, 2.0f, 0.0f, FIELD_SURNAME, 0, 0, 0}};
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const MatchPair& x, const MatchPair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+        for (MatchPair& p : pairs)
+            p.score = static_cast<int16_t>(match_score_percent(p.weight));
+        MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+        std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+        std::vector<MatchPair> first = match_assign(pairs, 80);
+        ASSERT_EQ(pairs_of(first), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
+        std::vector<MatchPair> chosen = match_relational_rounds(r1, r2, &pairs, differ, w, first, 80);
+        std::vector<std::pair<int32_t, int32_t>> want = {{0, 0}, {1, 1}, {beth1, beth2}};
+        if (c.matched)
+            want.push_back({son1, son2});
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(pairs_of(chosen), want);
+        const MatchPair* sons = nullptr;
+        for (const MatchPair& p : pairs)
+            if (p.a == son1 && p.b == son2)
+                sons = &p;
+        ASSERT_NE(sons, nullptr);
+        EXPECT_EQ(sons->relational, c.relational);
+    }
+}
+
 // With nothing to learn from, every relation weighs the priors (parents of
 // other names -4 bits); fathers named the same are no parents of other
 // names.
