@@ -521,13 +521,14 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                     x = std::min(x, bound);
                 w.weight[stratum][r][REL_AGREE_ONLY] = std::max(x, w.weight[stratum][r][REL_AGREE]);
             }
-            // The child left (given names in conflict, both parents
-            // matched, every sibling matched elsewhere): a father matched,
+            // The child left (given names in conflict, the parents
+            // matched, the siblings around it matched elsewhere): a
+            // parent matched,
             // and what the families say of the child left against its
             // siblings (gedgen, 10 000 persons per side: some 3 bits more at
             // noise 1, none at 0.1, where most such families hold two
             // siblings each of whom one tree lacks).
-            if (r == RELATION_FATHER && stratum == STRATUM_GIVEN_CONFLICT) {
+            if ((r == RELATION_FATHER || r == RELATION_MOTHER) && stratum == STRATUM_GIVEN_CONFLICT) {
                 double agree = w.weight[stratum][r][REL_AGREE];
                 w.weight[stratum][r][REL_AGREE_LEFT] =
                     std::clamp(agree + leftBits, agree, std::max(agree, RELATION_WEIGHT_MAX));

@@ -165,19 +165,24 @@ Anchor anchor_of(Span kids, const int32_t* at, int step, int32_t partner, const 
 }
 
 // Whether person and partner are the children the assignment left between
-// matched siblings: in each tree the only child unaccounted for between the
-// nearest siblings before and after it that are matched into the other
-// family (or its ends), those being matched to each other. Children are
-// listed in the family's order (of birth, as trees write them), so a child
-// renamed in one tree sits where its matched brothers and sisters leave a
-// place for it; a sibling's place is another one. (gedgen, 10 000 persons
-// per side, noise 1: of the pairs of conflicting given names whose parents
-// are matched, 17 of 253 between matched siblings so were two persons, 78
-// of 78 whose matched siblings stand in another order; the family's one
-// child left, every other child matched, caught half of those left so.)
-bool left_between(const RelativeLists& r1, const RelativeLists& r2, int32_t a, int32_t b, const Matching& m)
+// matched siblings, among the children of their fathers (parent
+// RELATION_FATHER) or of their mothers: in each tree the only child
+// unaccounted for between the nearest siblings before and after it that are
+// matched into the other family (or its ends), those being matched to each
+// other. Children are listed in the family's order (of birth, as trees
+// write them), so a child renamed in one tree sits where its matched
+// brothers and sisters leave a place for it; a sibling's place is another
+// one. (gedgen, 10 000 persons per side, noise 1: of the pairs of
+// conflicting given names whose parents are matched, 17 of 253 between
+// matched siblings so were two persons, 78 of 78 whose matched siblings
+// stand in another order; the family's one child left, every other child
+// matched, caught half of those left so.)
+bool left_between(const RelativeLists& r1, const RelativeLists& r2, int32_t a, int32_t b, const Matching& m,
+                  int parent)
 {
-    int32_t f1 = r1.father[static_cast<size_t>(a)], f2 = r2.father[static_cast<size_t>(b)];
+    const std::vector<int32_t>& of1 = parent == RELATION_FATHER ? r1.father : r1.mother;
+    const std::vector<int32_t>& of2 = parent == RELATION_FATHER ? r2.father : r2.mother;
+    int32_t f1 = of1[static_cast<size_t>(a)], f2 = of2[static_cast<size_t>(b)];
     Span kids1 = children_of(r1, f1), kids2 = children_of(r2, f2);
     const int32_t* at1 = std::find(kids1.begin, kids1.end, a);
     const int32_t* at2 = std::find(kids2.begin, kids2.end, b);
@@ -291,10 +296,19 @@ Levels match_relation_levels(const RelativeLists& r1, const RelativeLists& r2, c
     l.of[RELATION_MOTHER] = parent_level(r1.mother[a], r2.mother[b], m, parentsDiffer & MATCH_MOTHERS_DIFFER);
     // Siblings share both parents: where the given names conflict, matched
     // parents tell a child from its brothers and sisters only once those
-    // around it are matched elsewhere.
-    if (l.of[RELATION_FATHER] == REL_AGREE && l.of[RELATION_MOTHER] == REL_AGREE
-        && match_stratum_of(p) == STRATUM_GIVEN_CONFLICT && left_between(r1, r2, p.a, p.b, m))
-        l.of[RELATION_FATHER] = REL_AGREE_LEFT;
+    // around it are matched elsewhere. Both parents matched, or the one
+    // that either tree names (the other tree's other parent not known: a
+    // parent that both name and that is not matched says otherwise); the
+    // level is that parent's, among that parent's children.
+    if (match_stratum_of(p) == STRATUM_GIVEN_CONFLICT) {
+        uint8_t father = l.of[RELATION_FATHER], mother = l.of[RELATION_MOTHER];
+        if (father == REL_AGREE && (mother == REL_AGREE || mother == REL_NONE)
+            && left_between(r1, r2, p.a, p.b, m, RELATION_FATHER))
+            l.of[RELATION_FATHER] = REL_AGREE_LEFT;
+        else if (father == REL_NONE && mother == REL_AGREE
+                 && left_between(r1, r2, p.a, p.b, m, RELATION_MOTHER))
+            l.of[RELATION_MOTHER] = REL_AGREE_LEFT;
+    }
     Span s1 = spouses_of(r1, p.a), s2 = spouses_of(r2, p.b);
     uint8_t spouse = set_level(s1, s2, m);
     // A spouse is matched or not: the number of matched spouses is no level.
