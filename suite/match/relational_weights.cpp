@@ -486,9 +486,16 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                     || !(learn || (agree && learnAgreement)))
                     continue;
                 double u0 = prior[l].m / std::exp2(prior[l].weight);
-                double mShare = (static_cast<double>(same[l]) + RELATION_PRIOR_PAIRS * prior[l].m)
+                // The child left is a parent matched, told apart further:
+                // a parent matched is counted wherever either shows.
+                uint64_t sameLevel = same[l], apartLevel = apart[l];
+                if (l == REL_AGREE && r != RELATION_SPOUSE && r != RELATION_CHILD) {
+                    sameLevel += same[REL_AGREE_LEFT];
+                    apartLevel += apart[REL_AGREE_LEFT];
+                }
+                double mShare = (static_cast<double>(sameLevel) + RELATION_PRIOR_PAIRS * prior[l].m)
                                 / (static_cast<double>(same[0]) + RELATION_PRIOR_PAIRS);
-                double uShare = (static_cast<double>(apart[l]) + RELATION_PRIOR_PAIRS * u0)
+                double uShare = (static_cast<double>(apartLevel) + RELATION_PRIOR_PAIRS * u0)
                                 / (static_cast<double>(apart[0]) + RELATION_PRIOR_PAIRS);
                 if (r == RELATION_SPOUSE && l == REL_UNLINKED)
                     uShare = std::max(uShare, 1.0 - linked[0] * linked[1]);

@@ -129,17 +129,18 @@ const RelationalWeights& match_prior_relational_weights();
 // a spouse matched (REL_AGREE) leaves such pairs out.
 //
 // The child left (REL_AGREE_LEFT, given names in conflict only) weighs as a
-// father matched, plus log2(m / u) of the families: m the share of the
-// children matched to each other (and renamed ones) that are a child left,
-// u the share of the pairs of siblings (one child of a matched family in
-// each tree, not each other) that are. A gap between children matched to
-// each other with one child unmatched on each side holds a child renamed,
-// or two siblings each of whom only one tree holds; the latter are taken to
-// come as often as the sexes of such children conflict, over the share of
-// pairs of siblings whose sexes do (where no sexes are known: as the gaps
-// with one such child on either side alone say, independently). Never beyond 12
-// bits, never below a father matched; with fewer than 25 matched parents
-// with children, a father matched. pairs: sorted by persons, as
+// parent matched (whose m and u count the pairs of either level), plus
+// log2(m / u) of the families: m the share of the children matched to each
+// other (and renamed ones) that are a child left, u the share of the pairs
+// of siblings (one child of a matched family in each tree, not each other)
+// that are. A gap between children matched to each other with one child
+// unmatched on each side holds a child renamed, or two siblings each of
+// whom only one tree holds; the latter are taken to come as often as the
+// sexes of such children conflict, over the share of pairs of siblings
+// whose sexes do (where no sexes are known: as the gaps with one such child
+// on either side alone say, independently). Never beyond 12 bits, never
+// below a parent matched; with fewer than 25 gaps of matched parents with
+// children, a parent matched. pairs: sorted by persons, as
 // match_candidates gives them.
 RelationalWeights match_relational_weights(const MatchRelatives& r1, const MatchRelatives& r2,
                                            const std::vector<MatchPair>& pairs,

@@ -414,10 +414,11 @@ TEST(RelationalEvidence, ConflictingNamesWeighedAgainstPairsLeftOpen)
     ASSERT_EQ(chosen.size(), static_cast<size_t>(3 * FAMILIES + HALF));
     RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, 80, 50,
                                                    prior_odds_bits());
-    // m: 30 of 60 sons' pairs (the other 30, between their matched sisters,
-    // are the child left), u: none of the 30 pairs left open; each drawn
-    // towards the prior (0.85 and 4 bits) as if 5 pairs had shown it.
-    double m = (30.0 + 5.0 * 0.85) / 65.0;
+    // m: 60 of 60 sons' pairs (30 of them, between their matched sisters,
+    // the child left, a father matched all the same), u: none of the 30
+    // pairs left open; each drawn towards the prior (0.85 and 4 bits) as if
+    // 5 pairs had shown it.
+    double m = (60.0 + 5.0 * 0.85) / 65.0;
     double u = (0.0 + 5.0 * 0.85 / 16.0) / 35.0;
     EXPECT_NEAR(w.weight[1][RELATION_FATHER][REL_AGREE], std::log2(m / u), 1e-9);
 }
