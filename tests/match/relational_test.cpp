@@ -555,6 +555,18 @@ TEST(RelationalEvidence, OnlySpousesMatchedByConflictingNamesDoNotVouchForEachOt
     }
 }
 
+// The prior weights, with a matched parent worth a bit where the given
+// names conflict and the child left worth ten: the two tests of the child
+// left tell the two apart.
+static RelationalWeights child_left_weights()
+{
+    RelationalWeights w = match_prior_relational_weights();
+    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE] = 1.0;
+    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_MOTHER][REL_AGREE] = 1.0;
+    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE_LEFT] = 10.0;
+    return w;
+}
+
 // A son called Tom in database 1 and Harry in database 2, his parents and
 // his sister Beth in both. Matched parents cannot tell a child of other
 // given names from his sister; once she is matched to herself (in the
@@ -579,10 +591,7 @@ TEST(RelationalEvidence, TheChildLeftOfAMatchedFamilyIsKnownByIt)
         }
         return text + family;
     };
-    RelationalWeights w = match_prior_relational_weights();
-    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE] = 1.0;
-    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_MOTHER][REL_AGREE] = 1.0;
-    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE_LEFT] = 10.0;
+    RelationalWeights w = child_left_weights();
     struct Case {
         const char* name;
         bool mother2, sister2;  ///< database 2 holds the mother, the sister
@@ -658,10 +667,7 @@ TEST(RelationalEvidence, TheChildLeftBetweenMatchedSiblingsIsKnownByItsPlace)
         }
         return text + family;
     };
-    RelationalWeights w = match_prior_relational_weights();
-    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE] = 1.0;
-    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_MOTHER][REL_AGREE] = 1.0;
-    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE_LEFT] = 10.0;
+    RelationalWeights w = child_left_weights();
     struct Case {
         const char* name;
         std::vector<std::string> kids1, kids2;
