@@ -55,6 +55,7 @@ struct PersonRange {
 struct ThreadShare {
     LoadCaches cache;
     TextStore text;
+    bool sized = false;  ///< the cache's tables reserved for the thread's share
 };
 
 // What one range of a family file gives; childBegin counts from the start
@@ -231,10 +232,6 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         for (size_t i = 0; i < persons[k].size(); ++i)
             jobs.emplace_back(k, i);
     std::vector<std::array<ThreadShare, 2>> shares(WorkerPool::instance().threads());
-    for (auto& pair : shares)
-        for (int k = 0; k < 2; ++k)
-            pair[static_cast<size_t>(k)].cache.names.reserve(
-                static_cast<size_t>(std::max(dbs[k]->info.persons, 0)) / shares.size() + 64);
     std::atomic<size_t> rangesRead{0};
     WorkerPool::instance().run(jobs.size(), [&](size_t j) {
         int k = jobs[j].first;
@@ -243,6 +240,16 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
             return;
         }
         ThreadShare* share = &shares[WorkerPool::thread_number()][static_cast<size_t>(k)];
+        if (!share->sized) {
+            // Each thread sees about its share of the persons, nearly every
+            // one with a NAME and a date of its own: the tables are sized
+            // for that once, on the thread that fills them.
+            size_t expected = static_cast<size_t>(std::max(dbs[k]->info.persons, 0)) / shares.size() + 64;
+            share->cache.names.reserve(expected);
+            share->cache.dates.reserve(expected);
+            share->cache.givenSides.reserve(expected / 2);
+            share->sized = true;
+        }
         read_persons(*dbs[k], share, prepared, &persons[k][jobs[j].second]);
         match_progress("reading the databases", ++rangesRead, jobs.size());
     });
