@@ -44,6 +44,7 @@ constexpr size_t LOAD_RANGES_PER_WORKER = 3;
 struct PersonRange {
     uint64_t begin, end;
     std::vector<Person> persons;
+    size_t at = 0;        ///< index of its first person in the database's list
     std::string error;    ///< why the range could not be read
     bool ok = true;
 };
@@ -130,20 +131,31 @@ bool ranges_ok(const std::vector<Range>& ranges, std::string* error)
     return true;
 }
 
-void join_persons(Database* db, std::vector<PersonRange>* ranges)
+// Makes room for the persons of all ranges in the database's list, and
+// sets each range's place in it (PersonRange::at); the ranges are copied
+// there by place_persons, on the workers. (100 000 persons per side: the
+// copy of both lists took 0.013-0.039 s of one thread each, most of it in
+// taking fresh pages for the list; the room is now taken beside the other
+// database's, the copies spread over all threads.)
+void make_room_for_persons(Database* db, std::vector<PersonRange>* ranges)
 {
     size_t total = 0;
-    for (const PersonRange& r : *ranges)
+    for (PersonRange& r : *ranges) {
+        r.at = total;
         total += r.persons.size();
+    }
     db->persons.reserve(total);
     // Read at random by every later pass, over hundreds of megabytes at a
     // million persons: in large pages, where the system has them.
     if (total * sizeof(Person) >= MATCH_LARGE_ARRAY_BYTES)
         platform_advise_large_pages(db->persons.data(), total * sizeof(Person));
-    for (PersonRange& r : *ranges) {
-        db->persons.insert(db->persons.end(), r.persons.begin(), r.persons.end());
-        std::vector<Person>().swap(r.persons);
-    }
+    db->persons.resize(total);
+}
+
+void place_persons(Database* db, PersonRange* range)
+{
+    std::copy(range->persons.begin(), range->persons.end(), db->persons.begin() + static_cast<ptrdiff_t>(range->at));
+    std::vector<Person>().swap(range->persons);
 }
 
 // The person index of each database id (the first person with it), from the
@@ -245,7 +257,6 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
             // one with a NAME and a date of its own: the tables are sized
             // for that once, on the thread that fills them.
             size_t expected = static_cast<size_t>(std::max(dbs[k]->info.persons, 0)) / shares.size() + 64;
-            share->cache.names.reserve(expected);
             share->cache.dates.reserve(expected);
             share->cache.givenSides.reserve(expected / 2);
             share->sized = true;
@@ -266,6 +277,7 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         if (usable[k] && !db_check_ids(dbs[k]->info, DbKind::indi, person_ids(persons[k]), &errors[k]))
             usable[k] = false;
         byId[k] = person_index_by_id(persons[k]);
+        make_room_for_persons(dbs[k], &persons[k]);
         for (auto& pair : shares) {
             ThreadShare& share = pair[static_cast<size_t>(k)];
             for (std::string& block : share.text.blocks)
@@ -274,21 +286,29 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         }
     });
     // Then the families, which name the persons by id; the persons' ranges
-    // are joined beside them.
+    // are copied into place beside them.
     std::vector<FamilyRange> families[2];
     for (int k = 0; k < 2; ++k)
         if (usable[k] && !split_ranges(*dbs[k], DbKind::fam, parts, &families[k], &errors[k]))
             usable[k] = false;
-    jobs = {{0, SIZE_MAX}, {1, SIZE_MAX}};  // the joins first: they take longest
+    struct Step {
+        int k;
+        bool copy;  ///< a person range copied into place, else a family range read
+        size_t range;
+    };
+    std::vector<Step> steps;
+    for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i < persons[k].size(); ++i)
+            steps.push_back({k, true, i});
     for (int k = 0; k < 2; ++k)
         for (size_t i = 0; i < families[k].size(); ++i)
-            jobs.emplace_back(k, i);
-    WorkerPool::instance().run(jobs.size(), [&](size_t j) {
-        int k = jobs[j].first;
-        if (jobs[j].second == SIZE_MAX)
-            join_persons(dbs[k], &persons[k]);
+            steps.push_back({k, false, i});
+    WorkerPool::instance().run(steps.size(), [&](size_t j) {
+        const Step& step = steps[j];
+        if (step.copy)
+            place_persons(dbs[step.k], &persons[step.k][step.range]);
         else
-            read_families(*dbs[k], byId[k], &families[k][jobs[j].second]);
+            read_families(*dbs[step.k], byId[step.k], &families[step.k][step.range]);
     });
     current_pool()->destroy();  // empties this thread's arena
     set_current_pool(saved);

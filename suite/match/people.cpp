@@ -71,7 +71,7 @@ LoadCaches& caches_of(Database* db)
         // Sized for the database up front: rehashing tables of this size as
         // they grow cost a fifth of the whole load.
         size_t expected = static_cast<size_t>(std::max<int32_t>(db->info.persons, 1024));
-        db->caches->names.reserve(expected);
+        db->caches->givenSides.reserve(expected / 2);
         db->caches->dates.reserve(expected);
         db->caches->places.reserve(expected / 4);
         db->caches->surnames.reserve(expected / 8);

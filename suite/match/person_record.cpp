@@ -182,11 +182,11 @@ std::pair<std::string_view, SurnameCodes> surname_codes(TextStore* text, LoadCac
 
 // What a NAME value normalises to: its two sides (each read once per
 // distinct text), joined as match_split_name joins them, and its display
-// form.
+// form. Whole NAME values are not kept: a thread meets few of them twice
+// (100 000 persons per side: 12 % of the lookups found one), and a table
+// of them held more memory than the persons' list at the end of the read.
 NameInfo name_info(TextStore* text, LoadCaches* cache, std::string_view value)
 {
-    if (auto* known = cache->names.find(value))
-        return known->second;
     NameSlashes at = slashes_of(value);
     const GivenSide given = given_side(text, cache, value, at);
     SurnameSide surname{};
@@ -218,7 +218,7 @@ NameInfo name_info(TextStore* text, LoadCaches* cache, std::string_view value)
         info.dm[0] = surname.skeletonDm[0];
         info.dm[1] = surname.skeletonDm[1];
     }
-    return cache->names.insert(text_store_add(&cache->nameKeys, value), info);
+    return info;
 }
 
 // The place as kept, with its folded form.

@@ -59,15 +59,14 @@ struct SurnameCodes {
 };
 
 // Caches of the normalisation while a database is loaded, dropped after it.
-// The keys are views into the database's text store (the NAME values and
-// their given sides into the caches' own), so a lookup with the view of a
+// The keys are views into the database's text store (the given sides of
+// NAMEs into the caches' own), so a lookup with the view of a
 // record's value allocates nothing.
 struct LoadCaches {
-    TextTable<NameInfo> names;             ///< NAME value
     TextTable<GivenSide> givenSides;       ///< given side of a NAME (given_side_key)
     TextTable<SurnameSide> surnameSides;   ///< the text between a NAME's slashes
-    /// the NAME values and given sides the names are found by: nothing of
-    /// the database points to them, so they go with the caches
+    /// the given sides the names are found by: nothing of the database
+    /// points to them, so they go with the caches
     TextStore nameKeys;
     TextTable<const EventPlace*> places;       ///< PLAC value
     TextTable<const EventDate*> dates;         ///< DATE value
