@@ -91,8 +91,12 @@ bool split_ranges(const Database& db, DbKind kind, size_t parts, std::vector<Ran
 void read_persons(const Database& db, ThreadShare* share, const std::shared_future<void>& prepared,
                   PersonRange* range)
 {
+    // Room for what a range of this size holds, from what the records of
+    // real trees take (about 260 bytes a person, 100 bytes of them kept).
     std::string arena;
     std::vector<RawPerson> raws;
+    arena.reserve(static_cast<size_t>(range->end - range->begin) / 2);
+    raws.reserve(static_cast<size_t>(range->end - range->begin) / 200);
     range->ok = db_read_range(
         db.info, DbKind::indi, range->begin, range->end,
         [&](GedNode* record) {
@@ -244,6 +248,10 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         for (size_t i = 0; i < persons[k].size(); ++i)
             jobs.emplace_back(k, i);
     std::vector<std::array<ThreadShare, 2>> shares(WorkerPool::instance().threads());
+    auto shared = std::make_unique<std::array<SharedCaches, 2>>();
+    for (auto& pair : shares)
+        for (size_t k = 0; k < 2; ++k)
+            pair[k].cache.shared = &(*shared)[k];
     std::atomic<size_t> rangesRead{0};
     WorkerPool::instance().run(jobs.size(), [&](size_t j) {
         int k = jobs[j].first;
@@ -352,6 +360,7 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         }
     }
     shares.clear();
+    shared.reset();
     // What the caches held is given back before the index and the pairs are
     // made (100 000 persons per side: 35 MB of pages that stayed with the
     // process; peak memory 151 -> 141 MB).

@@ -49,10 +49,11 @@ int32_t match_record_id(GedNode* record, DbKind kind)
 
 namespace {
 
-// "Anne /Miller/" -> "Anne Miller": slashes out, blanks collapsed.
-std::string display_name(std::string_view value)
+// "Anne /Miller/" -> "Anne Miller": slashes out, blanks collapsed; into out.
+void display_name(std::string_view value, std::string* outText)
 {
-    std::string out;
+    std::string& out = *outText;
+    out.clear();
     bool gap = false;
     for (char c : value) {
         if (c == '/' || c == ' ' || c == '\t') {
@@ -64,7 +65,6 @@ std::string display_name(std::string_view value)
         gap = false;
         out += c;
     }
-    return out;
 }
 
 // The '|'-separated list of the parts that are not empty, kept in text.
@@ -93,15 +93,15 @@ NameSlashes slashes_of(std::string_view value)
 // and the slashes kept ("John /Smith/ Jr" -> "John // Jr"): it reads as the
 // whole NAME does but for the surname, and two NAMEs with the same given
 // side give the same text.
-std::string given_side_key(std::string_view value, NameSlashes at)
+std::string_view given_side_key(std::string_view value, NameSlashes at, std::string* key)
 {
     if (at.open == std::string_view::npos)
-        return std::string(value);
-    std::string key(value.substr(0, at.open));
-    key += at.close == std::string_view::npos ? "/" : "//";
+        return value;
+    key->assign(value.substr(0, at.open));
+    *key += at.close == std::string_view::npos ? "/" : "//";
     if (at.close != std::string_view::npos)
-        key += value.substr(at.close + 1);
-    return key;
+        *key += value.substr(at.close + 1);
+    return *key;
 }
 
 // The consonants of a Hebrew or Arabic skeleton with a vowel between each
@@ -122,62 +122,76 @@ std::pair<uint32_t, uint32_t> skeleton_codes(std::string_view skeleton)
     return {dm.size() > 0 ? dm[0] : 0, dm.size() > 1 ? dm[1] : 0};
 }
 
-const GivenSide& given_side(TextStore* text, LoadCaches* cache, std::string_view value, NameSlashes at)
+// The value of text in table, else in shared (when there is one), else
+// make()'s: a pair of the text as kept (for the life of the database) and
+// the value; what is found or made is kept in table.
+template <typename Value, typename Make>
+Value cached(TextTable<Value>* table, SharedTextTable<Value>* shared, std::string_view text,
+             const Make& make)
 {
-    std::string key = given_side_key(value, at);
-    if (auto* known = cache->givenSides.find(key))
+    if (auto* known = table->find(text))
         return known->second;
-    NameParts parts = match_split_name(key);
-    GivenSide side{};
-    side.given = text_store_add(text, parts.given);
-    std::string_view first = std::string_view(parts.given).substr(0, parts.given.find(' '));
-    // Most first names are their own canonical form: the key is then the
-    // first word of the given names kept just before.
-    std::string_view canonical = match_given_canonical(first);
-    side.givenKey = canonical == first ? side.given.substr(0, first.size())
-                                       : text_store_add(text, canonical);
-    side.alternates = joined_list(text, parts.alternates);
-    side.territory = text_store_add(text, parts.territory);
-    // Names in scripts without written vowels keep their consonants, to meet
-    // their romanisations (match_names_further).
-    std::string_view givenText = value.substr(0, at.open);
-    if (match_is_abjad(givenText))
-        side.givenSkeleton = text_store_add(text, match_script_skeleton(givenText));
-    return cache->givenSides.insert(text_store_add(&cache->nameKeys, key), side);
+    auto [kept, value] = shared ? shared->get(text, make) : make();
+    table->insert(kept, value);
+    return value;
 }
 
-const SurnameSide& surname_side(TextStore* text, LoadCaches* cache, std::string_view surnameText)
+GivenSide given_side(TextStore* text, LoadCaches* cache, std::string_view value, NameSlashes at)
 {
-    if (auto* known = cache->surnameSides.find(surnameText))
-        return known->second;
-    std::string name = "/" + std::string(surnameText) + "/";
-    NameParts parts = match_split_name(name);
-    SurnameSide side{};
-    side.surname = text_store_add(text, parts.surname);
-    side.surnameAlternates = joined_list(text, parts.surnameAlternates);
-    side.abjad = match_is_abjad(surnameText);
-    if (side.abjad) {
-        std::string skeleton = match_script_skeleton(surnameText);
-        side.surnameSkeleton = text_store_add(text, skeleton);
-        std::tie(side.skeletonDm[0], side.skeletonDm[1]) = skeleton_codes(skeleton);
-    }
-    std::string_view key = side.surname == surnameText ? side.surname : text_store_add(text, surnameText);
-    return cache->surnameSides.insert(key, side);
+    std::string_view key = given_side_key(value, at, &cache->scratch);
+    SharedTextTable<GivenSide>* shared = cache->shared ? &cache->shared->givenSides : nullptr;
+    return cached(&cache->givenSides, shared, key, [&] {
+        NameParts parts = match_split_name(key);
+        GivenSide side{};
+        side.given = text_store_add(text, parts.given);
+        std::string_view first = std::string_view(parts.given).substr(0, parts.given.find(' '));
+        // Most first names are their own canonical form: the key is then the
+        // first word of the given names kept just before.
+        std::string_view canonical = match_given_canonical(first);
+        side.givenKey = canonical == first ? side.given.substr(0, first.size())
+                                           : text_store_add(text, canonical);
+        side.alternates = joined_list(text, parts.alternates);
+        side.territory = text_store_add(text, parts.territory);
+        // Names in scripts without written vowels keep their consonants, to meet
+        // their romanisations (match_names_further).
+        std::string_view givenText = value.substr(0, at.open);
+        if (match_is_abjad(givenText))
+            side.givenSkeleton = text_store_add(text, match_script_skeleton(givenText));
+        return std::make_pair(text_store_add(text, key), side);
+    });
+}
+
+SurnameSide surname_side(TextStore* text, LoadCaches* cache, std::string_view surnameText)
+{
+    SharedTextTable<SurnameSide>* shared = cache->shared ? &cache->shared->surnameSides : nullptr;
+    return cached(&cache->surnameSides, shared, surnameText, [&] {
+        std::string name = "/" + std::string(surnameText) + "/";
+        NameParts parts = match_split_name(name);
+        SurnameSide side{};
+        side.surname = text_store_add(text, parts.surname);
+        side.surnameAlternates = joined_list(text, parts.surnameAlternates);
+        side.abjad = match_is_abjad(surnameText);
+        if (side.abjad) {
+            std::string skeleton = match_script_skeleton(surnameText);
+            side.surnameSkeleton = text_store_add(text, skeleton);
+            std::tie(side.skeletonDm[0], side.skeletonDm[1]) = skeleton_codes(skeleton);
+        }
+        std::string_view key = side.surname == surnameText ? side.surname : text_store_add(text, surnameText);
+        return std::make_pair(key, side);
+    });
 }
 
 // A folded surname as kept, with its phonetic codes (made once per surname).
-std::pair<std::string_view, SurnameCodes> surname_codes(TextStore* text, LoadCaches* cache,
-                                                        std::string_view surname)
+SurnameCodes surname_codes(TextStore* text, LoadCaches* cache, std::string_view surname)
 {
-    if (auto* known = cache->surnames.find(surname))
-        return *known;
-    std::string core = match_surname_core(surname);
-    std::vector<uint32_t> dm = match_daitch_mokotoff(core);
-    SurnameCodes codes{text_store_add(text, match_soundex(core)),
-                       {dm.size() > 0 ? dm[0] : 0, dm.size() > 1 ? dm[1] : 0}};
-    std::string_view kept = text_store_add(text, surname);
-    cache->surnames.insert(kept, codes);
-    return {kept, codes};
+    SharedTextTable<SurnameCodes>* shared = cache->shared ? &cache->shared->surnames : nullptr;
+    return cached(&cache->surnames, shared, surname, [&] {
+        std::string core = match_surname_core(surname);
+        std::vector<uint32_t> dm = match_daitch_mokotoff(core);
+        SurnameCodes codes{text_store_add(text, surname), text_store_add(text, match_soundex(core)),
+                           {dm.size() > 0 ? dm[0] : 0, dm.size() > 1 ? dm[1] : 0}};
+        return std::make_pair(codes.surname, codes);
+    });
 }
 
 // What a NAME value normalises to: its two sides (each read once per
@@ -195,7 +209,8 @@ NameInfo name_info(TextStore* text, LoadCaches* cache, std::string_view value)
             text, cache,
             value.substr(at.open + 1, at.close == std::string_view::npos ? at.close : at.close - at.open - 1));
     NameInfo info{};
-    info.display = text_store_add(text, display_name(value));
+    display_name(value, &cache->scratch);
+    info.display = text_store_add(text, cache->scratch);
     info.given = given.given;
     info.givenKey = given.givenKey;
     info.alternates = given.alternates;
@@ -209,8 +224,8 @@ NameInfo name_info(TextStore* text, LoadCaches* cache, std::string_view value)
         folded = given.territory;
         info.territorial = true;
     }
-    auto [kept, codes] = surname_codes(text, cache, folded);
-    info.surname = kept;
+    SurnameCodes codes = surname_codes(text, cache, folded);
+    info.surname = codes.surname;
     info.soundex = codes.soundex;
     info.dm[0] = codes.dm[0];
     info.dm[1] = codes.dm[1];
@@ -252,13 +267,15 @@ const EventPlace* place_of(TextStore* text, LoadCaches* cache, std::string_view 
     return kept;
 }
 
-// A NAME without slashes but with SURN/GIVN lines below it: build the
-// slashed form from those.
-std::string name_value(GedNode* nameNode)
+// The NAME value, appended to out; for a NAME without slashes but with
+// SURN/GIVN lines below it, the slashed form made of those.
+void append_name_value(GedNode* nameNode, std::string* out)
 {
-    std::string value(match_value_of(nameNode));
-    if (value.find('/') != std::string::npos)
-        return value;
+    std::string_view value = match_value_of(nameNode);
+    if (value.find('/') != std::string_view::npos) {
+        out->append(value);
+        return;
+    }
     std::string_view given, surname;
     for (GedNode* c = ged_child(nameNode); c; c = ged_sibling(c)) {
         std::string_view tag = match_tag_of(c);
@@ -267,10 +284,14 @@ std::string name_value(GedNode* nameNode)
         else if (tag == "SURN" && surname.empty())
             surname = match_value_of(c);
     }
-    if (surname.empty())
-        return value;
-    return std::string(given.empty() ? std::string_view(value) : given) + " /"
-           + std::string(surname) + "/";
+    if (surname.empty()) {
+        out->append(value);
+        return;
+    }
+    out->append(given.empty() ? value : given);
+    *out += " /";
+    out->append(surname);
+    *out += '/';
 }
 
 // ---- Raw persons ----
@@ -354,11 +375,14 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
         } else if (tag == "NAME") {
             // The first NAME is the person's; the others, and the married
             // surnames written below any of them, are other names.
-            std::string value = name_value(c);
-            if (!haveName)
-                raw->name = raw_add(arena, value);
-            else
-                others += value + '\n';
+            if (!haveName) {
+                size_t at = arena->size();
+                append_name_value(c, arena);
+                raw->name = RawText{static_cast<uint32_t>(at), static_cast<uint32_t>(arena->size() - at)};
+            } else {
+                append_name_value(c, &others);
+                others += '\n';
+            }
             haveName = true;
             for (GedNode* d = ged_child(c); d; d = ged_sibling(d))
                 if (match_tag_of(d) == "_MARNM")
@@ -427,12 +451,11 @@ void event_from_raw(TextStore* text, LoadCaches* cache, std::string_view date,
                     std::string_view place, MatchEvent* event)
 {
     if (!date.empty()) {
-        if (auto* known = cache->dates.find(date)) {
-            event->when = known->second;
-        } else {
+        SharedTextTable<const EventDate*>* shared = cache->shared ? &cache->shared->dates : nullptr;
+        event->when = cached(&cache->dates, shared, date, [&] {
             const EventDate* kept = text_store_add_date(text, match_parse_date(date), date);
-            event->when = cache->dates.insert(kept->text(), kept);
-        }
+            return std::make_pair(kept->text(), kept);
+        });
     }
     if (!place.empty())
         event->where = place_of(text, cache, place);

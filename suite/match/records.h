@@ -52,22 +52,29 @@ struct SurnameSide {
     uint32_t skeletonDm[2];              ///< the codes of its consonants, in place of the folded surname's
     bool abjad;                          ///< written in Hebrew or Arabic script
 };
-/// A folded surname's Soundex and first two Daitch-Mokotoff codes.
+/// A folded surname as kept, its Soundex and first two Daitch-Mokotoff codes.
 struct SurnameCodes {
+    std::string_view surname;
     std::string_view soundex;
     uint32_t dm[2];
 };
 
+// What the threads reading one database normalised, for one another: the
+// costly values only (a NAME's sides, a surname's codes, a date), each
+// looked up here once a thread's own cache has missed it.
+struct SharedCaches {
+    SharedTextTable<GivenSide> givenSides;
+    SharedTextTable<SurnameSide> surnameSides;
+    SharedTextTable<SurnameCodes> surnames;
+    SharedTextTable<const EventDate*> dates;
+};
+
 // Caches of the normalisation while a database is loaded, dropped after it.
-// The keys are views into the database's text store (the given sides of
-// NAMEs into the caches' own), so a lookup with the view of a
+// The keys are views into the database's text store, so a lookup with the view of a
 // record's value allocates nothing.
 struct LoadCaches {
     TextTable<GivenSide> givenSides;       ///< given side of a NAME (given_side_key)
     TextTable<SurnameSide> surnameSides;   ///< the text between a NAME's slashes
-    /// the given sides the names are found by: nothing of the database
-    /// points to them, so they go with the caches
-    TextStore nameKeys;
     TextTable<const EventPlace*> places;       ///< PLAC value
     TextTable<const EventDate*> dates;         ///< DATE value
     TextTable<const EventAddress*> addresses;  ///< ADDR value
@@ -75,6 +82,9 @@ struct LoadCaches {
     std::unique_ptr<EventStore> events = std::make_unique<EventStore>();
     TextTable<uint16_t> sources;
     TextTable<SurnameCodes> surnames;  ///< folded surname
+    std::string scratch;  ///< room for a text being made, kept from one NAME to the next
+    /// those of the other threads reading the database; null: none
+    SharedCaches* shared = nullptr;
 };
 
 // What the loader keeps of an INDI record while the database is read: the

@@ -11,9 +11,11 @@
 // allocator, and dropping them took as long as the families' join).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -102,4 +104,38 @@ private:
     std::vector<Slot> slots_;
     size_t mask_ = 0;
     std::vector<Entry> entries_;
+};
+
+// A TextTable the threads reading one database share, in shards by hash,
+// each under a lock of its own: what one thread normalised, another finds
+// instead of making it again (a thread's own table holds what it met
+// itself, and asks here only for what it has not). 100 000 persons per
+// side, each thread on its own: 70 000 given names normalised for 26 000
+// distinct ones.
+template <typename Value>
+class SharedTextTable {
+public:
+    /// The text as kept and its value: the one in the table, or make()'s
+    /// (a pair of the text as kept, valid for the life of the table, and
+    /// the value), made under the shard's lock so that each text is made
+    /// once.
+    template <typename Make>
+    std::pair<std::string_view, Value> get(std::string_view text, const Make& make)
+    {
+        Shard& shard = shards_[(std::hash<std::string_view>()(text) >> 40) % SHARDS];
+        std::lock_guard<std::mutex> hold(shard.lock);
+        if (auto* known = shard.table.find(text))
+            return *known;
+        std::pair<std::string_view, Value> made = make();
+        shard.table.insert(made.first, made.second);
+        return made;
+    }
+
+private:
+    static constexpr size_t SHARDS = 64;
+    struct Shard {
+        std::mutex lock;
+        TextTable<Value> table;
+    };
+    std::array<Shard, SHARDS> shards_;
 };
