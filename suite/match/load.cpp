@@ -272,10 +272,25 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         read_persons(*dbs[k], share, prepared, &persons[k][jobs[j].second]);
         match_progress("reading the databases", ++rangesRead, jobs.size());
     });
-    // Each database's persons checked and indexed by id, both at once.
+    // Each database's persons checked, indexed by id and given room in its
+    // list, the six at once.
     std::vector<int32_t> byId[2];
-    WorkerPool::instance().run(2, [&](size_t job) {
-        int k = static_cast<int>(job);
+    WorkerPool::instance().run(6, [&](size_t job) {
+        int k = static_cast<int>(job % 2);
+        if (job / 2 == 1) {
+            byId[k] = person_index_by_id(persons[k]);
+            for (auto& pair : shares) {
+                ThreadShare& share = pair[static_cast<size_t>(k)];
+                for (std::string& block : share.text.blocks)
+                    dbs[k]->text.blocks.push_back(std::move(block));
+                dbs[k]->events.push_back(std::move(share.cache.events));
+            }
+            return;
+        }
+        if (job / 2 == 2) {
+            make_room_for_persons(dbs[k], &persons[k]);
+            return;
+        }
         if (usable[k] && !verified[k]) {
             usable[k] = false;
             errors[k] = verifyErrors[k];
@@ -284,14 +299,6 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
             usable[k] = false;
         if (usable[k] && !db_check_ids(dbs[k]->info, DbKind::indi, person_ids(persons[k]), &errors[k]))
             usable[k] = false;
-        byId[k] = person_index_by_id(persons[k]);
-        make_room_for_persons(dbs[k], &persons[k]);
-        for (auto& pair : shares) {
-            ThreadShare& share = pair[static_cast<size_t>(k)];
-            for (std::string& block : share.text.blocks)
-                dbs[k]->text.blocks.push_back(std::move(block));
-            dbs[k]->events.push_back(std::move(share.cache.events));
-        }
     });
     // Then the families, which name the persons by id; the persons' ranges
     // are copied into place beside them.

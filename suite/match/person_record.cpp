@@ -161,26 +161,6 @@ GivenSide given_side(TextStore* text, LoadCaches* cache, std::string_view value,
     });
 }
 
-SurnameSide surname_side(TextStore* text, LoadCaches* cache, std::string_view surnameText)
-{
-    SharedTextTable<SurnameSide>* shared = cache->shared ? &cache->shared->surnameSides : nullptr;
-    return cached(&cache->surnameSides, shared, surnameText, [&] {
-        std::string name = "/" + std::string(surnameText) + "/";
-        NameParts parts = match_split_name(name);
-        SurnameSide side{};
-        side.surname = text_store_add(text, parts.surname);
-        side.surnameAlternates = joined_list(text, parts.surnameAlternates);
-        side.abjad = match_is_abjad(surnameText);
-        if (side.abjad) {
-            std::string skeleton = match_script_skeleton(surnameText);
-            side.surnameSkeleton = text_store_add(text, skeleton);
-            std::tie(side.skeletonDm[0], side.skeletonDm[1]) = skeleton_codes(skeleton);
-        }
-        std::string_view key = side.surname == surnameText ? side.surname : text_store_add(text, surnameText);
-        return std::make_pair(key, side);
-    });
-}
-
 // A folded surname as kept, with its phonetic codes (made once per surname).
 SurnameCodes surname_codes(TextStore* text, LoadCaches* cache, std::string_view surname)
 {
@@ -191,6 +171,27 @@ SurnameCodes surname_codes(TextStore* text, LoadCaches* cache, std::string_view 
         SurnameCodes codes{text_store_add(text, surname), text_store_add(text, match_soundex(core)),
                            {dm.size() > 0 ? dm[0] : 0, dm.size() > 1 ? dm[1] : 0}};
         return std::make_pair(codes.surname, codes);
+    });
+}
+
+SurnameSide surname_side(TextStore* text, LoadCaches* cache, std::string_view surnameText)
+{
+    SharedTextTable<SurnameSide>* shared = cache->shared ? &cache->shared->surnameSides : nullptr;
+    return cached(&cache->surnameSides, shared, surnameText, [&] {
+        std::string name = "/" + std::string(surnameText) + "/";
+        NameParts parts = match_split_name(name);
+        SurnameSide side{};
+        side.surname = text_store_add(text, parts.surname);
+        side.surnameAlternates = joined_list(text, parts.surnameAlternates);
+        side.codes = surname_codes(text, cache, side.surname);
+        side.abjad = match_is_abjad(surnameText);
+        if (side.abjad) {
+            std::string skeleton = match_script_skeleton(surnameText);
+            side.surnameSkeleton = text_store_add(text, skeleton);
+            std::tie(side.skeletonDm[0], side.skeletonDm[1]) = skeleton_codes(skeleton);
+        }
+        std::string_view key = side.surname == surnameText ? side.surname : text_store_add(text, surnameText);
+        return std::make_pair(key, side);
     });
 }
 
@@ -219,12 +220,11 @@ NameInfo name_info(TextStore* text, LoadCaches* cache, std::string_view value)
     info.surnameSkeleton = surname.surnameSkeleton;
     // A NAME without a surname but with a territorial designation is known
     // by the designation.
-    std::string_view folded = surname.surname;
-    if (folded.empty() && !given.territory.empty()) {
-        folded = given.territory;
-        info.territorial = true;
-    }
-    SurnameCodes codes = surname_codes(text, cache, folded);
+    bool territorial = surname.surname.empty() && !given.territory.empty();
+    info.territorial = territorial;
+    SurnameCodes codes = at.open != std::string_view::npos && !territorial
+                             ? surname.codes
+                             : surname_codes(text, cache, territorial ? given.territory : std::string_view());
     info.surname = codes.surname;
     info.soundex = codes.soundex;
     info.dm[0] = codes.dm[0];

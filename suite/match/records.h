@@ -45,18 +45,19 @@ struct GivenSide {
     std::string_view territory;        ///< the designation, the surname of a NAME without one
     std::string_view givenSkeleton;    ///< of given names in Hebrew or Arabic script
 };
-struct SurnameSide {
-    std::string_view surname;            ///< folded; empty: none (or a placeholder)
-    std::string_view surnameAlternates;  ///< '|'-separated, folded
-    std::string_view surnameSkeleton;    ///< of a surname in Hebrew or Arabic script
-    uint32_t skeletonDm[2];              ///< the codes of its consonants, in place of the folded surname's
-    bool abjad;                          ///< written in Hebrew or Arabic script
-};
 /// A folded surname as kept, its Soundex and first two Daitch-Mokotoff codes.
 struct SurnameCodes {
     std::string_view surname;
     std::string_view soundex;
     uint32_t dm[2];
+};
+struct SurnameSide {
+    std::string_view surname;            ///< folded; empty: none (or a placeholder)
+    SurnameCodes codes;                  ///< of the folded surname
+    std::string_view surnameAlternates;  ///< '|'-separated, folded
+    std::string_view surnameSkeleton;    ///< of a surname in Hebrew or Arabic script
+    uint32_t skeletonDm[2];              ///< the codes of its consonants, in place of the folded surname's
+    bool abjad;                          ///< written in Hebrew or Arabic script
 };
 
 // What the threads reading one database normalised, for one another: the
