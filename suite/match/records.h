@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,8 +36,9 @@ struct NameInfo {
 
 // A NAME is read as its two sides, each normalised once per distinct text:
 // what comes before the surname's slashes (and after them), and the
-// surname between them. Whole names repeat little, their sides much: 100 000 persons per side hold 52 000 distinct
-// NAME values but 13 000 distinct given names and 2 200 surnames.
+// surname between them. Whole names repeat little, their sides much:
+// 100 000 persons per side hold 52 000 distinct NAME values but 13 000
+// distinct given sides and 2 200 surnames.
 struct GivenSide {
     std::string_view given, givenKey;  ///< folded given names; canonical form of the first
     std::string_view alternates;       ///< '|'-separated, folded
@@ -71,11 +71,11 @@ struct SharedCaches {
 };
 
 // Caches of the normalisation while a database is loaded, dropped after it.
-// The keys are views into the database's text store, so a lookup with the view of a
-// record's value allocates nothing.
+// The keys are views into the database's text store, so a lookup with the
+// view of a record's value allocates nothing.
 struct LoadCaches {
-    TextTable<GivenSide> givenSides;       ///< given side of a NAME (given_side_key)
-    TextTable<SurnameSide> surnameSides;   ///< the text between a NAME's slashes
+    TextTable<GivenSide> givenSides;           ///< given side of a NAME (given_side_key)
+    TextTable<SurnameSide> surnameSides;       ///< the text between a NAME's slashes
     TextTable<const EventPlace*> places;       ///< PLAC value
     TextTable<const EventDate*> dates;         ///< DATE value
     TextTable<const EventAddress*> addresses;  ///< ADDR value

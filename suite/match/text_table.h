@@ -4,11 +4,10 @@
 //
 // The values lie in one array in the order they came, the slots of the hash
 // table hold a 32-bit hash and an index into it (open addressing, linear
-// probing, at most half full): a lookup reads one slot
-// and, mostly, the one entry it names, a new value costs no allocation of
-// its own, and dropping the table frees three arrays (100 000 persons per
-// side: the node-based maps made a third of the read's calls into the
-// allocator, and dropping them took as long as the families' join).
+// probing, at most half full): a lookup reads one slot and, mostly, the one
+// entry it names, a new value costs no allocation of its own, and dropping
+// the table frees two arrays (the node-based maps before took an allocation
+// per value, and 0.04 s of one thread to drop at 100 000 persons per side).
 #pragma once
 
 #include <array>
@@ -110,8 +109,8 @@ private:
 // each under a lock of its own: what one thread normalised, another finds
 // instead of making it again (a thread's own table holds what it met
 // itself, and asks here only for what it has not). 100 000 persons per
-// side, each thread on its own: 70 000 given names normalised for 26 000
-// distinct ones.
+// side, each thread on its own: 70 000 given sides were normalised for
+// 26 000 distinct ones.
 template <typename Value>
 class SharedTextTable {
 public:
