@@ -333,9 +333,8 @@ enum { EVENT_BIRTH, EVENT_CHRISTENING, EVENT_DEATH, EVENT_BURIAL, EVENT_RESIDENC
 // the main dates compared, the second ones too; where one side has only the
 // main event and the other only the second, those two are compared,
 // loosened.
-template <typename Places>
-void event_pair_outcomes(const MatchDate* a, const MatchDate* b, int mainEvent, int k,
-                         const Places& places, PairOutcomes* o)
+void event_pair_dates(const MatchDate* a, const MatchDate* b, int mainEvent, int k,
+                      PairOutcomes* o)
 {
     const MatchDate& aMain = a[mainEvent];
     const MatchDate& aSecond = a[mainEvent + 1];
@@ -359,7 +358,25 @@ void event_pair_outcomes(const MatchDate* a, const MatchDate* b, int mainEvent, 
                                     bHasMain ? bMain : match_loosened_date(bSecond));
         o->dateFrom[k] = 2;
     }
-    o->level[dateField + 1] = static_cast<uint8_t>(places(mainEvent));
+}
+
+// Whether event_pair_dates compares a date of the pair (main: the level of
+// the date field) or the second dates (the level of secondDate).
+bool event_pair_compares(const MatchDate* a, const MatchDate* b, int mainEvent, bool main)
+{
+    bool aMain = a[mainEvent].kind != DateKind::none, bMain = b[mainEvent].kind != DateKind::none;
+    bool aSecond = a[mainEvent + 1].kind != DateKind::none;
+    bool bSecond = b[mainEvent + 1].kind != DateKind::none;
+    return main ? (aMain || aSecond) && (bMain || bSecond) : aMain && aSecond && bMain && bSecond;
+}
+
+template <typename Places>
+void event_pair_outcomes(const MatchDate* a, const MatchDate* b, int mainEvent, int k,
+                         const Places& places, PairOutcomes* o)
+{
+    event_pair_dates(a, b, mainEvent, k, o);
+    o->level[(k == 0 ? MODEL_BIRTH_DATE : MODEL_DEATH_DATE) + 1] =
+        static_cast<uint8_t>(places(mainEvent));
     o->secondPlace[k] = static_cast<uint8_t>(places(mainEvent + 1));
 }
 
@@ -549,17 +566,104 @@ MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], ui
 
 static_assert(sizeof(MatchScoreCard) <= 64, "the card stays small: the candidate pass reads one per pair");
 
+static IdOutcome card_ids(const MatchScoreCard& a, const MatchScoreCard& b)
+{
+    // Equal numbers are equal keys: match_compare_ids on the numbers.
+    return a.stableId == 0 || b.stableId == 0 ? IdOutcome::missing
+           : a.stableId == b.stableId         ? IdOutcome::same
+                                              : IdOutcome::differ;
+}
+
 PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
                                  GivenOutcome given, SurnameOutcome surname,
                                  PlaceComparer* comparer)
 {
     auto places = [&](int event) { return comparer->compare(a.places[event], b.places[event]); };
-    // Equal numbers are equal keys: match_compare_ids on the numbers.
-    IdOutcome id = a.stableId == 0 || b.stableId == 0 ? IdOutcome::missing
-                   : a.stableId == b.stableId         ? IdOutcome::same
-                                                      : IdOutcome::differ;
-    return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname, id,
+    return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname, card_ids(a, b),
                        comparer->address(a.address, b.address), places);
+}
+
+CardBounds match_card_bounds(const MatchModel& model)
+{
+    CardBounds bounds{};
+    for (int names = 0; names < 4; ++names) {
+        const auto& weight = names == NAMES_NEITHER ? model.weight : model.weightNamed[names];
+        for (int f = MODEL_SEX; f < MODEL_FIELDS; ++f)
+            for (int l = 1; l < MODEL_LEVELS; ++l)
+                bounds.most[names][f] = std::max(bounds.most[names][f], weight[f][l]);
+        for (int k = 0; k < 2; ++k)
+            for (int place = 0; place < 2; ++place)
+                bounds.second[names][k][place] =
+                    SECOND_EVENT_SHARE
+                    * bounds.most[names][(k == 0 ? MODEL_BIRTH_DATE : MODEL_DEATH_DATE) + place];
+    }
+    return bounds;
+}
+
+bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
+                      SurnameOutcome surname, const MatchModel& model, const CardBounds& bounds,
+                      double givenAgree, double surnameAgree, double givenWithSurname,
+                      double floor)
+{
+    // match_weigh's sums, a field at a time: the names, the sex and the
+    // stable identifiers first, each field not yet compared at its most.
+    // (Its cap of the hard rules only lowers a weight, and the lives' span
+    // only takes off: both left out until the dates are compared.)
+    PairOutcomes o{};
+    o.level[MODEL_GIVEN] = static_cast<uint8_t>(given);
+    o.level[MODEL_SURNAME] = static_cast<uint8_t>(surname);
+    o.level[MODEL_SEX] = a.sex == 'U' || b.sex == 'U' ? 0 : a.sex == b.sex ? 1 : 2;
+    o.level[MODEL_STABLE_ID] = static_cast<uint8_t>(card_ids(a, b));
+    MatchNames names = match_names_shared(o);
+    const auto& weight = match_field_weights(model, o);
+    const double (&most)[MODEL_FIELDS] = bounds.most[names];
+    if (givenWithSurname != NO_WEIGHT && surname == SurnameOutcome::same)
+        givenAgree = givenWithSurname;
+    double w = model.priorBits;
+    w += given == GivenOutcome::same ? givenAgree + model.sameShift[0]
+                                     : weight[MODEL_GIVEN][o.level[MODEL_GIVEN]];
+    w += surname == SurnameOutcome::same ? surnameAgree + model.sameShift[1]
+                                         : weight[MODEL_SURNAME][o.level[MODEL_SURNAME]];
+    if (match_both_names_differ(o))
+        w += model.bothNamesDiffer;
+    w += weight[MODEL_SEX][o.level[MODEL_SEX]] + weight[MODEL_STABLE_ID][o.level[MODEL_STABLE_ID]];
+    // The places and the address, at their most whatever comes.
+    const int placeFields[3] = {MODEL_BIRTH_PLACE, MODEL_DEATH_PLACE, MODEL_RESIDENCE};
+    const int placeEvents[3] = {EVENT_BIRTH, EVENT_DEATH, EVENT_RESIDENCE};
+    for (int k = 0; k < 3; ++k)
+        if (a.places[placeEvents[k]] && b.places[placeEvents[k]])
+            w += most[placeFields[k]];
+    for (int k = 0; k < 2; ++k)
+        if (a.places[placeEvents[k] + 1] && b.places[placeEvents[k] + 1])
+            w += bounds.second[names][k][1];
+    if (a.address && b.address)
+        w += most[MODEL_ADDRESS];
+    // The dates: birth, then death.
+    double dates[2];
+    for (int k = 0; k < 2; ++k) {
+        int event = k == 0 ? EVENT_BIRTH : EVENT_DEATH;
+        dates[k] = (event_pair_compares(a.dates, b.dates, event, true)
+                        ? most[k == 0 ? MODEL_BIRTH_DATE : MODEL_DEATH_DATE]
+                        : 0.0)
+                   + (event_pair_compares(a.dates, b.dates, event, false)
+                          ? bounds.second[names][k][0]
+                          : 0.0);
+    }
+    if (w + dates[0] + dates[1] < floor)
+        return true;
+    for (int k = 0; k < 2; ++k) {
+        int field = k == 0 ? MODEL_BIRTH_DATE : MODEL_DEATH_DATE;
+        if (dates[k] == 0.0)
+            continue;
+        event_pair_dates(a.dates, b.dates, k == 0 ? EVENT_BIRTH : EVENT_DEATH, k, &o);
+        w += weight[field][o.level[field]] + SECOND_EVENT_SHARE * weight[field][o.secondDate[k]];
+        if (w + (k == 0 ? dates[1] : 0.0) < floor)
+            return true;
+    }
+    o.lifeSpan = static_cast<int8_t>(life_span(a.dates, b.dates));
+    if (o.lifeSpan)
+        w += o.lifeSpan == 2 ? DEATH_BEFORE_BIRTH : LIFE_TOO_LONG;
+    return w < floor;
 }
 
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,

@@ -272,6 +272,26 @@ MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], ui
 PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
                                  GivenOutcome given, SurnameOutcome surname,
                                  PlaceComparer* places);
+
+// Whether the weight match_weigh gives the outcomes of two score cards
+// (match_card_outcomes) falls below floor, told from upper bounds of it
+// where they do, before all the pair's fields are compared: the candidate
+// pass drops such pairs (most are two strangers of one block whose names,
+// or names and dates, say enough). Each field not yet compared counts at
+// the most it could add (CardBounds: by which names a pair shares,
+// match_field_weights, each field's largest weight, 0 where none is
+// positive). True only where the weight is below floor; false may be
+// either.
+struct CardBounds {
+    double most[4][MODEL_FIELDS];
+    double second[4][2][2];  ///< [names][christening, burial][date, place], at their share
+};
+CardBounds match_card_bounds(const MatchModel& model);
+bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
+                      SurnameOutcome surname, const MatchModel& model, const CardBounds& bounds,
+                      double givenAgree, double surnameAgree, double givenWithSurname,
+                      double floor);
+
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
                                double givenAgree, double surnameAgree, GivenOutcome given,
                                SurnameOutcome surname, PlaceComparer* places,
