@@ -115,11 +115,13 @@ std::vector<int32_t> scoring_order(const Database& d2)
 
 // Passes that visit every candidate skip none.
 struct SkipNone {
-    bool operator()(int32_t, size_t, GivenOutcome, SurnameOutcome) const { return false; }
+    bool operator()(int32_t, size_t, GivenOutcome, SurnameOutcome, bool) const { return false; }
 };
 
-// skip(i, j, given, surname) tells, with the names compared, which pairs
-// need no more (their places are not compared, nor are they visited).
+// skip(i, j, given, surname, namesMayChange) tells, with the names
+// compared, which pairs need no more (they are not visited): first, where
+// a rule beyond the names may still change their outcomes, before those
+// rules, then with the names' last outcomes.
 template <typename T, typename PersonOf, typename Visit, typename Skip = SkipNone>
 std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stage, size_t count,
                                            const PersonOf& person, const Visit& visit,
@@ -204,9 +206,12 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                     x.surname, y.surname, [&] { return match_compare_surnames(a, b); });
                 // The persons themselves only where a rule beyond the names
                 // can apply (most pairs: none).
-                if (match_names_further_may_apply(x.further, y.further, given, surname))
+                if (match_names_further_may_apply(x.further, y.further, given, surname)) {
+                    if (skip(i, j, given, surname, true))
+                        continue;
                     match_names_further(a, b, &given, &surname);
-                if (skip(i, j, given, surname))
+                }
+                if (skip(i, j, given, surname, false))
                     continue;
                 visit(i, j, match_card_outcomes(cards.of1[static_cast<size_t>(i)], cards.of2[j],
                                                 given, surname, &places),
@@ -360,9 +365,10 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     CardBounds bounds = match_card_bounds(m);
     // A pair whose bound falls below the floor falls below it weighed (the
     // slack is far above the rounding of the sums).
-    auto hopeless = [&](int32_t i, size_t j, GivenOutcome given, SurnameOutcome surname) {
-        return match_card_below(cards.of1[static_cast<size_t>(i)], cards.of2[j], given, surname, m,
-                                bounds, weights.given[j], weights.surname[j],
+    auto hopeless = [&](int32_t i, size_t j, GivenOutcome given, SurnameOutcome surname,
+                        bool namesMayChange) {
+        return match_card_below(cards.of1[static_cast<size_t>(i)], cards.of2[j], given, surname,
+                                namesMayChange, m, bounds, weights.given[j], weights.surname[j],
                                 weights.givenWithSurname[j], CANDIDATE_FLOOR - BOUND_SLACK);
     };
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(

@@ -586,24 +586,42 @@ PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& 
 CardBounds match_card_bounds(const MatchModel& model)
 {
     CardBounds bounds{};
+    for (int f = 0; f < MODEL_FIELDS; ++f)
+        for (int l = 0; l < MODEL_LEVELS; ++l)
+            bounds.anyWeight[f][l] = model.weight[f][l];
     for (int names = 0; names < 4; ++names) {
         const auto& weight = names == NAMES_NEITHER ? model.weight : model.weightNamed[names];
         for (int f = MODEL_SEX; f < MODEL_FIELDS; ++f)
-            for (int l = 1; l < MODEL_LEVELS; ++l)
+            for (int l = 1; l < MODEL_LEVELS; ++l) {
                 bounds.most[names][f] = std::max(bounds.most[names][f], weight[f][l]);
+                bounds.anyWeight[f][l] = std::max(bounds.anyWeight[f][l], weight[f][l]);
+            }
+    }
+    for (int f = MODEL_SEX; f < MODEL_FIELDS; ++f)
+        for (int l = 1; l < MODEL_LEVELS; ++l)
+            bounds.most[CardBounds::ANY_NAMES][f] =
+                std::max(bounds.most[CardBounds::ANY_NAMES][f], bounds.anyWeight[f][l]);
+    for (int names = 0; names < 5; ++names)
         for (int k = 0; k < 2; ++k)
             for (int place = 0; place < 2; ++place)
                 bounds.second[names][k][place] =
                     SECOND_EVENT_SHARE
                     * bounds.most[names][(k == 0 ? MODEL_BIRTH_DATE : MODEL_DEATH_DATE) + place];
-    }
+    // (A missing surname weighs nothing; a missing given name never becomes another.)
+    bounds.givenOther = -1e300;
+    for (int l = 1; l < MODEL_LEVELS; ++l)
+        if (l != static_cast<int>(GivenOutcome::same))
+            bounds.givenOther = std::max(bounds.givenOther, model.weight[MODEL_GIVEN][l]);
+    for (int l = 1; l < MODEL_LEVELS; ++l)
+        if (l != static_cast<int>(SurnameOutcome::same))
+            bounds.surnameOther = std::max(bounds.surnameOther, model.weight[MODEL_SURNAME][l]);
     return bounds;
 }
 
 bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
-                      SurnameOutcome surname, const MatchModel& model, const CardBounds& bounds,
-                      double givenAgree, double surnameAgree, double givenWithSurname,
-                      double floor)
+                      SurnameOutcome surname, bool namesMayChange, const MatchModel& model,
+                      const CardBounds& bounds, double givenAgree, double surnameAgree,
+                      double givenWithSurname, double floor)
 {
     // match_weigh's sums, a field at a time: the names, the sex and the
     // stable identifiers first, each field not yet compared at its most.
@@ -614,18 +632,24 @@ bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOut
     o.level[MODEL_SURNAME] = static_cast<uint8_t>(surname);
     o.level[MODEL_SEX] = a.sex == 'U' || b.sex == 'U' ? 0 : a.sex == b.sex ? 1 : 2;
     o.level[MODEL_STABLE_ID] = static_cast<uint8_t>(card_ids(a, b));
-    MatchNames names = match_names_shared(o);
-    const auto& weight = match_field_weights(model, o);
+    int names = namesMayChange ? CardBounds::ANY_NAMES : match_names_shared(o);
+    const auto& weight = namesMayChange ? bounds.anyWeight : match_field_weights(model, o);
     const double (&most)[MODEL_FIELDS] = bounds.most[names];
     if (givenWithSurname != NO_WEIGHT && surname == SurnameOutcome::same)
         givenAgree = givenWithSurname;
-    double w = model.priorBits;
-    w += given == GivenOutcome::same ? givenAgree + model.sameShift[0]
-                                     : weight[MODEL_GIVEN][o.level[MODEL_GIVEN]];
-    w += surname == SurnameOutcome::same ? surnameAgree + model.sameShift[1]
-                                         : weight[MODEL_SURNAME][o.level[MODEL_SURNAME]];
-    if (match_both_names_differ(o))
-        w += model.bothNamesDiffer;
+    double givenWeight = given == GivenOutcome::same ? givenAgree + model.sameShift[0]
+                                                     : weight[MODEL_GIVEN][o.level[MODEL_GIVEN]];
+    double surnameWeight = surname == SurnameOutcome::same
+                               ? surnameAgree + model.sameShift[1]
+                               : weight[MODEL_SURNAME][o.level[MODEL_SURNAME]];
+    double bothDiffer = match_both_names_differ(o) ? model.bothNamesDiffer : 0.0;
+    if (namesMayChange) {
+        if (given != GivenOutcome::missing)
+            givenWeight = std::max(givenWeight, bounds.givenOther);
+        surnameWeight = std::max(surnameWeight, bounds.surnameOther);
+        bothDiffer = std::max(bothDiffer, 0.0);
+    }
+    double w = model.priorBits + givenWeight + surnameWeight + bothDiffer;
     w += weight[MODEL_SEX][o.level[MODEL_SEX]] + weight[MODEL_STABLE_ID][o.level[MODEL_STABLE_ID]];
     // The places and the address, at their most whatever comes.
     const int placeFields[3] = {MODEL_BIRTH_PLACE, MODEL_DEATH_PLACE, MODEL_RESIDENCE};

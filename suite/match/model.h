@@ -280,17 +280,23 @@ PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& 
 // or names and dates, say enough). Each field not yet compared counts at
 // the most it could add (CardBounds: by which names a pair shares,
 // match_field_weights, each field's largest weight, 0 where none is
-// positive). True only where the weight is below floor; false may be
-// either.
+// positive). With namesMayChange, given and surname are the outcomes before
+// match_names_further, which may still make either another form of the
+// name: each counts at the most of those, the other fields at the most of
+// any names shared. True only where the weight is below floor; false may
+// be either.
 struct CardBounds {
-    double most[4][MODEL_FIELDS];
-    double second[4][2][2];  ///< [names][christening, burial][date, place], at their share
+    static constexpr int ANY_NAMES = 4;  ///< the index of the most whatever names are shared
+    double most[5][MODEL_FIELDS];
+    double second[5][2][2];  ///< [names][christening, burial][date, place], at their share
+    double anyWeight[MODEL_FIELDS][MODEL_LEVELS];  ///< each level's largest weight of any names
+    double givenOther, surnameOther;  ///< the largest weight of a name that is not the same
 };
 CardBounds match_card_bounds(const MatchModel& model);
 bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
-                      SurnameOutcome surname, const MatchModel& model, const CardBounds& bounds,
-                      double givenAgree, double surnameAgree, double givenWithSurname,
-                      double floor);
+                      SurnameOutcome surname, bool namesMayChange, const MatchModel& model,
+                      const CardBounds& bounds, double givenAgree, double surnameAgree,
+                      double givenWithSurname, double floor);
 
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
                                double givenAgree, double surnameAgree, GivenOutcome given,
