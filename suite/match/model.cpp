@@ -360,16 +360,6 @@ void event_pair_dates(const MatchDate* a, const MatchDate* b, int mainEvent, int
     }
 }
 
-// Whether event_pair_dates compares a date of the pair (main: the level of
-// the date field) or the second dates (the level of secondDate).
-bool event_pair_compares(const MatchDate* a, const MatchDate* b, int mainEvent, bool main)
-{
-    bool aMain = a[mainEvent].kind != DateKind::none, bMain = b[mainEvent].kind != DateKind::none;
-    bool aSecond = a[mainEvent + 1].kind != DateKind::none;
-    bool bSecond = b[mainEvent + 1].kind != DateKind::none;
-    return main ? (aMain || aSecond) && (bMain || bSecond) : aMain && aSecond && bMain && bSecond;
-}
-
 template <typename Places>
 void event_pair_outcomes(const MatchDate* a, const MatchDate* b, int mainEvent, int k,
                          const Places& places, PairOutcomes* o)
@@ -561,6 +551,17 @@ MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], ui
     c.stableId = stableId;
     c.address = address;
     c.sex = p.sex;
+    auto has = [&c](int event) { return c.dates[event].kind != DateKind::none; };
+    c.holds = static_cast<uint16_t>(
+        (has(EVENT_BIRTH) || has(EVENT_CHRISTENING) ? CARD_BIRTH : 0)
+        | (has(EVENT_BIRTH) && has(EVENT_CHRISTENING) ? CARD_BIRTH_BOTH : 0)
+        | (has(EVENT_DEATH) || has(EVENT_BURIAL) ? CARD_DEATH : 0)
+        | (has(EVENT_DEATH) && has(EVENT_BURIAL) ? CARD_DEATH_BOTH : 0));
+    for (int k = 0; k < 5; ++k)
+        if (places[k])
+            c.holds = static_cast<uint16_t>(c.holds | 1u << (CARD_PLACES_SHIFT + k));
+    if (address)
+        c.holds = static_cast<uint16_t>(c.holds | 1u << (CARD_PLACES_SHIFT + 5));
     return c;
 }
 
@@ -615,6 +616,32 @@ CardBounds match_card_bounds(const MatchModel& model)
     for (int l = 1; l < MODEL_LEVELS; ++l)
         if (l != static_cast<int>(SurnameOutcome::same))
             bounds.surnameOther = std::max(bounds.surnameOther, model.weight[MODEL_SURNAME][l]);
+    for (int names = 0; names < 5; ++names) {
+        const double (&most)[MODEL_FIELDS] = bounds.most[names];
+        for (unsigned held = 0; held < 16; ++held)
+            bounds.datesMost[names][held] =
+                (held & CARD_BIRTH ? most[MODEL_BIRTH_DATE] : 0.0)
+                + (held & CARD_BIRTH_BOTH ? bounds.second[names][0][0] : 0.0)
+                + (held & CARD_DEATH ? most[MODEL_DEATH_DATE] : 0.0)
+                + (held & CARD_DEATH_BOTH ? bounds.second[names][1][0] : 0.0);
+        // places[5]: birth, christening, death, burial, residence; then the address
+        const double place[6] = {most[MODEL_BIRTH_PLACE], bounds.second[names][0][1],
+                                 most[MODEL_DEATH_PLACE], bounds.second[names][1][1],
+                                 most[MODEL_RESIDENCE], most[MODEL_ADDRESS]};
+        for (unsigned held = 0; held < 64; ++held) {
+            double w = 0.0;
+            for (int k = 0; k < 6; ++k)
+                w += held & (1u << k) ? place[k] : 0.0;
+            bounds.placesMost[names][held] = w;
+        }
+    }
+    for (int g = 0; g < MODEL_LEVELS; ++g)
+        for (int s = 0; s < MODEL_LEVELS; ++s) {
+            PairOutcomes o{};
+            o.level[MODEL_GIVEN] = static_cast<uint8_t>(g);
+            o.level[MODEL_SURNAME] = static_cast<uint8_t>(s);
+            bounds.names[g][s] = static_cast<uint8_t>(match_names_shared(o));
+        }
     return bounds;
 }
 
@@ -627,66 +654,52 @@ bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOut
     // stable identifiers first, each field not yet compared at its most.
     // (Its cap of the hard rules only lowers a weight, and the lives' span
     // only takes off: both left out until the dates are compared.)
-    PairOutcomes o{};
-    o.level[MODEL_GIVEN] = static_cast<uint8_t>(given);
-    o.level[MODEL_SURNAME] = static_cast<uint8_t>(surname);
-    o.level[MODEL_SEX] = a.sex == 'U' || b.sex == 'U' ? 0 : a.sex == b.sex ? 1 : 2;
-    o.level[MODEL_STABLE_ID] = static_cast<uint8_t>(card_ids(a, b));
-    int names = namesMayChange ? CardBounds::ANY_NAMES : match_names_shared(o);
-    const auto& weight = namesMayChange ? bounds.anyWeight : match_field_weights(model, o);
-    const double (&most)[MODEL_FIELDS] = bounds.most[names];
+    int g = static_cast<int>(given), s = static_cast<int>(surname);
+    int names = namesMayChange ? CardBounds::ANY_NAMES : bounds.names[g][s];
+    const auto& weight = namesMayChange ? bounds.anyWeight
+                         : names == NAMES_NEITHER ? model.weight
+                                                  : model.weightNamed[names];
     if (givenWithSurname != NO_WEIGHT && surname == SurnameOutcome::same)
         givenAgree = givenWithSurname;
     double givenWeight = given == GivenOutcome::same ? givenAgree + model.sameShift[0]
-                                                     : weight[MODEL_GIVEN][o.level[MODEL_GIVEN]];
-    double surnameWeight = surname == SurnameOutcome::same
-                               ? surnameAgree + model.sameShift[1]
-                               : weight[MODEL_SURNAME][o.level[MODEL_SURNAME]];
-    double bothDiffer = match_both_names_differ(o) ? model.bothNamesDiffer : 0.0;
+                                                     : weight[MODEL_GIVEN][g];
+    double surnameWeight = surname == SurnameOutcome::same ? surnameAgree + model.sameShift[1]
+                                                           : weight[MODEL_SURNAME][s];
+    double bothDiffer = given == GivenOutcome::differ && surname == SurnameOutcome::differ
+                            ? model.bothNamesDiffer
+                            : 0.0;
     if (namesMayChange) {
         if (given != GivenOutcome::missing)
             givenWeight = std::max(givenWeight, bounds.givenOther);
         surnameWeight = std::max(surnameWeight, bounds.surnameOther);
         bothDiffer = std::max(bothDiffer, 0.0);
     }
-    double w = model.priorBits + givenWeight + surnameWeight + bothDiffer;
-    w += weight[MODEL_SEX][o.level[MODEL_SEX]] + weight[MODEL_STABLE_ID][o.level[MODEL_STABLE_ID]];
-    // The places and the address, at their most whatever comes.
-    const int placeFields[3] = {MODEL_BIRTH_PLACE, MODEL_DEATH_PLACE, MODEL_RESIDENCE};
-    const int placeEvents[3] = {EVENT_BIRTH, EVENT_DEATH, EVENT_RESIDENCE};
-    for (int k = 0; k < 3; ++k)
-        if (a.places[placeEvents[k]] && b.places[placeEvents[k]])
-            w += most[placeFields[k]];
-    for (int k = 0; k < 2; ++k)
-        if (a.places[placeEvents[k] + 1] && b.places[placeEvents[k] + 1])
-            w += bounds.second[names][k][1];
-    if (a.address && b.address)
-        w += most[MODEL_ADDRESS];
-    // The dates: birth, then death.
-    double dates[2];
-    for (int k = 0; k < 2; ++k) {
-        int event = k == 0 ? EVENT_BIRTH : EVENT_DEATH;
-        dates[k] = (event_pair_compares(a.dates, b.dates, event, true)
-                        ? most[k == 0 ? MODEL_BIRTH_DATE : MODEL_DEATH_DATE]
-                        : 0.0)
-                   + (event_pair_compares(a.dates, b.dates, event, false)
-                          ? bounds.second[names][k][0]
-                          : 0.0);
-    }
-    if (w + dates[0] + dates[1] < floor)
+    int sex = a.sex == 'U' || b.sex == 'U' ? 0 : a.sex == b.sex ? 1 : 2;
+    unsigned held = a.holds & b.holds;
+    double w = model.priorBits + givenWeight + surnameWeight + bothDiffer
+               + weight[MODEL_SEX][sex]
+               + weight[MODEL_STABLE_ID][static_cast<int>(card_ids(a, b))]
+               + bounds.placesMost[names][held >> CARD_PLACES_SHIFT];
+    const double (&datesMost)[16] = bounds.datesMost[names];
+    if (w + datesMost[held & 15] < floor)
         return true;
-    for (int k = 0; k < 2; ++k) {
-        int field = k == 0 ? MODEL_BIRTH_DATE : MODEL_DEATH_DATE;
-        if (dates[k] == 0.0)
-            continue;
-        event_pair_dates(a.dates, b.dates, k == 0 ? EVENT_BIRTH : EVENT_DEATH, k, &o);
-        w += weight[field][o.level[field]] + SECOND_EVENT_SHARE * weight[field][o.secondDate[k]];
-        if (w + (k == 0 ? dates[1] : 0.0) < floor)
+    // The dates: birth, then death.
+    PairOutcomes o{};
+    if (held & CARD_BIRTH) {
+        event_pair_dates(a.dates, b.dates, EVENT_BIRTH, 0, &o);
+        w += weight[MODEL_BIRTH_DATE][o.level[MODEL_BIRTH_DATE]]
+             + SECOND_EVENT_SHARE * weight[MODEL_BIRTH_DATE][o.secondDate[0]];
+        if (w + datesMost[held & (CARD_DEATH | CARD_DEATH_BOTH)] < floor)
             return true;
     }
-    o.lifeSpan = static_cast<int8_t>(life_span(a.dates, b.dates));
-    if (o.lifeSpan)
-        w += o.lifeSpan == 2 ? DEATH_BEFORE_BIRTH : LIFE_TOO_LONG;
+    if (held & CARD_DEATH) {
+        event_pair_dates(a.dates, b.dates, EVENT_DEATH, 1, &o);
+        w += weight[MODEL_DEATH_DATE][o.level[MODEL_DEATH_DATE]]
+             + SECOND_EVENT_SHARE * weight[MODEL_DEATH_DATE][o.secondDate[1]];
+    }
+    int span = life_span(a.dates, b.dates);
+    if (span)
+        w += span == 2 ? DEATH_BEFORE_BIRTH : LIFE_TOO_LONG;
     return w < floor;
 }
 

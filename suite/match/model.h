@@ -265,6 +265,16 @@ struct MatchScoreCard {
     uint32_t stableId;    ///< the stable identifier by number (0: none); equal numbers, equal keys
     uint32_t address;     ///< the residence's address by number (PlaceComparer::addresses; 0: none)
     char sex;
+    /// What the card holds, as bits (CARD_*): two cards have both what the
+    /// bits of both together have.
+    uint16_t holds;
+};
+enum : uint16_t {
+    CARD_BIRTH = 1 << 0,         ///< a date of birth or christening
+    CARD_BIRTH_BOTH = 1 << 1,    ///< the dates of both
+    CARD_DEATH = 1 << 2,         ///< a date of death or burial
+    CARD_DEATH_BOTH = 1 << 3,    ///< the dates of both
+    CARD_PLACES_SHIFT = 4,       ///< from here, a bit for each of places[5], then the address
 };
 MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId,
                                 uint32_t address);
@@ -291,6 +301,10 @@ struct CardBounds {
     double second[5][2][2];  ///< [names][christening, burial][date, place], at their share
     double anyWeight[MODEL_FIELDS][MODEL_LEVELS];  ///< each level's largest weight of any names
     double givenOther, surnameOther;  ///< the largest weight of a name that is not the same
+    /// the most of the dates and of the places and address, by the bits
+    /// (MatchScoreCard::holds) of what both cards hold
+    double datesMost[5][16], placesMost[5][64];
+    uint8_t names[MODEL_LEVELS][MODEL_LEVELS];  ///< match_names_shared by given, surname level
 };
 CardBounds match_card_bounds(const MatchModel& model);
 bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
