@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -166,71 +164,16 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
         double bothDiffer;              ///< pairs sure without the names that differ on both
     };
     constexpr size_t EM_CHUNK = 16384;
-    // The chance of a pair under a model reads only the levels of its
-    // fields, its lives' span and the weights of the names that agree: the
-    // pairs alike in these (most of them: strangers of one block) are one
-    // kind, whose chances each round works out once, for its first pair.
-    // The sums below still add pair by pair.
-    std::vector<uint32_t> kindOf(pairs.size());
-    std::vector<uint32_t> firstOfKind;
-    {
-        struct Kind {
-            uint8_t level[MODEL_FIELDS];
-            int8_t lifeSpan;
-            float given, surname;
-            bool operator==(const Kind& o) const
-            {
-                return std::equal(level, level + MODEL_FIELDS, o.level) && lifeSpan == o.lifeSpan
-                       && std::memcmp(&given, &o.given, sizeof given) == 0
-                       && std::memcmp(&surname, &o.surname, sizeof surname) == 0;
-            }
-        };
-        struct KindHash {
-            size_t operator()(const Kind& k) const
-            {
-                uint64_t h = 0;
-                for (uint8_t l : k.level)
-                    h = match_hash_mix(h, l);
-                uint32_t g, s;
-                std::memcpy(&g, &k.given, sizeof g);
-                std::memcpy(&s, &k.surname, sizeof s);
-                return static_cast<size_t>(match_hash_mix(match_hash_mix(h, static_cast<uint8_t>(k.lifeSpan)),
-                                                          uint64_t{g} << 32 | s));
-            }
-        };
-        std::unordered_map<Kind, uint32_t, KindHash> kinds;
-        kinds.reserve(pairs.size() / 4);
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            const PairOutcomes& o = pairs[i].outcomes;
-            Kind k{};
-            std::copy(o.level, o.level + MODEL_FIELDS, k.level);
-            k.lifeSpan = o.lifeSpan;
-            if (o.level[MODEL_GIVEN] == givenSame)
-                k.given = o.level[MODEL_SURNAME] == surnameSame ? pairs[i].givenWithSurname
-                                                                : pairs[i].givenAgree;
-            if (o.level[MODEL_SURNAME] == surnameSame)
-                k.surname = pairs[i].surnameAgree;
-            auto [at, added] = kinds.emplace(k, static_cast<uint32_t>(firstOfKind.size()));
-            if (added)
-                firstOfKind.push_back(static_cast<uint32_t>(i));
-            kindOf[i] = at->second;
-        }
-    }
-    std::vector<double> kindChance(firstOfKind.size());
-    std::vector<float> kindApart[3];
-    for (std::vector<float>& a : kindApart)
-        a.resize(firstOfKind.size());
     for (int round = 0; round < EM_ROUNDS; ++round) {
         double lambda = std::clamp(trueCount / allPairs, 1e-12, MAX_TRUE_SHARE);
         double priorLogit = std::log2(lambda / (1.0 - lambda));
         double shift[2] = {std::log2(model.m[MODEL_GIVEN][givenSame] / MATCH_NAME_M),
                            std::log2(model.m[MODEL_SURNAME][surnameSame] / MATCH_NAME_M)};
         // E: the chance that each pair is one person under the current model,
-        // and its weight without each name (apart, below): of each kind of
-        // pair, then of each pair.
-        run_in_chunks<char>(firstOfKind.size(), [&](size_t begin, size_t end, std::vector<char>*) {
+        // and its weight without each name (apart, below).
+        run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
             for (size_t i = begin; i < end; ++i) {
-                const SampledPair& p = pairs[firstOfKind[i]];
+                const SampledPair& p = pairs[i];
                 const auto& weight = match_field_weights(model, p.outcomes);
                 double w = priorLogit;
                 double own[2] = {};
@@ -257,20 +200,12 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                     if (hard)
                         rest = std::min(rest, -10.0);
                     double odds = std::exp2(std::clamp(rest, -60.0, 60.0));
-                    kindApart[f][i] = static_cast<float>(odds / (1.0 + odds));
+                    apart[f][i] = static_cast<float>(odds / (1.0 + odds));
                 }
                 if (hard)
                     w = std::min(w, -10.0);  // the hard rules: never one person here
                 double odds = std::exp2(std::clamp(w, -60.0, 60.0));
-                kindChance[i] = odds / (1.0 + odds);
-            }
-        }, EM_CHUNK);
-        run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
-            for (size_t i = begin; i < end; ++i) {
-                uint32_t k = kindOf[i];
-                g[i] = kindChance[k];
-                for (int f = 0; f < 3; ++f)
-                    apart[f][i] = kindApart[f][k];
+                g[i] = odds / (1.0 + odds);
             }
         }, EM_CHUNK);
         // A person is one person of the other database at most: where the
