@@ -25,7 +25,7 @@
 // what 3 kept on gedgen pairs (bench/quality/run.sh) with a quarter fewer
 // pairs held (300 000 persons per side: 3.6 million instead of 4.9).
 static constexpr double CANDIDATE_FLOOR = 5.0;
-// How far below the floor a pair's bound (match_card_weight_bound) must
+// How far below the floor a pair's bound (match_card_below) must
 // fall for the pair to be dropped unweighed: the bound and the weight add
 // their terms in another order, a few units of the last place apart.
 static constexpr double BOUND_SLACK = 1e-6;
