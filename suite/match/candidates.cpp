@@ -25,6 +25,10 @@
 // what 3 kept on gedgen pairs (bench/quality/run.sh) with a quarter fewer
 // pairs held (300 000 persons per side: 3.6 million instead of 4.9).
 static constexpr double CANDIDATE_FLOOR = 5.0;
+// How far below the floor a pair's bound (match_card_below) must
+// fall for the pair to be dropped unweighed: the bound and the weight add
+// their terms in another order, a few units of the last place apart.
+static constexpr double BOUND_SLACK = 1e-6;
 
 // ---- Candidates ----
 
@@ -109,10 +113,20 @@ std::vector<int32_t> scoring_order(const Database& d2)
     return order;
 }
 
-template <typename T, typename PersonOf, typename Visit>
+// Passes that visit every candidate skip none.
+struct SkipNone {
+    bool operator()(int32_t, size_t, GivenOutcome, SurnameOutcome, bool) const { return false; }
+};
+
+// skip(i, j, given, surname, namesMayChange) tells, with the names
+// compared, which pairs need no more (they are not visited): first, where
+// a rule beyond the names may still change their outcomes, before those
+// rules, then with the names' last outcomes.
+template <typename T, typename PersonOf, typename Visit, typename Skip = SkipNone>
 std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stage, size_t count,
                                            const PersonOf& person, const Visit& visit,
-                                           size_t chunkPersons = PASS_CHUNK_PERSONS)
+                                           size_t chunkPersons = PASS_CHUNK_PERSONS,
+                                           const Skip& skip = Skip())
 {
     const NameIds& ids = in.ids;
     const Cards& cards = in.cards;
@@ -192,8 +206,13 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                     x.surname, y.surname, [&] { return match_compare_surnames(a, b); });
                 // The persons themselves only where a rule beyond the names
                 // can apply (most pairs: none).
-                if (match_names_further_may_apply(x.further, y.further, given, surname))
+                if (match_names_further_may_apply(x.further, y.further, given, surname)) {
+                    if (skip(i, j, given, surname, true))
+                        continue;
                     match_names_further(a, b, &given, &surname);
+                }
+                if (skip(i, j, given, surname, false))
+                    continue;
                 visit(i, j, match_card_outcomes(cards.of1[static_cast<size_t>(i)], cards.of2[j],
                                                 given, surname, &places),
                       out);
@@ -343,6 +362,15 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     // side: peak 148.4 MiB, 151.8 without it).
     malloc_trim(0);
     std::vector<int32_t> order = scoring_order(d2);
+    CardBounds bounds = match_card_bounds(m);
+    // A pair whose bound falls below the floor falls below it weighed (the
+    // slack is far above the rounding of the sums).
+    auto hopeless = [&](int32_t i, size_t j, GivenOutcome given, SurnameOutcome surname,
+                        bool namesMayChange) {
+        return match_card_below(cards.of1[static_cast<size_t>(i)], cards.of2[j], given, surname,
+                                namesMayChange, m, bounds, weights.given[j], weights.surname[j],
+                                weights.givenWithSurname[j], CANDIDATE_FLOOR - BOUND_SLACK);
+    };
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
         in, "comparing candidates", d2.persons.size(),
         [&order](size_t k) { return static_cast<size_t>(order[k]); },
@@ -360,7 +388,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             p.score = static_cast<int16_t>(match_score_percent(p.weight));
             out->push_back(p);
         },
-        SCORING_CHUNK_PERSONS);
+        SCORING_CHUNK_PERSONS, hopeless);
     match_trace("candidates scored");
     // With MATCH_TIMES or MATCH_CANDIDATES, how many candidates blocking
     // gave: what the scoring costs, and what grows if blocking goes wrong.

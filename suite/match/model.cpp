@@ -333,9 +333,8 @@ enum { EVENT_BIRTH, EVENT_CHRISTENING, EVENT_DEATH, EVENT_BURIAL, EVENT_RESIDENC
 // the main dates compared, the second ones too; where one side has only the
 // main event and the other only the second, those two are compared,
 // loosened.
-template <typename Places>
-void event_pair_outcomes(const MatchDate* a, const MatchDate* b, int mainEvent, int k,
-                         const Places& places, PairOutcomes* o)
+void event_pair_dates(const MatchDate* a, const MatchDate* b, int mainEvent, int k,
+                      PairOutcomes* o)
 {
     const MatchDate& aMain = a[mainEvent];
     const MatchDate& aSecond = a[mainEvent + 1];
@@ -359,7 +358,15 @@ void event_pair_outcomes(const MatchDate* a, const MatchDate* b, int mainEvent, 
                                     bHasMain ? bMain : match_loosened_date(bSecond));
         o->dateFrom[k] = 2;
     }
-    o->level[dateField + 1] = static_cast<uint8_t>(places(mainEvent));
+}
+
+template <typename Places>
+void event_pair_outcomes(const MatchDate* a, const MatchDate* b, int mainEvent, int k,
+                         const Places& places, PairOutcomes* o)
+{
+    event_pair_dates(a, b, mainEvent, k, o);
+    o->level[(k == 0 ? MODEL_BIRTH_DATE : MODEL_DEATH_DATE) + 1] =
+        static_cast<uint8_t>(places(mainEvent));
     o->secondPlace[k] = static_cast<uint8_t>(places(mainEvent + 1));
 }
 
@@ -544,22 +551,156 @@ MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], ui
     c.stableId = stableId;
     c.address = address;
     c.sex = p.sex;
+    auto has = [&c](int event) { return c.dates[event].kind != DateKind::none; };
+    c.holds = static_cast<uint16_t>(
+        (has(EVENT_BIRTH) || has(EVENT_CHRISTENING) ? CARD_BIRTH : 0)
+        | (has(EVENT_BIRTH) && has(EVENT_CHRISTENING) ? CARD_BIRTH_BOTH : 0)
+        | (has(EVENT_DEATH) || has(EVENT_BURIAL) ? CARD_DEATH : 0)
+        | (has(EVENT_DEATH) && has(EVENT_BURIAL) ? CARD_DEATH_BOTH : 0));
+    for (int k = 0; k < 5; ++k)
+        if (places[k])
+            c.holds = static_cast<uint16_t>(c.holds | 1u << (CARD_PLACES_SHIFT + k));
+    if (address)
+        c.holds = static_cast<uint16_t>(c.holds | 1u << (CARD_PLACES_SHIFT + 5));
     return c;
 }
 
 static_assert(sizeof(MatchScoreCard) <= 64, "the card stays small: the candidate pass reads one per pair");
+
+static IdOutcome card_ids(const MatchScoreCard& a, const MatchScoreCard& b)
+{
+    // Equal numbers are equal keys: match_compare_ids on the numbers.
+    return a.stableId == 0 || b.stableId == 0 ? IdOutcome::missing
+           : a.stableId == b.stableId         ? IdOutcome::same
+                                              : IdOutcome::differ;
+}
 
 PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
                                  GivenOutcome given, SurnameOutcome surname,
                                  PlaceComparer* comparer)
 {
     auto places = [&](int event) { return comparer->compare(a.places[event], b.places[event]); };
-    // Equal numbers are equal keys: match_compare_ids on the numbers.
-    IdOutcome id = a.stableId == 0 || b.stableId == 0 ? IdOutcome::missing
-                   : a.stableId == b.stableId         ? IdOutcome::same
-                                                      : IdOutcome::differ;
-    return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname, id,
+    return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname, card_ids(a, b),
                        comparer->address(a.address, b.address), places);
+}
+
+CardBounds match_card_bounds(const MatchModel& model)
+{
+    CardBounds bounds{};
+    for (int f = 0; f < MODEL_FIELDS; ++f)
+        for (int l = 0; l < MODEL_LEVELS; ++l)
+            bounds.anyWeight[f][l] = model.weight[f][l];
+    for (int names = 0; names < 4; ++names) {
+        const auto& weight = names == NAMES_NEITHER ? model.weight : model.weightNamed[names];
+        for (int f = MODEL_SEX; f < MODEL_FIELDS; ++f)
+            for (int l = 1; l < MODEL_LEVELS; ++l) {
+                bounds.most[names][f] = std::max(bounds.most[names][f], weight[f][l]);
+                bounds.anyWeight[f][l] = std::max(bounds.anyWeight[f][l], weight[f][l]);
+            }
+    }
+    for (int f = MODEL_SEX; f < MODEL_FIELDS; ++f)
+        for (int l = 1; l < MODEL_LEVELS; ++l)
+            bounds.most[CardBounds::ANY_NAMES][f] =
+                std::max(bounds.most[CardBounds::ANY_NAMES][f], bounds.anyWeight[f][l]);
+    for (int names = 0; names < 5; ++names)
+        for (int k = 0; k < 2; ++k)
+            for (int place = 0; place < 2; ++place)
+                bounds.second[names][k][place] =
+                    SECOND_EVENT_SHARE
+                    * bounds.most[names][(k == 0 ? MODEL_BIRTH_DATE : MODEL_DEATH_DATE) + place];
+    // (A missing surname weighs nothing; a missing given name never becomes another.)
+    bounds.givenOther = -1e300;
+    for (int l = 1; l < MODEL_LEVELS; ++l)
+        if (l != static_cast<int>(GivenOutcome::same))
+            bounds.givenOther = std::max(bounds.givenOther, model.weight[MODEL_GIVEN][l]);
+    for (int l = 1; l < MODEL_LEVELS; ++l)
+        if (l != static_cast<int>(SurnameOutcome::same))
+            bounds.surnameOther = std::max(bounds.surnameOther, model.weight[MODEL_SURNAME][l]);
+    for (int names = 0; names < 5; ++names) {
+        const double (&most)[MODEL_FIELDS] = bounds.most[names];
+        for (unsigned held = 0; held < 16; ++held)
+            bounds.datesMost[names][held] =
+                (held & CARD_BIRTH ? most[MODEL_BIRTH_DATE] : 0.0)
+                + (held & CARD_BIRTH_BOTH ? bounds.second[names][0][0] : 0.0)
+                + (held & CARD_DEATH ? most[MODEL_DEATH_DATE] : 0.0)
+                + (held & CARD_DEATH_BOTH ? bounds.second[names][1][0] : 0.0);
+        // places[5]: birth, christening, death, burial, residence; then the address
+        const double place[6] = {most[MODEL_BIRTH_PLACE], bounds.second[names][0][1],
+                                 most[MODEL_DEATH_PLACE], bounds.second[names][1][1],
+                                 most[MODEL_RESIDENCE], most[MODEL_ADDRESS]};
+        for (unsigned held = 0; held < 64; ++held) {
+            double w = 0.0;
+            for (int k = 0; k < 6; ++k)
+                w += held & (1u << k) ? place[k] : 0.0;
+            bounds.placesMost[names][held] = w;
+        }
+    }
+    for (int g = 0; g < MODEL_LEVELS; ++g)
+        for (int s = 0; s < MODEL_LEVELS; ++s) {
+            PairOutcomes o{};
+            o.level[MODEL_GIVEN] = static_cast<uint8_t>(g);
+            o.level[MODEL_SURNAME] = static_cast<uint8_t>(s);
+            bounds.names[g][s] = static_cast<uint8_t>(match_names_shared(o));
+        }
+    return bounds;
+}
+
+bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
+                      SurnameOutcome surname, bool namesMayChange, const MatchModel& model,
+                      const CardBounds& bounds, double givenAgree, double surnameAgree,
+                      double givenWithSurname, double floor)
+{
+    // match_weigh's sums, a field at a time: the names, the sex and the
+    // stable identifiers first, each field not yet compared at its most.
+    // (Its cap of the hard rules only lowers a weight, and the lives' span
+    // only takes off: both left out until the dates are compared.)
+    int g = static_cast<int>(given), s = static_cast<int>(surname);
+    int names = namesMayChange ? CardBounds::ANY_NAMES : bounds.names[g][s];
+    const auto& weight = namesMayChange ? bounds.anyWeight
+                         : names == NAMES_NEITHER ? model.weight
+                                                  : model.weightNamed[names];
+    if (givenWithSurname != NO_WEIGHT && surname == SurnameOutcome::same)
+        givenAgree = givenWithSurname;
+    double givenWeight = given == GivenOutcome::same ? givenAgree + model.sameShift[0]
+                                                     : weight[MODEL_GIVEN][g];
+    double surnameWeight = surname == SurnameOutcome::same ? surnameAgree + model.sameShift[1]
+                                                           : weight[MODEL_SURNAME][s];
+    double bothDiffer = given == GivenOutcome::differ && surname == SurnameOutcome::differ
+                            ? model.bothNamesDiffer
+                            : 0.0;
+    if (namesMayChange) {
+        if (given != GivenOutcome::missing)
+            givenWeight = std::max(givenWeight, bounds.givenOther);
+        surnameWeight = std::max(surnameWeight, bounds.surnameOther);
+        bothDiffer = std::max(bothDiffer, 0.0);
+    }
+    int sex = a.sex == 'U' || b.sex == 'U' ? 0 : a.sex == b.sex ? 1 : 2;
+    unsigned held = a.holds & b.holds;
+    double w = model.priorBits + givenWeight + surnameWeight + bothDiffer
+               + weight[MODEL_SEX][sex]
+               + weight[MODEL_STABLE_ID][static_cast<int>(card_ids(a, b))]
+               + bounds.placesMost[names][held >> CARD_PLACES_SHIFT];
+    const double (&datesMost)[16] = bounds.datesMost[names];
+    if (w + datesMost[held & 15] < floor)
+        return true;
+    // The dates: birth, then death.
+    PairOutcomes o{};
+    if (held & CARD_BIRTH) {
+        event_pair_dates(a.dates, b.dates, EVENT_BIRTH, 0, &o);
+        w += weight[MODEL_BIRTH_DATE][o.level[MODEL_BIRTH_DATE]]
+             + SECOND_EVENT_SHARE * weight[MODEL_BIRTH_DATE][o.secondDate[0]];
+        if (w + datesMost[held & (CARD_DEATH | CARD_DEATH_BOTH)] < floor)
+            return true;
+    }
+    if (held & CARD_DEATH) {
+        event_pair_dates(a.dates, b.dates, EVENT_DEATH, 1, &o);
+        w += weight[MODEL_DEATH_DATE][o.level[MODEL_DEATH_DATE]]
+             + SECOND_EVENT_SHARE * weight[MODEL_DEATH_DATE][o.secondDate[1]];
+    }
+    int span = life_span(a.dates, b.dates);
+    if (span)
+        w += span == 2 ? DEATH_BEFORE_BIRTH : LIFE_TOO_LONG;
+    return w < floor;
 }
 
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,

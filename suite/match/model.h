@@ -265,6 +265,16 @@ struct MatchScoreCard {
     uint32_t stableId;    ///< the stable identifier by number (0: none); equal numbers, equal keys
     uint32_t address;     ///< the residence's address by number (PlaceComparer::addresses; 0: none)
     char sex;
+    /// What the card holds, as bits (CARD_*): two cards have both what the
+    /// bits of both together have.
+    uint16_t holds;
+};
+enum : uint16_t {
+    CARD_BIRTH = 1 << 0,         ///< a date of birth or christening
+    CARD_BIRTH_BOTH = 1 << 1,    ///< the dates of both
+    CARD_DEATH = 1 << 2,         ///< a date of death or burial
+    CARD_DEATH_BOTH = 1 << 3,    ///< the dates of both
+    CARD_PLACES_SHIFT = 4,       ///< from here, a bit for each of places[5], then the address
 };
 MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId,
                                 uint32_t address);
@@ -272,6 +282,36 @@ MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], ui
 PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
                                  GivenOutcome given, SurnameOutcome surname,
                                  PlaceComparer* places);
+
+// Whether the weight match_weigh gives the outcomes of two score cards
+// (match_card_outcomes) falls below floor, told from upper bounds of it
+// where they do, before all the pair's fields are compared: the candidate
+// pass drops such pairs (most are two strangers of one block whose names,
+// or names and dates, say enough). Each field not yet compared counts at
+// the most it could add (CardBounds: by which names a pair shares,
+// match_field_weights, each field's largest weight, 0 where none is
+// positive). With namesMayChange, given and surname are the outcomes before
+// match_names_further, which may still make either another form of the
+// name: each counts at the most of those, the other fields at the most of
+// any names shared. True only where the weight is below floor; false may
+// be either.
+struct CardBounds {
+    static constexpr int ANY_NAMES = 4;  ///< the index of the most whatever names are shared
+    double most[5][MODEL_FIELDS];
+    double second[5][2][2];  ///< [names][christening, burial][date, place], at their share
+    double anyWeight[MODEL_FIELDS][MODEL_LEVELS];  ///< each level's largest weight of any names
+    double givenOther, surnameOther;  ///< the largest weight of a name that is not the same
+    /// the most of the dates and of the places and address, by the bits
+    /// (MatchScoreCard::holds) of what both cards hold
+    double datesMost[5][16], placesMost[5][64];
+    uint8_t names[MODEL_LEVELS][MODEL_LEVELS];  ///< match_names_shared by given, surname level
+};
+CardBounds match_card_bounds(const MatchModel& model);
+bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
+                      SurnameOutcome surname, bool namesMayChange, const MatchModel& model,
+                      const CardBounds& bounds, double givenAgree, double surnameAgree,
+                      double givenWithSurname, double floor);
+
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
                                double givenAgree, double surnameAgree, GivenOutcome given,
                                SurnameOutcome surname, PlaceComparer* places,

@@ -333,6 +333,15 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
     PlaceComparer places{&keys, &towns, &addresses};
     size_t pairs = 0, differ = 0;
     uint32_t agreesSeen = 0, conflictsSeen = 0;
+    // The bounds the candidate pass drops pairs by: never "below" a floor
+    // that the weight reaches, under the priors and under a model learned
+    // from these trees (whose weights among namesakes differ from those
+    // among strangers); and below for most strangers at the pass's floor.
+    MatchModel learned;
+    match_candidates(d1, d2, match_default_settings(), &learned);
+    const MatchModel* models[2] = {&match_prior_model(), &learned};
+    CardBounds bounds[2] = {match_card_bounds(*models[0]), match_card_bounds(*models[1])};
+    size_t wrongBelow = 0, below = 0, aboveFive = 0, belowFiveTold = 0, furtherChanged = 0;
     for (size_t i = 0; i < d1.persons.size(); ++i) {
         for (size_t k = 0; k < 8; ++k) {
             // Persons of B are shuffled: take a spread of them, and the
@@ -354,9 +363,36 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
                 ++differ;
             agreesSeen |= want.agrees;
             conflictsSeen |= want.conflicts;
+            // The bound of the names as compared, and of the names before
+            // the rules beyond them (the weight then of their outcomes after).
+            GivenOutcome givenFurther = given;
+            SurnameOutcome surnameFurther = surname;
+            match_names_further(a, b, &givenFurther, &surnameFurther);
+            furtherChanged += givenFurther != given || surnameFurther != surname;
+            for (int m = 0; m < 2; ++m)
+                for (double withSurname : {NO_WEIGHT, 2.0})
+                    for (double floor : {-20.0, -5.0, 0.0, 5.0, 12.0, 25.0})
+                        for (bool mayChange : {false, true}) {
+                            PairOutcomes o = match_card_outcomes(
+                                card(a), card(b), mayChange ? givenFurther : given,
+                                mayChange ? surnameFurther : surname, &places);
+                            double weight = match_weigh(o, *models[m], 3.5, 4.5, withSurname).weight;
+                            bool told = match_card_below(card(a), card(b), given, surname, mayChange,
+                                                         *models[m], bounds[m], 3.5, 4.5,
+                                                         withSurname, floor);
+                            wrongBelow += told && weight >= floor;
+                            below += told;
+                            if (m == 1 && floor == 5.0 && withSurname == NO_WEIGHT && !mayChange) {
+                                aboveFive += weight >= floor;
+                                belowFiveTold += told;
+                            }
+                        }
         }
     }
     EXPECT_EQ(differ, 0u) << "of " << pairs;
+    EXPECT_EQ(wrongBelow, 0u) << "of " << below << " told below";
+    EXPECT_GT(furtherChanged, 0u);
+    EXPECT_GT(belowFiveTold, (pairs - aboveFive) / 2) << "of " << pairs - aboveFive << " below 5 bits";
     // The pairs cover every place outcome: agreeing, close or differing towns.
     for (uint32_t bit : {FIELD_BIRTH_PLACE, FIELD_CHR_PLACE, FIELD_DEATH_PLACE, FIELD_BURIAL_PLACE}) {
         EXPECT_TRUE(agreesSeen & bit) << bit;
