@@ -7,6 +7,7 @@
 #include "report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <tuple>
 
@@ -16,9 +17,9 @@ namespace {
 
 std::string id_text(const Person& p)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "I%d", static_cast<int>(p.id));
-    return text;
+    char text[16] = {'I'};
+    char* end = std::to_chars(text + 1, text + sizeof text, static_cast<int>(p.id)).ptr;
+    return std::string(text, end);
 }
 
 std::string name_text(const Person& p)
@@ -42,7 +43,7 @@ std::string event_text(const char* label, const MatchEvent& e)
 // The lines of one person's column (into cell, emptied first): id, name
 // and sex, then birth (or christening) and death (or burial), each wrapped
 // under the name.
-void person_cell(const Person& p, std::vector<std::string>* cell)
+void person_cell(const Person& p, Lines* cell)
 {
     cell->clear();
     std::string head = id_text(p);
@@ -58,10 +59,7 @@ void person_cell(const Person& p, std::vector<std::string>* cell)
         if (e->empty())
             continue;
         size_t label = e->find(' ') + 1;
-        size_t first = cell->size();
-        wrap(*e, CELL_WIDTH - ID_WIDTH, label, cell);
-        for (size_t k = first; k < cell->size(); ++k)
-            (*cell)[k].insert(0, ID_WIDTH, ' ');
+        wrap(*e, CELL_WIDTH - ID_WIDTH, label, cell, ID_WIDTH);
     }
 }
 
@@ -196,7 +194,7 @@ void put_pair(std::string* out, const Database& d1, const Database& d2, const Ma
 {
     const Person& a = d1.persons[static_cast<size_t>(pair.a)];
     const Person& b = d2.persons[static_cast<size_t>(pair.b)];
-    thread_local std::vector<std::string> left, right;
+    thread_local Lines left, right;
     person_cell(a, &left);
     person_cell(b, &right);
     size_t rows = std::max(left.size(), right.size());
