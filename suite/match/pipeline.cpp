@@ -195,13 +195,15 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Mat
             if ((held != pairs->end() && held->a == a && held->b == b)
                 || (decisions && decisions->is_different(a, b)))
                 continue;
-            out->push_back(scored_pair(d1, d2, a, b, model, weights));
+            // refused here rather than in a pass of their own
+            MatchPair scored = scored_pair(d1, d2, a, b, model, weights);
+            if (!match_refused(bounds1, bounds2, scored))
+                out->push_back(scored);
         }
     });
     std::vector<MatchPair> added;
     for (const auto& part : scored)
         added.insert(added.end(), part.begin(), part.end());
-    match_refuse_impossible(bounds1, bounds2, &added);
     if (std::getenv("MATCH_CANDIDATES"))
         for (const MatchPair& p : added) {
             std::string_view x1 = d1.persons[static_cast<size_t>(p.a)].xref;
