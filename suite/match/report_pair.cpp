@@ -137,6 +137,8 @@ std::vector<std::string> added_relatives(const Database& from, const Database& o
 std::vector<std::string> conflict_lines(const Person& a, const Person& b, uint32_t bits)
 {
     std::vector<std::string> out;
+    if ((bits & ((1u << MATCH_FIELD_COUNT) - 1)) == 0)
+        return out;  // most pairs: nothing to put in words
     auto add = [&](uint32_t bit, const std::string& x, const std::string& y) {
         if (!(bits & bit))
             return;
