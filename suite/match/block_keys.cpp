@@ -12,7 +12,8 @@
 // given name as the first; the day and month of birth with the given name.
 // Persons without a birth year meet every person of their phonetic block,
 // and of their given name with the surname's initial, in a second pass, so
-// that a missing date never hides a match. (The keys are tuned on gedgen
+// that a missing date never hides a match; where a surname is missing on
+// one side as well, the given name alone brings them together. (The keys are tuned on gedgen
 // pairs with bench/quality/run.sh.) Tried and left out, for what they cost
 // against what they found (gedgen, 10 000 persons per side, noise 1, seeds
 // 1 and 2, recall of matched pairs 0.8246 and 0.8057 without): the names
@@ -71,6 +72,12 @@ bool block_years(const MatchDate& d, int* lo, int* hi)
         *hi += BLOCK_OPEN_SPAN;
     }
     return true;
+}
+
+// A birth span narrow enough for the keys that name a year.
+bool dated(const KeyParts& k)
+{
+    return k.born && k.bornHi - k.bornLo <= BLOCK_YEAR_SPAN;
 }
 
 int floor_div10(int y)
@@ -302,6 +309,33 @@ void day_month_keys(const KeyParts& k, std::vector<uint64_t>* out)
                                 match_hash_mix(k.birthDate % 10000, k.birthDate / 1000000), 0));
 }
 
+// A surname on one side only where one side has no birth year (the keys
+// by the year, KEY_GIVEN, meet the rest). A person of database 1 without a
+// surname is filed under the given name with no surname initial, 0 without
+// a year and 1 with one, which only a lookup without a year reads (0 also
+// one without a surname); a lookup without a surname reads the given name
+// with every surname initial, whatever the dates. (gedgen, 10 000 persons
+// per side, noise 1,
+// seeds 1, 2 and 12: 37 more of 22 370 true pairs; 2.0 % more candidates
+// at 100 000 persons per side, noise 0.1. Left out: the lookups with a
+// year of the persons of database 1 with neither surname nor year, 12
+// pairs more for 1.6 % more candidates, every namesake of database 2
+// meeting the few such; filing the persons without a year a second time,
+// for the lookups with a year without a surname only, 4 pairs fewer for
+// 0.2 % fewer candidates and 1.3 % more entries in the index.)
+void surname_missing_keys(const KeyParts& k, std::vector<uint64_t>* out)
+{
+    if (!k.hasGiven)
+        return;
+    if (!dated(k) || !k.hasSurname)
+        out->push_back(make_key(KEY_ALL_GIVEN, k.given, 0, 0));
+    if (!dated(k))
+        out->push_back(make_key(KEY_ALL_GIVEN, k.given, 1, 0));
+    if (!k.hasSurname)
+        for (uint64_t letter = 'a'; letter <= 'z'; ++letter)
+            out->push_back(make_key(KEY_ALL_GIVEN, k.given, letter, 0));
+}
+
 }  // namespace
 
 // ---- What keys and facets are made of ----
@@ -395,6 +429,8 @@ void block_filed_keys(const Database& db, int32_t person, std::vector<uint64_t>*
     phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
     if (k.hasGiven && k.hasSurname)
         out->push_back(make_key(KEY_ALL_GIVEN, k.given, k.surnameInitial, 0));
+    else if (k.hasGiven)
+        out->push_back(make_key(KEY_ALL_GIVEN, k.given, dated(k) ? 1 : 0, 0));
     if (!k.born)
         phonetic_keys(k, KEY_SOUNDEX, KEY_DM, NO_DATE, out);
     else
@@ -432,8 +468,7 @@ void block_probe_keys(const Database& db, int32_t person, std::vector<uint64_t>*
             phonetic_keys(k, KEY_SOUNDEX, KEY_DM, d, out);
     }
     year_keys(k, BLOCK_GIVEN_YEAR_SLACK, out);
-    // The given name with the surname's initial where a surname's code
-    // differs (a letter changed): without a date on one side or the other.
+    surname_missing_keys(k, out);
     family_keys(db, person, k, out);
     later_name_keys(p, k, out);
     day_month_keys(k, out);

@@ -108,6 +108,47 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
     }
 }
 
+// A surname on one side only, where one side has no birth year: the given
+// name alone brings the two together. A person of database 1 without a
+// surname meets a person of that given name with a surname only where the
+// latter has no year (the keys by the year meet the rest); one of database
+// 2 without a surname reads the given name whatever the dates.
+TEST(Blocking, ASurnameOnOneSideOnlyMeetsWithoutADate)
+{
+    struct Case {
+        const char* what;
+        const char* a;
+        const char* b;
+        bool candidates;
+    };
+    const char* anna = "1 NAME Anna\n1 SEX F\n";
+    const char* anna1850 = "1 NAME Anna\n1 SEX F\n1 BIRT\n2 DATE 1850\n";
+    const char* janssen = "1 NAME Anna /Janssen/\n1 SEX F\n";
+    const char* janssen1864 = "1 NAME Anna /Janssen/\n1 SEX F\n1 BIRT\n2 DATE 1864\n";
+    const Case cases[] = {
+        {"no surname nor date, the other with both", anna, janssen1864, false},
+        {"with both, the other without surname nor date", janssen1864, anna, true},
+        {"no surname, the other without a date", anna1850, janssen, true},
+        {"no date, the other without a surname", janssen, anna1850, true},
+        {"no surname on either side, a date on one", anna, anna1850, true},
+        {"no surname on either side, a date on the other", anna1850, anna, true},
+        {"no surname nor date, another given name", "1 NAME Marta\n1 SEX F\n", janssen1864, false},
+        {"no date, another given name without a surname", janssen, "1 NAME Marta\n1 SEX F\n", false},
+        {"no surname, both dated years apart", anna1850, janssen1864, false},
+        {"no surname in database 2, both dated years apart", janssen1864, anna1850, true},
+    };
+    for (const Case& c : cases) {
+        Database d1, d2;
+        make_database(1, indi(1, c.a), &d1);
+        make_database(2, indi(1, c.b), &d2);
+        BlockIndex index = match_block_index(d1);
+        std::vector<uint64_t> probe;
+        std::vector<int32_t> found;
+        match_block_candidates(index, d2, 0, &probe, &found);
+        EXPECT_EQ(found, c.candidates ? std::vector<int32_t>{0} : std::vector<int32_t>{}) << c.what;
+    }
+}
+
 // A person whose own names were replaced or misspelt past their codes is
 // met by the names of the family: a spouse's given name and surname, or
 // both parents' given names with the person's given initial; a person
@@ -143,13 +184,14 @@ TEST(Blocking, CandidatesMeetByTheNamesOfTheirFamily)
         {"the mother's name unknown on one side", true,
          {"1 NAME Hans /Olsen/\n", "Peder /Olsen/", "Marit /Berg/"},
          {"1 NAME Henrik /Dahl/\n", "Peder /Dahl/", ""}, false},
-        // Without a surname of its own, a person takes the father's.
+        // Without a surname of its own, a person takes the father's (the
+        // given name spelt another way: the same one alone would meet).
         {"a child without a surname, the father's surname the same", true,
          {"1 NAME Benjamin\n", "Mathew /Fihser/", "Angela /Rossi/"},
-         {"1 NAME Benjamin /Fisher/\n", "Mattjew /Fisher/", "Angela /Fisher/"}, true},
+         {"1 NAME Benjamyn /Fisher/\n", "Mattjew /Fisher/", "Angela /Fisher/"}, true},
         {"a child without a surname, another father's surname", true,
          {"1 NAME Benjamin\n", "Mathew /Rossi/", "Angela /Rossi/"},
-         {"1 NAME Benjamin /Fisher/\n", "Mattjew /Fisher/", "Angela /Fisher/"}, false},
+         {"1 NAME Benjamyn /Fisher/\n", "Mattjew /Fisher/", "Angela /Fisher/"}, false},
     };
     auto tree = [](const Side& s, bool child) {
         std::string family = "0 @F1@ FAM\n1 HUSB @I2@\n";

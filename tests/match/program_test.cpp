@@ -49,15 +49,18 @@ TEST(MatchProgram, ExampleTreesGiveTheGoldenReport)
 TEST(MatchProgram, ListsTheCandidatesOfBlockingAndOfRelatives)
 {
     Workspace ws;
-    const std::string tree = std::string(
-        "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
-        "0 @I1@ INDI\n1 NAME John Henry\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n"
-        "0 @I2@ INDI\n1 NAME Rose /Miller/\n1 SEX F\n1 BIRT\n2 DATE 12 MAR 1880\n2 PLAC Kendal\n"
-        "1 FAMC @F1@\n"
-        "0 @I3@ INDI\n1 NAME Mary Ann Jane\n1 SEX F\n1 FAMS @F2@\n"
-        "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n0 TRLR\n");
-    write_file(ws.dir.path + "/one.ged", tree);
-    write_file(ws.dir.path + "/two.ged", tree);
+    // The father and his wife without surnames or dates, their given names
+    // spelt another way on one side: no block brings them in.
+    auto tree = [](const char* husband, const char* wife) {
+        return "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
+               "0 @I1@ INDI\n1 NAME " + std::string(husband) + "\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n"
+               "0 @I2@ INDI\n1 NAME Rose /Miller/\n1 SEX F\n1 BIRT\n2 DATE 12 MAR 1880\n2 PLAC Kendal\n"
+               "1 FAMC @F1@\n"
+               "0 @I3@ INDI\n1 NAME " + std::string(wife) + "\n1 SEX F\n1 FAMS @F2@\n"
+               "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n0 TRLR\n";
+    };
+    write_file(ws.dir.path + "/one.ged", tree("John Henry", "Mary Ann Jane"));
+    write_file(ws.dir.path + "/two.ged", tree("Jonn Henry", "Marry Ann Jane"));
     load_into(ws.dir.path, "one.ged", 1);
     load_into(ws.dir.path, "two.ged", 2);
     setenv("MATCH_CANDIDATES", "1", 1);

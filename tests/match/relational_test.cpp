@@ -115,7 +115,7 @@ TEST(RelationalEvidence, ConflictingParentsLowerAPair)
 // The wife meets her counterpart through her husband's surname, taken as
 // her married one; no block brings the children together (the father is
 // John on one side, Jack on the other; the daughter is Rose by her married
-// name on one side, Rose alone on the other), but the matched parents do,
+// name on one side, Roze alone on the other), but the matched parents do,
 // and with the family's evidence all three are matched.
 TEST(RelationalEvidence, MatchedRelativesBringInWhomBlockingMisses)
 {
@@ -127,7 +127,7 @@ TEST(RelationalEvidence, MatchedRelativesBringInWhomBlockingMisses)
     };
     Database d1, d2;
     make_database(1, tree("John /Miller/", "Rose /Taylor/"), &d1);
-    make_database(2, tree("Jack /Miller/", "Rose"), &d2);
+    make_database(2, tree("Jack /Miller/", "Roze"), &d2);
     MatchSettings s = match_default_settings();
     ASSERT_EQ(pairs_of(match_candidates(d1, d2, s)),
               (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}}));
@@ -182,18 +182,20 @@ TEST(RelationalEvidence, MatchedParentsOfManyChildrenBringInANameWithASlip)
 
 // A man with neither surname nor dates, brought in by his daughter and
 // matched in the rounds, and his second wife, likewise without surname or
-// dates, whom no block brings in and no relative matched before the
-// rounds: the man, matched in the rounds, brings her in after them.
+// dates, whom no block brings in (each given name spelt another way on one
+// side) and no relative matched before the rounds: the man, matched in the
+// rounds, brings her in after them.
 TEST(RelationalEvidence, RelativesMatchedInTheRoundsBringInTheirOwn)
 {
-    const std::string tree =
-        indi(1, "1 NAME John Henry\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n")
-        + indi(2, "1 NAME Rose /Miller/\n1 SEX F\n1 BIRT\n2 DATE 12 MAR 1880\n2 PLAC Kendal\n1 FAMC @F1@\n")
-        + indi(3, "1 NAME Mary Ann Jane\n1 SEX F\n1 FAMS @F2@\n")
-        + "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n";
+    auto tree = [](const char* husband, const char* wife) {
+        return indi(1, "1 NAME " + std::string(husband) + "\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n")
+               + indi(2, "1 NAME Rose /Miller/\n1 SEX F\n1 BIRT\n2 DATE 12 MAR 1880\n2 PLAC Kendal\n1 FAMC @F1@\n")
+               + indi(3, "1 NAME " + std::string(wife) + "\n1 SEX F\n1 FAMS @F2@\n")
+               + "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n";
+    };
     Database d1, d2;
-    make_database(1, tree, &d1);
-    make_database(2, tree, &d2);
+    make_database(1, tree("John Henry", "Mary Ann Jane"), &d1);
+    make_database(2, tree("Jonn Henry", "Marry Ann Jane"), &d2);
     MatchSettings s = match_default_settings();
     std::vector<MatchPair> own = match_assign(match_candidates(d1, d2, s), s.threshold);
     ASSERT_EQ(pairs_of(own), (std::vector<std::pair<int32_t, int32_t>>{{1, 1}}));
