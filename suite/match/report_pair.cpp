@@ -112,12 +112,10 @@ std::string event_value(const MatchEvent& e, bool place)
 }  // namespace
 
 std::vector<std::string> added_relatives(const Database& from, const Database& other,
-                                         int32_t person, int32_t counterpart,
+                                         const std::vector<MatchRelative>& ours,
+                                         const std::vector<MatchRelative>& theirs,
                                          const std::vector<int32_t>& link, int otherNumber)
 {
-    thread_local std::vector<MatchRelative> theirs, ours;
-    match_relatives_of(other, counterpart, &theirs);
-    match_relatives_of(from, person, &ours);
     std::vector<std::string> out;
     for (const MatchRelative& r : ours) {
         int32_t to = link[static_cast<size_t>(r.person)];
@@ -177,6 +175,8 @@ std::vector<std::string> parent_conflicts(const Database& d1, const Database& d2
 {
     std::vector<std::string> out;
     uint32_t bits = match_parent_conflicts(d1, d2, pair, links.of1);
+    if (bits == 0)
+        return out;  // most pairs
     int32_t f1 = match_father(d1, pair.a), f2 = match_father(d2, pair.b);
     int32_t m1 = match_mother(d1, pair.a), m2 = match_mother(d2, pair.b);
     for (auto [bit, x, y, role] : {std::make_tuple(MATCH_CONFLICT_FATHER, f1, f2, "father"),

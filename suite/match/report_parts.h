@@ -12,6 +12,7 @@
 
 #include "model.h"
 #include "people.h"
+#include "report.h"
 
 struct MatchDecisions;
 
@@ -89,10 +90,12 @@ std::string pair_title(const Person& a, const Person& b);
 void put_pair(std::string* out, const Database& d1, const Database& d2, const MatchPair& pair,
               const Links& links, const MatchDecisions* decisions);
 
-// The relatives of one side whose counterpart is no relative of the other,
-// a line each ("son John Smith, b. 1850 (I14)").
+// The relatives of one side (ours, match_relatives_of of its person in
+// from) whose counterpart is no relative of the other (theirs, of its
+// person in other), a line each ("son John Smith, b. 1850 (I14)").
 std::vector<std::string> added_relatives(const Database& from, const Database& other,
-                                         int32_t person, int32_t counterpart,
+                                         const std::vector<MatchRelative>& ours,
+                                         const std::vector<MatchRelative>& theirs,
                                          const std::vector<int32_t>& link, int otherNumber);
 
 // "birth date: 12 MAR 1842 / 1844", one per conflicting field.
