@@ -59,10 +59,13 @@ struct ThreadShare {
     bool sized = false;  ///< the cache's tables reserved for the thread's share
 };
 
-// What one range of a family file gives; childBegin counts from the start
-// of children until the ranges are joined.
+// What one range of a family file gives: its records raw (read beside the
+// persons), then as families once the persons' indices are known;
+// childBegin counts from the start of children until the ranges are joined.
 struct FamilyRange {
     uint64_t begin, end;
+    std::vector<RawFamily> raws;
+    std::vector<RawLink> links;
     std::vector<Family> families;
     std::vector<int32_t> children;
     std::string error;
@@ -112,15 +115,30 @@ void read_persons(const Database& db, ThreadShare* share, const std::shared_futu
         range->persons.push_back(match_person_from_raw(&share->text, &share->cache, db.info, arena, raw));
 }
 
-void read_families(const Database& db, const std::vector<int32_t>& byId, FamilyRange* range)
+void read_families(const Database& db, FamilyRange* range)
 {
+    // Room for what a range of this size holds (a family takes some 180
+    // bytes of its file, a member named some 30), so that the lists are
+    // never copied as they grow.
+    size_t bytes = static_cast<size_t>(range->end - range->begin);
+    range->raws.reserve(bytes / 100);
+    range->links.reserve(bytes / 25);
     range->ok = db_read_range(
         db.info, DbKind::fam, range->begin, range->end,
         [&](GedNode* record) {
-            range->families.push_back(match_family_of(record, byId, &range->children));
+            range->raws.push_back(match_raw_family(record, &range->links));
             return true;
         },
         &range->error);
+}
+
+void resolve_families(const std::vector<int32_t>& byId, FamilyRange* range)
+{
+    range->families.reserve(range->raws.size());
+    for (const RawFamily& raw : range->raws)
+        range->families.push_back(match_family_from_raw(raw, range->links, byId, &range->children));
+    std::vector<RawFamily>().swap(range->raws);
+    std::vector<RawLink>().swap(range->links);
 }
 
 // The first error of the ranges, in file order; true when there is none.
@@ -235,17 +253,37 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
     for (int k = 0; k < 2; ++k)
         if (usable[k] && !split_ranges(*dbs[k], DbKind::indi, parts, &persons[k], &errors[k]))
             usable[k] = false;
+    // The families' records beside them, raw: they name the persons by id,
+    // and the index of an id is known once all persons are in. (100 000
+    // persons per side: read after the persons, they took a pass of their
+    // own, 0.03 s.) What is wrong with the family file is told after what
+    // is wrong with the persons'.
+    std::vector<FamilyRange> families[2];
+    std::string familySplitErrors[2];
+    bool familiesSplit[2] = {false, false};
+    for (int k = 0; k < 2; ++k)
+        if (usable[k])
+            familiesSplit[k] = split_ranges(*dbs[k], DbKind::fam, parts, &families[k], &familySplitErrors[k]);
     // Beside them, each database's committed bytes against the checksums
     // of its master: nothing it says is believed until they agree.
-    std::vector<std::pair<int, size_t>> jobs;
+    enum class Job { verify, persons, families };
+    struct Step {
+        int k;
+        Job job;
+        size_t range;
+    };
+    std::vector<Step> jobs;
     std::string verifyErrors[2];
     bool verified[2] = {true, true};
     for (int k = 0; k < 2; ++k)
         if (usable[k])
-            jobs.emplace_back(k, SIZE_MAX);
+            jobs.push_back({k, Job::verify, 0});
     for (int k = 0; k < 2; ++k)
         for (size_t i = 0; i < persons[k].size(); ++i)
-            jobs.emplace_back(k, i);
+            jobs.push_back({k, Job::persons, i});
+    for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i < families[k].size(); ++i)
+            jobs.push_back({k, Job::families, i});
     std::vector<std::array<ThreadShare, 2>> shares(WorkerPool::instance().threads());
     auto shared = std::make_unique<std::array<SharedCaches, 2>>();
     for (auto& pair : shares)
@@ -253,9 +291,14 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
             pair[k].cache.shared = &(*shared)[k];
     std::atomic<size_t> rangesRead{0};
     WorkerPool::instance().run(jobs.size(), [&](size_t j) {
-        int k = jobs[j].first;
-        if (jobs[j].second == SIZE_MAX) {
+        int k = jobs[j].k;
+        if (jobs[j].job == Job::verify) {
             verified[k] = db_verify(dbs[k]->info, &verifyErrors[k]);
+            return;
+        }
+        if (jobs[j].job == Job::families) {
+            read_families(*dbs[k], &families[k][jobs[j].range]);
+            match_progress("reading the databases", ++rangesRead, jobs.size());
             return;
         }
         ThreadShare* share = &shares[WorkerPool::thread_number()][static_cast<size_t>(k)];
@@ -268,7 +311,7 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
             share->cache.givenSides.reserve(expected / 2);
             share->sized = true;
         }
-        read_persons(*dbs[k], share, prepared, &persons[k][jobs[j].second]);
+        read_persons(*dbs[k], share, prepared, &persons[k][jobs[j].range]);
         match_progress("reading the databases", ++rangesRead, jobs.size());
     });
     // Each database's persons checked, indexed by id and given room in its
@@ -299,18 +342,22 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         if (usable[k] && !db_check_ids(dbs[k]->info, DbKind::indi, person_ids(persons[k]), &errors[k]))
             usable[k] = false;
     });
-    // Then the families, which name the persons by id; the persons' ranges
-    // are copied into place beside them.
-    std::vector<FamilyRange> families[2];
+    // Then the families are linked to the persons' indices; the persons'
+    // ranges are copied into place beside them.
     for (int k = 0; k < 2; ++k)
-        if (usable[k] && !split_ranges(*dbs[k], DbKind::fam, parts, &families[k], &errors[k]))
+        if (usable[k] && !familiesSplit[k]) {
             usable[k] = false;
-    struct Step {
+            errors[k] = familySplitErrors[k];
+        }
+    for (int k = 0; k < 2; ++k)
+        if (!usable[k])
+            families[k].clear();
+    struct Place {
         int k;
-        bool copy;  ///< a person range copied into place, else a family range read
+        bool copy;  ///< a person range copied into place, else a family range linked
         size_t range;
     };
-    std::vector<Step> steps;
+    std::vector<Place> steps;
     for (int k = 0; k < 2; ++k)
         for (size_t i = 0; i < persons[k].size(); ++i)
             steps.push_back({k, true, i});
@@ -318,11 +365,11 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         for (size_t i = 0; i < families[k].size(); ++i)
             steps.push_back({k, false, i});
     WorkerPool::instance().run(steps.size(), [&](size_t j) {
-        const Step& step = steps[j];
+        const Place& step = steps[j];
         if (step.copy)
             place_persons(dbs[step.k], &persons[step.k][step.range]);
         else
-            read_families(*dbs[step.k], byId[step.k], &families[step.k][step.range]);
+            resolve_families(byId[step.k], &families[step.k][step.range]);
     });
     current_pool()->destroy();  // empties this thread's arena
     set_current_pool(saved);

@@ -93,33 +93,61 @@ void match_add_person(Database* db, GedNode* record)
     db->persons.push_back(match_person_from_raw(&db->text, &caches_of(db), db->info, arena, raw));
 }
 
-// The Family of a FAM record; its children are appended to children (the
-// family's childBegin is where they begin there). byId gives the person
-// index of a database id.
-Family match_family_of(GedNode* record, const std::vector<int32_t>& byId, std::vector<int32_t>* children)
+// The members a FAM record names, in the order it names them, with their
+// database ids (-1 for a value that is none), appended to links.
+RawFamily match_raw_family(GedNode* record, std::vector<RawLink>* links)
 {
-    auto person = [&](GedNode* node) {
-        int32_t id = db_parse_id(match_value_of(node), DbKind::indi);
+    RawFamily raw{};
+    raw.id = match_record_id(record, DbKind::fam);
+    raw.linkBegin = static_cast<uint32_t>(links->size());
+    for (GedNode* c = ged_child(record); c; c = ged_sibling(c)) {
+        std::string_view tag = match_tag_of(c);
+        RawLink::Role role = tag == "HUSB" ? RawLink::husband
+                             : tag == "WIFE" ? RawLink::wife
+                             : tag == "CHIL" ? RawLink::child
+                                             : RawLink::none;
+        if (role != RawLink::none)
+            links->push_back({role, db_parse_id(match_value_of(c), DbKind::indi)});
+    }
+    raw.linkCount = static_cast<uint32_t>(links->size()) - raw.linkBegin;
+    return raw;
+}
+
+// The Family of a FAM record read raw: the first husband and the first wife
+// that are persons of the database, and its children that are; the children
+// are appended to children (the family's childBegin is where they begin
+// there). byId gives the person index of a database id.
+Family match_family_from_raw(const RawFamily& raw, const std::vector<RawLink>& links,
+                             const std::vector<int32_t>& byId, std::vector<int32_t>* children)
+{
+    auto person = [&](int32_t id) {
         return id >= 0 && static_cast<size_t>(id) < byId.size() ? byId[static_cast<size_t>(id)] : -1;
     };
     Family f{};
-    f.id = match_record_id(record, DbKind::fam);
+    f.id = raw.id;
     f.husband = f.wife = -1;
     f.childBegin = static_cast<uint32_t>(children->size());
-    for (GedNode* c = ged_child(record); c; c = ged_sibling(c)) {
-        std::string_view tag = match_tag_of(c);
-        if (tag == "HUSB" && f.husband < 0) {
-            f.husband = person(c);
-        } else if (tag == "WIFE" && f.wife < 0) {
-            f.wife = person(c);
-        } else if (tag == "CHIL") {
-            int32_t child = person(c);
+    for (uint32_t k = raw.linkBegin; k < raw.linkBegin + raw.linkCount; ++k) {
+        const RawLink& link = links[k];
+        if (link.role == RawLink::husband && f.husband < 0) {
+            f.husband = person(link.id);
+        } else if (link.role == RawLink::wife && f.wife < 0) {
+            f.wife = person(link.id);
+        } else if (link.role == RawLink::child) {
+            int32_t child = person(link.id);
             if (child >= 0)
                 children->push_back(child);
         }
     }
     f.childCount = static_cast<uint32_t>(children->size()) - f.childBegin;
     return f;
+}
+
+Family match_family_of(GedNode* record, const std::vector<int32_t>& byId, std::vector<int32_t>* children)
+{
+    std::vector<RawLink> links;
+    RawFamily raw = match_raw_family(record, &links);
+    return match_family_from_raw(raw, links, byId, children);
 }
 
 void match_add_family(Database* db, GedNode* record, std::vector<int32_t>* personIndexById)

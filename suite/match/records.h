@@ -119,8 +119,23 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw);
 Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& info,
                              const std::string& arena, const RawPerson& raw);
 
-// The Family of a FAM record; its children are appended to children (the
-// family's childBegin is where they begin there). byId gives the person
-// index of a database id.
+// A FAM record as read before the persons' indices are known: its id and
+// the HUSB, WIFE and CHIL lines it has, in order (links[linkBegin...]), so
+// that the families can be read beside the persons.
+struct RawLink {
+    enum Role : int32_t { none, husband, wife, child } role;
+    int32_t id;  ///< database id of the person named; -1: none
+};
+struct RawFamily {
+    int32_t id;
+    uint32_t linkBegin, linkCount;
+};
+RawFamily match_raw_family(GedNode* record, std::vector<RawLink>* links);
+// The Family of a raw FAM record; its children are appended to children
+// (the family's childBegin is where they begin there). byId gives the
+// person index of a database id.
+Family match_family_from_raw(const RawFamily& raw, const std::vector<RawLink>& links,
+                             const std::vector<int32_t>& byId, std::vector<int32_t>* children);
+// Both at once, for one record.
 Family match_family_of(GedNode* record, const std::vector<int32_t>& byId,
                        std::vector<int32_t>* children);

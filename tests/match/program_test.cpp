@@ -128,6 +128,43 @@ TEST(MatchProgram, NamesADamagedDatabaseFile)
     EXPECT_FALSE(ws.has("match.csv"));
 }
 
+// The families' file is opened beside the persons': cut short, it is named,
+// but only when the persons' file is sound; a cut persons' file is named
+// first.
+TEST(MatchProgram, NamesThePersonsFileBeforeTheFamiliesFile)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> cut;  ///< files of data/ cut to half their size
+        std::string named;             ///< the file the message names
+    };
+    const Case cases[] = {
+        {"families' file", {"2fam"}, "2fam"},
+        {"both files", {"2indi", "2fam"}, "2indi"},
+    };
+    for (const Case& c : cases) {
+        Workspace ws;
+        load_into(ws.dir.path, "ruth.ged", 1);
+        load_into(ws.dir.path, "daniel.ged", 2);
+        std::uintmax_t namedSize = 0;
+        for (const std::string& file : c.cut) {
+            std::string path = ws.dir.path + "/data/" + file;
+            std::uintmax_t size = std::filesystem::file_size(path);
+            if (file == c.named)
+                namedSize = size;
+            std::filesystem::resize_file(path, size / 2);
+        }
+        RunResult r = ws.match();
+        EXPECT_EQ(r.status, 3) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, "match: database 2 is damaged: data/" + c.named + ": shorter than the "
+                             + std::to_string(namedSize) + " bytes committed in data/2master\n"
+                             "  Load it anew with: tivmor -n2 file.ged\n")
+            << c.what;
+        EXPECT_FALSE(ws.has("match.csv")) << c.what;
+    }
+}
+
 // Whatever is changed in the files behind the master's back, match believes
 // none of it: status 3 naming the file, no report, no match.csv.
 TEST(MatchProgram, TrustsNothingTheFilesSay)
