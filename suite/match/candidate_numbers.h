@@ -12,6 +12,7 @@
 
 #include "arrays.h"
 #include "match.h"
+#include "slots.h"
 
 // One person's names as numbers, side by side so that a pair reads one cache
 // line of each person for all its name comparisons.
@@ -71,38 +72,26 @@ struct Cards {
 Cards match_place_cards(const Database& d1, const Database& d2);
 
 // The outcomes of recent name comparisons of one worker, direct-mapped: a
-// slot keeps the last pair of names that hashed to it. The memory is fixed
-// whatever the size of the databases, and a miss costs only the comparison,
-// so what the cache holds never changes a result. Persons of one block share
-// their surname and often their given name; the pairs of whole given names
-// repeat less (100 000 persons per side: 2.6 million misses for 3.7 million
-// scored pairs, hence the cache of single names below).
+// slot keeps the last pair of names that hashed to it. A miss costs only the
+// comparison, so what the cache holds never changes a result; the table
+// grows with the pairs its thread meets, to at most 2^14 slots whatever the
+// size of the databases (slots.h). Persons of one block share their surname
+// and often their given name; the pairs of whole given names repeat less
+// (100 000 persons per side: 2.6 million misses for 3.7 million scored
+// pairs, hence the cache of single names below).
 template <typename Outcome>
 struct OutcomeCache {
-    static constexpr int SLOT_BITS = 14;
-    std::vector<uint64_t> keys = std::vector<uint64_t>(size_t{1} << SLOT_BITS, 0);  ///< 0: empty
-    std::vector<Outcome> outcomes = std::vector<Outcome>(size_t{1} << SLOT_BITS);
+    RecentSlots<Outcome, 10, 14> slots;
 
-    static size_t slot_of(uint64_t key)
+    static uint64_t key_of(uint32_t idA, uint32_t idB)
     {
-        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
+        return (static_cast<uint64_t>(idA) << 32) | idB;  // ids start at 1: never 0
     }
-    void prefetch(uint32_t idA, uint32_t idB) const
-    {
-        size_t slot = slot_of((static_cast<uint64_t>(idA) << 32) | idB);
-        __builtin_prefetch(&keys[slot]);
-        __builtin_prefetch(&outcomes[slot]);
-    }
+    void prefetch(uint32_t idA, uint32_t idB) const { slots.prefetch(key_of(idA, idB)); }
 
     template <typename Compare>
     Outcome get(uint32_t idA, uint32_t idB, const Compare& compare)
     {
-        uint64_t key = (static_cast<uint64_t>(idA) << 32) | idB;  // ids start at 1: never 0
-        size_t slot = slot_of(key);
-        if (keys[slot] != key) {
-            keys[slot] = key;
-            outcomes[slot] = compare();
-        }
-        return outcomes[slot];
+        return slots.get(key_of(idA, idB), compare);
     }
 };

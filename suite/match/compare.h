@@ -24,6 +24,7 @@
 
 #include "normalise.h"
 #include "people.h"
+#include "slots.h"
 
 // ---- String likeness ----
 
@@ -317,12 +318,10 @@ AddressOutcome match_address_outcome(const EventAddress* a, const EventAddress* 
 // their towns (match_place_town), with the outcomes of recent pairs kept in
 // slots (one comparer per thread; what it keeps never changes a result).
 struct PlaceComparer {
-    static constexpr int SLOT_BITS = 12;
     const std::vector<std::string_view>* keys;  ///< folded place by number; [0] is none
     const std::vector<uint32_t>* towns;         ///< the number of each place's town
     const std::vector<const EventAddress*>* addresses;  ///< address by number; [0] is none
-    std::vector<uint64_t> slots = std::vector<uint64_t>(size_t{1} << SLOT_BITS, 0);
-    std::vector<PlaceOutcome> outcomes = std::vector<PlaceOutcome>(size_t{1} << SLOT_BITS);
+    RecentSlots<PlaceOutcome, 8, 12> recent = {};  ///< by the pair of numbers
     PlaceOutcome compare(uint32_t a, uint32_t b);
     AddressOutcome address(uint32_t a, uint32_t b) const
     {

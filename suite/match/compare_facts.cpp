@@ -301,11 +301,6 @@ PlaceOutcome PlaceComparer::compare(uint32_t a, uint32_t b)
     // match_place_outcome's first tests give, without the texts.
     if (a == b || (*towns)[a] == (*towns)[b])
         return PlaceOutcome::same;
-    uint64_t key = (static_cast<uint64_t>(a) << 32) | b;
-    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS));
-    if (slots[slot] != key) {
-        slots[slot] = key;
-        outcomes[slot] = match_place_outcome((*keys)[a], (*keys)[b]);
-    }
-    return outcomes[slot];
+    return recent.get((static_cast<uint64_t>(a) << 32) | b,
+                      [&] { return match_place_outcome((*keys)[a], (*keys)[b]); });
 }

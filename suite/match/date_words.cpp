@@ -1,12 +1,9 @@
 // The words and tokens of a DATE value (date_words.h): the month names and
-// their abbreviations of each language from ICU's locale data, GEDCOM's own
-// month codes, the qualifiers and connecting words, and the chunks of a
-// value cut into words and numbers.
+// their abbreviations of each language from ICU's locale data (taken when
+// match is built), GEDCOM's own month codes, the qualifiers and connecting
+// words, and the chunks of a value cut into words and numbers.
 #include "date_words.h"
 #include "normalise.h"
-
-#include <unicode/dtfmtsym.h>
-#include <unicode/locid.h>
 
 #include <array>
 #include <mutex>
@@ -16,10 +13,10 @@
 
 // ---- Words ----
 
-// Month words, folded (match_fold) and without their periods: from ICU for
-// each language we read, wide and abbreviated, format and stand-alone; then
-// GEDCOM's own and the spellings exports use that CLDR does not list. A word
-// that two languages give to different months is left out.
+// Month words, folded (match_fold) and without their periods: ICU's for
+// each language we read (date_icu_month_names); then GEDCOM's own and the
+// spellings exports use that CLDR does not list. A word that two languages
+// give to different months is left out.
 static const std::unordered_map<std::string, int>& month_words()
 {
     static std::unordered_map<std::string, int> table;
@@ -34,26 +31,10 @@ static const std::unordered_map<std::string, int>& month_words()
             if (!fresh && it->second != month)
                 clash[word] = true;
         };
-        static const char* const locales[] = {"en", "de", "de_AT", "fr", "nl", "es",
-                                              "it", "sv", "da", "nb", "nn"};
-        using Symbols = icu::DateFormatSymbols;
-        for (const char* name : locales) {
-            UErrorCode status = U_ZERO_ERROR;
-            Symbols symbols(icu::Locale(name), status);
-            if (U_FAILURE(status))
-                continue;
-            for (auto context : {Symbols::FORMAT, Symbols::STANDALONE})
-                for (auto width : {Symbols::WIDE, Symbols::ABBREVIATED}) {
-                    int32_t count = 0;
-                    const icu::UnicodeString* months = symbols.getMonths(count, context, width);
-                    for (int32_t m = 0; m < count && m < 12; ++m) {
-                        std::string utf8;
-                        months[m].toUTF8String(utf8);
-                        std::string folded = match_fold(utf8);
-                        std::erase(folded, ' ');
-                        add(folded, m + 1);
-                    }
-                }
+        for (size_t i = 0; i < date_icu_month_name_count; ++i) {
+            std::string folded = match_fold(date_icu_month_names[i].utf8);
+            std::erase(folded, ' ');
+            add(folded, date_icu_month_names[i].month);
         }
         static const char* const extra[12] = {
             "jan januar janvier jaenner", "feb febr fevrier", "mar maerz mrz marts mars",

@@ -12,6 +12,16 @@
 
 enum class DateCalendar : uint8_t { gregorian, julian, hebrew, french, unknown };
 
+// The month names of the languages whose dates are read, in ICU's words
+// (wide and abbreviated, format and stand-alone), made at build time
+// (icu_tables_gen); utf8 is not folded.
+struct DateMonthName {
+    const char* utf8;
+    int month;  ///< 1-12
+};
+extern const DateMonthName date_icu_month_names[];
+extern const size_t date_icu_month_name_count;
+
 // The month (1-12, 13 for the thirteenth of the Hebrew and French Republican
 // calendars) a word names in calendar; 0 for none.
 int date_month_of(const std::string& word, DateCalendar calendar);

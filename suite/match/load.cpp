@@ -208,8 +208,7 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
                      : state == DbState::damaged ? LoadResult::damaged
                                                  : LoadResult::ok;
     }
-    // The shared name tables (ICU's transliterator among them: about 0.015 s)
-    // are built beside the first ranges being read.
+    // The shared name tables are built beside the first ranges being read.
     std::shared_future<void> prepared = std::async(std::launch::async, match_names_prepare).share();
     size_t parts = WorkerPool::instance().threads() * LOAD_RANGES_PER_WORKER;
     Pool* saved = set_current_pool(db_thread_pool());

@@ -18,21 +18,19 @@
 #include <vector>
 // ---- Folding ----
 
-// One transliterator for the whole run: building it costs milliseconds, using
-// it microseconds. Any-Latin turns other scripts into Latin letters,
-// Latin-ASCII strips diacritics and spells out letters such as ß, ø and æ.
+// One transliterator for the whole run, built when a name first holds a
+// letter beyond the table of Latin letters (match_latin_folds): building it
+// costs milliseconds and some 4 MB, using it microseconds.
 static icu::Transliterator* folding_transliterator()
 {
-    static std::unique_ptr<icu::Transliterator> instance;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
+    static const std::unique_ptr<icu::Transliterator> instance = [] {
         UErrorCode status = U_ZERO_ERROR;
-        instance.reset(icu::Transliterator::createInstance(
-            "Any-Latin; Latin-ASCII; Any-Lower", UTRANS_FORWARD, status));
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance(MATCH_FOLDING_TRANSFORM, UTRANS_FORWARD, status));
         if (U_FAILURE(status))
-            instance.reset();
-    }
+            made.reset();
+        return made;
+    }();
     return instance.get();
 }
 
@@ -65,29 +63,6 @@ static std::string keep_letters(std::string_view text)
     return out;
 }
 
-// Latin letters with diacritics (U+0080..U+024F) are most of what our names
-// hold beyond ASCII; each is folded once through the transliterator into this
-// table, so a name needs no call into ICU unless it holds another script.
-// (bench/match/run.sh, 100 000 persons per side: reading both databases
-// took 2.1 s with a transliterator call per new name, 1.4 s with the table.)
-static constexpr char32_t LATIN_TABLE_END = 0x250;
-
-static const std::vector<std::string>& latin_table()
-{
-    static std::vector<std::string> table;
-    if (table.empty()) {
-        table.resize(LATIN_TABLE_END);
-        icu::Transliterator* fold = folding_transliterator();
-        for (char32_t c = 0x80; c < LATIN_TABLE_END; ++c) {
-            icu::UnicodeString text(static_cast<UChar32>(c));
-            if (fold)
-                fold->transliterate(text);
-            text.toUTF8String(table[c]);
-        }
-    }
-    return table;
-}
-
 // The next code point of UTF-8 text at *i, or -1 for a malformed byte.
 static int32_t next_code_point(std::string_view s, size_t* i)
 {
@@ -112,7 +87,10 @@ std::string match_fold(std::string_view utf8)
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii)
         return keep_letters(utf8);
-    const std::vector<std::string>& table = latin_table();
+    // Latin letters with diacritics through the table made at build time
+    // (bench/match/run.sh, 100 000 persons per side: reading both databases
+    // took 2.1 s with a transliterator call per new name, 1.4 s with a
+    // table).
     std::string latin;
     latin.reserve(utf8.size());
     bool other = false;
@@ -120,15 +98,17 @@ std::string match_fold(std::string_view utf8)
         int32_t cp = next_code_point(utf8, &i);
         if (cp < 0x80 && cp >= 0)
             latin += static_cast<char>(cp);
-        else if (cp >= 0x80 && cp < static_cast<int32_t>(LATIN_TABLE_END))
-            latin += table[static_cast<size_t>(cp)];
+        else if (cp >= 0x80 && cp < static_cast<int32_t>(MATCH_LATIN_FOLDS_END))
+            latin += match_latin_folds[cp - 0x80];
         else if (cp >= 0x300 && cp < 0x370)
             continue;  // a combining mark after its letter: the letter stays
         else
             other = true;
     }
+    if (!other)
+        return keep_letters(latin);
     icu::Transliterator* fold = folding_transliterator();
-    if (!other || !fold)
+    if (!fold)
         return keep_letters(latin);
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(
         icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
@@ -338,8 +318,6 @@ static bool one_slip(std::string_view a, std::string_view b)
 
 void match_names_prepare()
 {
-    folding_transliterator();
-    latin_table();
     given_table();
     near_table();
 }

@@ -17,9 +17,21 @@
 
 // ---- Names ----
 
-// Builds the tables the functions of this section share (the transliterator,
-// the folding table, the variant table), so that threads may call them
-// afterwards. They are also built on first use.
+// ICU's transform that folds a name to plain Latin letters: Any-Latin turns
+// other scripts into Latin letters, Latin-ASCII strips diacritics and spells
+// out letters such as ß, ø and æ.
+#define MATCH_FOLDING_TRANSFORM "Any-Latin; Latin-ASCII; Any-Lower"
+// What the transform makes of each code point from U+0080 up to (not
+// including) MATCH_LATIN_FOLDS_END, UTF-8, made at build time
+// (icu_tables_gen): Latin letters with diacritics are most of what our names
+// hold beyond ASCII, and a name of them needs no ICU at run time.
+inline constexpr char32_t MATCH_LATIN_FOLDS_END = 0x250;
+extern const char* const match_latin_folds[MATCH_LATIN_FOLDS_END - 0x80];
+
+// Builds the tables the functions of this section share (the variant table
+// and its near forms), so that threads may call them afterwards. They are
+// also built on first use, and ICU's transliterator, which few names need,
+// only then (safely on any thread).
 void match_names_prepare();
 
 // The words of a text, split at blanks (several blanks in a row part two

@@ -176,55 +176,112 @@ double share_of_one_person(const std::vector<double>& bits, double prior, double
     return share;
 }
 
-// The child left, against the other children of its family: of the
-// matched persons with children in both trees (each family once for each
-// matched parent), how many have no child, one child or more unmatched on
-// either side. A family with one child left on each side holds either one
-// child renamed in one tree, or two siblings each of whom only one tree
-// holds; the latter come as often as a child one tree lacks on each side
-// would together (families with one such child on one side only, assumed
-// independent). Returns log2 of the share of pairs of one person that are
-// the child left over the share of pairs of siblings that are: 0 where the
-// families say nothing.
+// The child left between matched siblings, against the other children of
+// its family: the children of each matched person with children in both
+// trees (each family once for each matched parent), cut into gaps by the
+// children matched to each other (both lists in the families' order; a
+// family whose matched children stand in another order in the other tree
+// is left out), and how many gaps hold no child, or one child, unmatched on
+// either side (children matched outside the family do not count). A gap
+// with one child unmatched on each side holds either one child renamed in
+// one tree, or two siblings each of whom only one tree holds; the latter
+// come as often as a child one tree lacks on each side would together
+// (gaps with one such child on one side only, assumed independent), or,
+// where the sexes of such children are known, as often as their sexes
+// conflict over the share of pairs of siblings whose sexes do: a child
+// renamed keeps its sex, two siblings have the other sex about half the
+// time, and a gap is no family (a child one tree lacks leaves no place
+// that the other tree's lacking child would take by chance: gedgen, 10 000
+// persons per side, noise 0.5, the independence of gaps took two persons
+// for one child renamed in a sixth of the pairs it let through).
+// Returns log2 of the share of pairs of one person that are the child left
+// over the share of pairs of siblings that are: 0 where the families say
+// nothing.
 double child_left_bits(const RelativeLists& r1, const RelativeLists& r2, const Matching& m)
 {
-    double f[2][2] = {};   // [db 1 children unmatched][db 2]: none, one
+    double f[2][2] = {};   // gaps by [db 1 children unmatched][db 2]: none, one
     double same = 0.0;      // pairs of children matched to each other
     double siblings = 0.0;  // other pairs of one child of each side
-    auto unmatched = [](const RelativeLists& r, size_t p, const std::vector<int32_t>& of) {
-        int k = 0;
-        for (uint32_t i = r.childBegin[p]; i < r.childBegin[p + 1]; ++i)
-            k += of[static_cast<size_t>(r.children[i])] < 0;
-        return k;
-    };
+    std::vector<uint32_t> to2;  // by matched child of database 1: its place in database 2's list
+    // Of the gaps of one unmatched child on each side, those whose sexes
+    // are known and those whose sexes conflict; of the pairs of siblings,
+    // the same.
+    double gapsSexed = 0.0, gapsSexesDiffer = 0.0, pairsSexed = 0.0, pairsSexesDiffer = 0.0;
+    auto known = [](char sex) { return sex == 'M' || sex == 'F'; };
     for (size_t x = 0; x < m.of1.size(); ++x) {
         int32_t y = m.of1[x];
         if (y < 0)
             continue;
         size_t b = static_cast<size_t>(y);
+        const int32_t* kids1 = r1.children.data() + r1.childBegin[x];
+        const int32_t* kids2 = r2.children.data() + r2.childBegin[b];
         uint32_t n1 = r1.childBegin[x + 1] - r1.childBegin[x], n2 = r2.childBegin[b + 1] - r2.childBegin[b];
         if (n1 == 0 || n2 == 0)
             continue;
-        uint32_t together = 0;
-        for (uint32_t i = r1.childBegin[x]; i < r1.childBegin[x + 1]; ++i) {
-            int32_t to = m.of1[static_cast<size_t>(r1.children[i])];
+        // The children matched to each other, in database 1's order, with
+        // their places in database 2's list.
+        to2.clear();
+        std::vector<uint32_t> at1;
+        for (uint32_t i = 0; i < n1; ++i) {
+            int32_t to = m.of1[static_cast<size_t>(kids1[i])];
             if (to < 0)
                 continue;
-            for (uint32_t j = r2.childBegin[b]; j < r2.childBegin[b + 1]; ++j)
-                together += r2.children[j] == to;
+            const int32_t* j = std::find(kids2, kids2 + n2, to);
+            if (j == kids2 + n2)
+                continue;
+            at1.push_back(i);
+            to2.push_back(static_cast<uint32_t>(j - kids2));
         }
-        same += together;
-        siblings += static_cast<double>(n1) * n2 - together;
-        int k1 = unmatched(r1, x, m.of1), k2 = unmatched(r2, b, m.of2);
-        if (k1 <= 1 && k2 <= 1)
-            f[k1][k2] += 1.0;
+        double males[2] = {}, females[2] = {};
+        for (uint32_t i = 0; i < n1; ++i) {
+            char sex = r1.sex[static_cast<size_t>(kids1[i])];
+            males[0] += sex == 'M';
+            females[0] += sex == 'F';
+        }
+        for (uint32_t j = 0; j < n2; ++j) {
+            char sex = r2.sex[static_cast<size_t>(kids2[j])];
+            males[1] += sex == 'M';
+            females[1] += sex == 'F';
+        }
+        pairsSexed += (males[0] + females[0]) * (males[1] + females[1]);
+        pairsSexesDiffer += males[0] * females[1] + females[0] * males[1];
+        same += static_cast<double>(at1.size());
+        siblings += static_cast<double>(n1) * n2 - static_cast<double>(at1.size());
+        if (!std::is_sorted(to2.begin(), to2.end()))
+            continue;
+        // Each gap: from after one matched child (or the start) to before the
+        // next (or the end), on both sides.
+        for (size_t g = 0; g <= at1.size(); ++g) {
+            uint32_t lo1 = g == 0 ? 0 : at1[g - 1] + 1, hi1 = g == at1.size() ? n1 : at1[g];
+            uint32_t lo2 = g == 0 ? 0 : to2[g - 1] + 1, hi2 = g == at1.size() ? n2 : to2[g];
+            int k1 = 0, k2 = 0;
+            char sex1 = 'U', sex2 = 'U';
+            for (uint32_t i = lo1; i < hi1; ++i)
+                if (m.of1[static_cast<size_t>(kids1[i])] < 0) {
+                    ++k1;
+                    sex1 = r1.sex[static_cast<size_t>(kids1[i])];
+                }
+            for (uint32_t j = lo2; j < hi2; ++j)
+                if (m.of2[static_cast<size_t>(kids2[j])] < 0) {
+                    ++k2;
+                    sex2 = r2.sex[static_cast<size_t>(kids2[j])];
+                }
+            if (k1 <= 1 && k2 <= 1)
+                f[k1][k2] += 1.0;
+            if (k1 == 1 && k2 == 1 && known(sex1) && known(sex2)) {
+                gapsSexed += 1.0;
+                gapsSexesDiffer += sex1 != sex2;
+            }
+        }
     }
     if (f[0][0] + f[0][1] + f[1][0] + f[1][1] < static_cast<double>(RELATION_MIN_PAIRS) || f[0][0] == 0.0
         || f[1][1] == 0.0 || siblings == 0.0)
         return 0.0;
     double apart = std::min(f[1][0] * f[0][1] / f[0][0], f[1][1]);
+    if (gapsSexed > 0.0 && pairsSexesDiffer > 0.0)
+        apart = f[1][1] * std::min(1.0, gapsSexesDiffer / gapsSexed / (pairsSexesDiffer / pairsSexed));
     double renamed = f[1][1] - apart;
-    // As if one family of each kind had been seen: no share is 0.
+    // As if one gap of each kind had been seen: no share is 0.
     double mShare = (renamed + 1.0) / (same + renamed + 1.0);
     double uShare = (apart + 1.0) / (siblings + 1.0);
     return std::log2(mShare / uShare);
@@ -429,9 +486,16 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                     || !(learn || (agree && learnAgreement)))
                     continue;
                 double u0 = prior[l].m / std::exp2(prior[l].weight);
-                double mShare = (static_cast<double>(same[l]) + RELATION_PRIOR_PAIRS * prior[l].m)
+                // The child left is a parent matched, told apart further:
+                // a parent matched is counted wherever either shows.
+                uint64_t sameLevel = same[l], apartLevel = apart[l];
+                if (l == REL_AGREE && r != RELATION_SPOUSE && r != RELATION_CHILD) {
+                    sameLevel += same[REL_AGREE_LEFT];
+                    apartLevel += apart[REL_AGREE_LEFT];
+                }
+                double mShare = (static_cast<double>(sameLevel) + RELATION_PRIOR_PAIRS * prior[l].m)
                                 / (static_cast<double>(same[0]) + RELATION_PRIOR_PAIRS);
-                double uShare = (static_cast<double>(apart[l]) + RELATION_PRIOR_PAIRS * u0)
+                double uShare = (static_cast<double>(apartLevel) + RELATION_PRIOR_PAIRS * u0)
                                 / (static_cast<double>(apart[0]) + RELATION_PRIOR_PAIRS);
                 if (r == RELATION_SPOUSE && l == REL_UNLINKED)
                     uShare = std::max(uShare, 1.0 - linked[0] * linked[1]);
@@ -464,13 +528,14 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                     x = std::min(x, bound);
                 w.weight[stratum][r][REL_AGREE_ONLY] = std::max(x, w.weight[stratum][r][REL_AGREE]);
             }
-            // The child left (given names in conflict, both parents
-            // matched, every sibling matched elsewhere): a father matched,
+            // The child left (given names in conflict, the parents
+            // matched, the siblings around it matched elsewhere): a
+            // parent matched,
             // and what the families say of the child left against its
             // siblings (gedgen, 10 000 persons per side: some 3 bits more at
             // noise 1, none at 0.1, where most such families hold two
             // siblings each of whom one tree lacks).
-            if (r == RELATION_FATHER && stratum == STRATUM_GIVEN_CONFLICT) {
+            if ((r == RELATION_FATHER || r == RELATION_MOTHER) && stratum == STRATUM_GIVEN_CONFLICT) {
                 double agree = w.weight[stratum][r][REL_AGREE];
                 w.weight[stratum][r][REL_AGREE_LEFT] =
                     std::clamp(agree + leftBits, agree, std::max(agree, RELATION_WEIGHT_MAX));

@@ -28,6 +28,7 @@ RelativeLists relative_lists(const Database& db)
     size_t n = db.persons.size();
     r.father.resize(n);
     r.mother.resize(n);
+    r.sex.resize(n);
     r.spouseBegin.resize(n + 1);
     r.childBegin.resize(n + 1);
     // Counted first, so that the lists are made at their size.
@@ -36,6 +37,7 @@ RelativeLists relative_lists(const Database& db)
         int32_t p = static_cast<int32_t>(i);
         r.father[i] = match_father(db, p);
         r.mother[i] = match_mother(db, p);
+        r.sex[i] = db.persons[i].sex;
         r.spouseBegin[i] = static_cast<uint32_t>(spouses);
         r.childBegin[i] = static_cast<uint32_t>(children);
         match_each_spouse(db, p, [&](int32_t) { ++spouses; });
@@ -138,21 +140,62 @@ uint8_t set_level(Span as, Span bs, const Matching& m)
     return elsewhere ? REL_ELSEWHERE : REL_UNLINKED;
 }
 
-// Whether every other child of person's parents is matched, to somebody
-// other than partner (of: this tree's side of the matching): then person is
-// the one child of the family that the assignment left.
-bool child_left(const RelativeLists& r, int32_t person, int32_t partner, const std::vector<int32_t>& of)
+// The nearest sibling of person on one side (step -1 before, +1 after)
+// in its father's children, in the family's order, matched to a child of
+// partner's father, not partner, in the other tree: an anchor (-1: none
+// before the end), and whether every sibling between them is matched to
+// somebody outside the other family (then person is the only one of the
+// gap unaccounted for). of: this tree's side of the matching; otherKids:
+// the children of partner's father in the other tree.
+struct Anchor {
+    int32_t sibling;  ///< -1: the end of the family
+    bool alone;
+};
+Anchor anchor_of(Span kids, const int32_t* at, int step, int32_t partner, const std::vector<int32_t>& of,
+                 const Members& otherKids)
 {
-    size_t i = static_cast<size_t>(person);
-    for (int32_t parent : {r.father[i], r.mother[i]}) {
-        Span kids = children_of(r, parent);
-        for (const int32_t* c = kids.begin; c != kids.end; ++c) {
-            if (*c == person)
-                continue;
-            int32_t to = of[static_cast<size_t>(*c)];
-            if (to < 0 || to == partner)
-                return false;
-        }
+    for (const int32_t* c = at + step; c >= kids.begin && c < kids.end; c += step) {
+        int32_t to = of[static_cast<size_t>(*c)];
+        if (to >= 0 && to != partner && otherKids.contains(to))
+            return {*c, true};
+        if (to < 0 || to == partner)
+            return {-1, false};
+    }
+    return {-1, true};
+}
+
+// Whether person and partner are the children the assignment left between
+// matched siblings, among the children of their fathers (parent
+// RELATION_FATHER) or of their mothers: in each tree the only child
+// unaccounted for between the nearest siblings before and after it that are
+// matched into the other family (or its ends), those being matched to each
+// other. Children are listed in the family's order (of birth, as trees
+// write them), so a child renamed in one tree sits where its matched
+// brothers and sisters leave a place for it; a sibling's place is another
+// one. (gedgen, 10 000 persons per side, noise 1: of the pairs of
+// conflicting given names whose parents are matched, 17 of 253 between
+// matched siblings so were two persons, 78 of 78 whose matched siblings
+// stand in another order; the family's one child left, every other child
+// matched, caught half of those left so.)
+bool left_between(const RelativeLists& r1, const RelativeLists& r2, int32_t a, int32_t b, const Matching& m,
+                  int parent)
+{
+    const std::vector<int32_t>& of1 = parent == RELATION_FATHER ? r1.father : r1.mother;
+    const std::vector<int32_t>& of2 = parent == RELATION_FATHER ? r2.father : r2.mother;
+    int32_t f1 = of1[static_cast<size_t>(a)], f2 = of2[static_cast<size_t>(b)];
+    Span kids1 = children_of(r1, f1), kids2 = children_of(r2, f2);
+    const int32_t* at1 = std::find(kids1.begin, kids1.end, a);
+    const int32_t* at2 = std::find(kids2.begin, kids2.end, b);
+    if (at1 == kids1.end || at2 == kids2.end)
+        return false;
+    Members in1(kids1), in2(kids2);
+    for (int step : {-1, 1}) {
+        Anchor x = anchor_of(kids1, at1, step, b, m.of1, in2);
+        Anchor y = anchor_of(kids2, at2, step, a, m.of2, in1);
+        if (!x.alone || !y.alone)
+            return false;
+        if (x.sibling < 0 ? y.sibling >= 0 : m.of1[static_cast<size_t>(x.sibling)] != y.sibling)
+            return false;
     }
     return true;
 }
@@ -253,11 +296,19 @@ Levels match_relation_levels(const RelativeLists& r1, const RelativeLists& r2, c
     l.of[RELATION_MOTHER] = parent_level(r1.mother[a], r2.mother[b], m, parentsDiffer & MATCH_MOTHERS_DIFFER);
     // Siblings share both parents: where the given names conflict, matched
     // parents tell a child from its brothers and sisters only once those
-    // are matched elsewhere.
-    if (l.of[RELATION_FATHER] == REL_AGREE && l.of[RELATION_MOTHER] == REL_AGREE
-        && match_stratum_of(p) == STRATUM_GIVEN_CONFLICT && child_left(r1, p.a, p.b, m.of1)
-        && child_left(r2, p.b, p.a, m.of2))
-        l.of[RELATION_FATHER] = REL_AGREE_LEFT;
+    // around it are matched elsewhere. Both parents matched, or the one
+    // that either tree names (the other tree's other parent not known: a
+    // parent that both name and that is not matched says otherwise); the
+    // level is that parent's, among that parent's children.
+    if (match_stratum_of(p) == STRATUM_GIVEN_CONFLICT) {
+        uint8_t father = l.of[RELATION_FATHER], mother = l.of[RELATION_MOTHER];
+        if (father == REL_AGREE && (mother == REL_AGREE || mother == REL_NONE)
+            && left_between(r1, r2, p.a, p.b, m, RELATION_FATHER))
+            l.of[RELATION_FATHER] = REL_AGREE_LEFT;
+        else if (father == REL_NONE && mother == REL_AGREE
+                 && left_between(r1, r2, p.a, p.b, m, RELATION_MOTHER))
+            l.of[RELATION_MOTHER] = REL_AGREE_LEFT;
+    }
     Span s1 = spouses_of(r1, p.a), s2 = spouses_of(r2, p.b);
     uint8_t spouse = set_level(s1, s2, m);
     // A spouse is matched or not: the number of matched spouses is no level.

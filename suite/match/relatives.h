@@ -26,6 +26,7 @@ struct RelativeLists {
     std::vector<int32_t> father, mother;            ///< by person, -1: none
     std::vector<uint32_t> spouseBegin, childBegin;  ///< by person, one extra at the end
     std::vector<int32_t> spouses, children;
+    std::vector<char> sex;  ///< by person: 'M', 'F', or 'U' where not known
 };
 
 // For each person, the persons whose relational evidence reads who that
@@ -68,10 +69,12 @@ std::vector<uint8_t> match_parents_differ(const Database& d1, const Database& d2
 // spouse in each tree, the one the other is matched to, and has no other;
 // the given names of the two or of their spouses do not conflict); for the
 // father, agreement of the child left (the given names conflict, father and
-// mother are matched to each other, and every other child of either parent
-// in either tree is matched, to somebody other than the pair's other
-// person: of the family's children these two are the ones the assignment
-// left).
+// mother are matched to each other, and in each tree, among the father's
+// children in the family's order, the pair's person is the only one not
+// matched elsewhere between the nearest siblings before and after it that
+// are matched into the other family, those being matched to each other or
+// both the family's end: of the family's children these two are the ones
+// the assignment left in one place).
 enum Relation : uint8_t { RELATION_FATHER, RELATION_MOTHER, RELATION_SPOUSE, RELATION_CHILD, RELATIONS };
 enum RelationLevel : uint8_t {
     REL_NONE, REL_AGREE, REL_ELSEWHERE, REL_NAMES_DIFFER, REL_UNLINKED, REL_AGREE_2, REL_AGREE_3,
@@ -126,15 +129,18 @@ const RelationalWeights& match_prior_relational_weights();
 // a spouse matched (REL_AGREE) leaves such pairs out.
 //
 // The child left (REL_AGREE_LEFT, given names in conflict only) weighs as a
-// father matched, plus log2(m / u) of the families: m the share of the
-// children matched to each other (and renamed ones) that are a child left,
-// u the share of the pairs of siblings (one child of a matched family in
-// each tree, not each other) that are. A family with one child unmatched on
-// each side holds a child renamed, or two siblings each of whom only one
-// tree holds; the latter are taken to come as often as the families with
-// one such child on either side alone say, independently. Never beyond 12
-// bits, never below a father matched; with fewer than 25 matched parents
-// with children, a father matched. pairs: sorted by persons, as
+// parent matched (whose m and u count the pairs of either level), plus
+// log2(m / u) of the families: m the share of the children matched to each
+// other (and renamed ones) that are a child left, u the share of the pairs
+// of siblings (one child of a matched family in each tree, not each other)
+// that are. A gap between children matched to each other with one child
+// unmatched on each side holds a child renamed, or two siblings each of
+// whom only one tree holds; the latter are taken to come as often as the
+// sexes of such children conflict, over the share of pairs of siblings
+// whose sexes do (where no sexes are known: as the gaps with one such child
+// on either side alone say, independently). Never beyond 12 bits, never
+// below a parent matched; with fewer than 25 gaps of matched parents with
+// children, a parent matched. pairs: sorted by persons, as
 // match_candidates gives them.
 RelationalWeights match_relational_weights(const MatchRelatives& r1, const MatchRelatives& r2,
                                            const std::vector<MatchPair>& pairs,

@@ -10,6 +10,20 @@
 #include "matching_helpers.h"
 #include "workers.h"
 
+// The candidates that blocking finds in a database of the one person a
+// (its record's lines) for the one person b of database 2.
+static std::vector<int32_t> candidates_of_one(const char* a, const char* b)
+{
+    Database d1, d2;
+    make_database(1, indi(1, a), &d1);
+    make_database(2, indi(1, b), &d2);
+    BlockIndex index = match_block_index(d1);
+    std::vector<uint64_t> probe;
+    std::vector<int32_t> found;
+    match_block_candidates(index, d2, 0, &probe, &found);
+    return found;
+}
+
 TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
 {
     struct Case {
@@ -96,16 +110,8 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
          "1 NAME Robert /Thompson/\n1 BIRT\n2 DATE 11 JUL 1880\n",
          "1 NAME Robert /Baker/\n1 BIRT\n2 DATE 11 JUL 1780\n", false},
     };
-    for (const Case& c : cases) {
-        Database d1, d2;
-        make_database(1, indi(1, c.a), &d1);
-        make_database(2, indi(1, c.b), &d2);
-        BlockIndex index = match_block_index(d1);
-        std::vector<uint64_t> probe;
-        std::vector<int32_t> found;
-        match_block_candidates(index, d2, 0, &probe, &found);
-        EXPECT_EQ(found.size(), c.candidates ? 1u : 0u) << c.what;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(candidates_of_one(c.a, c.b).size(), c.candidates ? 1u : 0u) << c.what;
 }
 
 // A surname on one side only, where one side has no birth year: the given
@@ -137,16 +143,9 @@ TEST(Blocking, ASurnameOnOneSideOnlyMeetsWithoutADate)
         {"no surname, both dated years apart", anna1850, janssen1864, false},
         {"no surname in database 2, both dated years apart", janssen1864, anna1850, true},
     };
-    for (const Case& c : cases) {
-        Database d1, d2;
-        make_database(1, indi(1, c.a), &d1);
-        make_database(2, indi(1, c.b), &d2);
-        BlockIndex index = match_block_index(d1);
-        std::vector<uint64_t> probe;
-        std::vector<int32_t> found;
-        match_block_candidates(index, d2, 0, &probe, &found);
-        EXPECT_EQ(found, c.candidates ? std::vector<int32_t>{0} : std::vector<int32_t>{}) << c.what;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(candidates_of_one(c.a, c.b), c.candidates ? std::vector<int32_t>{0} : std::vector<int32_t>{})
+            << c.what;
 }
 
 // A person whose own names were replaced or misspelt past their codes is

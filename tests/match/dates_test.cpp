@@ -1,6 +1,8 @@
 // Dates: every form a GEDCOM date takes, read with its precision.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "match.h"
 
 TEST(DateParsing, FormsAndPrecision)
@@ -48,5 +50,26 @@ TEST(DateParsing, FormsAndPrecision)
         EXPECT_EQ(d.yearHi, c.hi) << c.text;
         EXPECT_EQ(d.month, c.month) << c.text;
         EXPECT_EQ(d.day, c.day) << c.text;
+    }
+}
+
+// Month names of the languages read, as ICU's locale data gives them (taken
+// when match is built), and the abbreviations exports use.
+TEST(DateParsing, MonthNamesOfTheLanguagesRead)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"12 janvier 1842", 1},  {"12 Jänner 1842", 1},    {"12 février 1842", 2},
+        {"12 März 1842", 3},     {"12 marzo 1842", 3},     {"12 april 1842", 4},
+        {"12 mei 1842", 5},      {"12 juin 1842", 6},      {"12 luglio 1842", 7},
+        {"12 août 1842", 8},     {"12 augusti 1842", 8},   {"12 settembre 1842", 9},
+        {"12 septiembre 1842", 9}, {"12 oktober 1842", 10}, {"12 novembre 1842", 11},
+        {"12 desember 1842", 12}, {"12 Dezember 1842", 12}, {"12 diciembre 1842", 12},
+    };
+    for (const auto& [text, month] : cases) {
+        MatchDate d = match_parse_date(text);
+        EXPECT_EQ(d.kind, DateKind::exact) << text;
+        EXPECT_EQ(d.yearLo, 1842) << text;
+        EXPECT_EQ(d.month, month) << text;
+        EXPECT_EQ(d.day, 12) << text;
     }
 }

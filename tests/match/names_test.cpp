@@ -10,6 +10,11 @@
 #include <vector>
 
 #include "match.h"
+#include "normalise.h"
+
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+#include <memory>
 
 TEST(NameFolding, StripsDiacriticsCaseAndPunctuation)
 {
@@ -28,6 +33,27 @@ TEST(NameFolding, StripsDiacriticsCaseAndPunctuation)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(match_fold(in), out) << in;
+}
+
+// The folds of the Latin letters are made when the program is built: each
+// must be what the transliterator makes of its letter now, and a word of
+// them must fold as it does through the transliterator (a letter of another
+// script in it sends the whole word there).
+TEST(NameFolding, TheBuiltTableOfLatinLettersIsTheTransliterators)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> fold(
+        icu::Transliterator::createInstance(MATCH_FOLDING_TRANSFORM, UTRANS_FORWARD, status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (char32_t c = 0x80; c < MATCH_LATIN_FOLDS_END; ++c) {
+        icu::UnicodeString one(static_cast<UChar32>(c));
+        fold->transliterate(one);
+        std::string expected;
+        one.toUTF8String(expected);
+        ASSERT_EQ(std::string(match_latin_folds[c - 0x80]), expected) << "U+" << std::hex << unsigned(c);
+    }
+    EXPECT_EQ(match_fold("Ærøskøbing Šťastný"), "aeroskobing stastny");
+    EXPECT_EQ(match_fold("Ærøskøbing Šťastný Жук"), "aeroskobing stastny zuk");
 }
 
 TEST(NameParts, SplitsGivenNamesFromTheSlashedSurname)

@@ -416,8 +416,10 @@ TEST(RelationalEvidence, ConflictingNamesWeighedAgainstPairsLeftOpen)
     ASSERT_EQ(chosen.size(), static_cast<size_t>(3 * FAMILIES + HALF));
     RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, 80, 50,
                                                    prior_odds_bits());
-    // m: 60 of 60 sons' pairs, u: none of the 30 pairs left open; each drawn
-    // towards the prior (0.85 and 4 bits) as if 5 pairs had shown it.
+    // m: 60 of 60 sons' pairs (30 of them, between their matched sisters,
+    // the child left, a father matched all the same), u: none of the 30
+    // pairs left open; each drawn towards the prior (0.85 and 4 bits) as if
+    // 5 pairs had shown it.
     double m = (60.0 + 5.0 * 0.85) / 65.0;
     double u = (0.0 + 5.0 * 0.85 / 16.0) / 35.0;
     EXPECT_NEAR(w.weight[1][RELATION_FATHER][REL_AGREE], std::log2(m / u), 1e-9);
@@ -553,12 +555,25 @@ TEST(RelationalEvidence, OnlySpousesMatchedByConflictingNamesDoNotVouchForEachOt
     }
 }
 
+// The prior weights, with a matched parent worth a bit where the given
+// names conflict and the child left worth ten: the two tests of the child
+// left tell the two apart.
+static RelationalWeights child_left_weights()
+{
+    RelationalWeights w = match_prior_relational_weights();
+    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE] = 1.0;
+    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_MOTHER][REL_AGREE] = 1.0;
+    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE_LEFT] = 10.0;
+    return w;
+}
+
 // A son called Tom in database 1 and Harry in database 2, his parents and
 // his sister Beth in both. Matched parents cannot tell a child of other
 // given names from his sister; once she is matched to herself (in the
 // rounds, by her parents), he is the child the family has left, and takes
-// that weight. Where one tree lacks the sister, or the mother, the matched
-// father weighs as for any child of conflicting given names.
+// that weight. Where one tree lacks the sister, the matched father weighs
+// as for any child of conflicting given names; where it lacks the mother,
+// the father's children tell the child left.
 TEST(RelationalEvidence, TheChildLeftOfAMatchedFamilyIsKnownByIt)
 {
     auto tree = [](const char* son, bool mother, bool sister) {
@@ -576,10 +591,7 @@ TEST(RelationalEvidence, TheChildLeftOfAMatchedFamilyIsKnownByIt)
         }
         return text + family;
     };
-    RelationalWeights w = match_prior_relational_weights();
-    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE] = 1.0;
-    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_MOTHER][REL_AGREE] = 1.0;
-    w.weight[STRATUM_GIVEN_CONFLICT][RELATION_FATHER][REL_AGREE_LEFT] = 10.0;
+    RelationalWeights w = child_left_weights();
     struct Case {
         const char* name;
         bool mother2, sister2;  ///< database 2 holds the mother, the sister
@@ -589,7 +601,7 @@ TEST(RelationalEvidence, TheChildLeftOfAMatchedFamilyIsKnownByIt)
     const Case cases[] = {
         {"sister matched in the rounds", true, true, 11.0f, true},
         {"sister in one tree only", true, false, 2.0f, false},
-        {"mother in one tree only", false, true, 1.0f, false},
+        {"mother in one tree only: the father's family", false, true, 10.0f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -621,6 +633,91 @@ TEST(RelationalEvidence, TheChildLeftOfAMatchedFamilyIsKnownByIt)
         const MatchPair* sons = nullptr;
         for (const MatchPair& p : pairs)
             if (p.a == 2)
+                sons = &p;
+        ASSERT_NE(sons, nullptr);
+        EXPECT_EQ(sons->relational, c.relational);
+    }
+}
+
+// The child left between matched siblings: a son called Tom in database 1
+// and Harry in database 2, beside his sister Beth in both, and what else
+// each tree holds of the family, in the family's order. He is known by the
+// place his matched sister leaves him, whatever children only one tree
+// holds elsewhere in the family; not where another child unmatched stands
+// beside him, nor where his sister stands on his other side in the other
+// tree.
+TEST(RelationalEvidence, TheChildLeftBetweenMatchedSiblingsIsKnownByItsPlace)
+{
+    // A family of Adam Lund (and Eva, with mother) with the children named,
+    // in order: one of them "Son".
+    auto tree = [](const char* son, std::vector<std::string> kids, bool mother) {
+        std::string text = indi(1, "1 NAME Adam /Lund/\n1 SEX M\n1 FAMS @F1@\n");
+        std::string family = "0 @F1@ FAM\n1 HUSB @I1@\n";
+        if (mother) {
+            text += indi(2, "1 NAME Eva /Lund/\n1 SEX F\n1 FAMS @F1@\n");
+            family += "1 WIFE @I2@\n";
+        }
+        int id = 3;
+        for (const std::string& kid : kids) {
+            std::string name = kid == "Son" ? std::string(son) : kid;
+            text += indi(id, "1 NAME " + name + " /Lund/\n1 SEX " + (kid == "Beth" ? "F" : "M")
+                                 + "\n1 FAMC @F1@\n");
+            family += "1 CHIL @I" + std::to_string(id) + "@\n";
+            ++id;
+        }
+        return text + family;
+    };
+    RelationalWeights w = child_left_weights();
+    struct Case {
+        const char* name;
+        std::vector<std::string> kids1, kids2;
+        bool mother2;      ///< database 2 holds the mother
+        float relational;  ///< of the sons' pair
+        bool matched;      ///< the sons' pair
+    };
+    const Case cases[] = {
+        {"Carl, after Beth, in one tree only", {"Son", "Beth", "Carl"}, {"Son", "Beth"}, true, 11.0f, true},
+        {"and the mother in one tree only", {"Son", "Beth", "Carl"}, {"Son", "Beth"}, false, 10.0f, true},
+        {"Carl beside the son in one tree only", {"Carl", "Son", "Beth"}, {"Son", "Beth"}, true, 2.0f, false},
+        {"Beth before him in one tree, after in the other", {"Son", "Beth"}, {"Beth", "Son"}, true, 2.0f,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Database d1, d2;
+        make_database(1, tree("Tom", c.kids1, true), &d1);
+        make_database(2, tree("Harry", c.kids2, c.mother2), &d2);
+        auto index = [](const std::vector<std::string>& kids, const char* kid, bool mother) {
+            return static_cast<int32_t>((mother ? 2 : 1) + (std::find(kids.begin(), kids.end(), kid) - kids.begin()));
+        };
+        int32_t son1 = index(c.kids1, "Son", true), son2 = index(c.kids2, "Son", c.mother2);
+        int32_t beth1 = index(c.kids1, "Beth", true), beth2 = index(c.kids2, "Beth", c.mother2);
+        std::vector<MatchPair> pairs = {{0, 0, 30.0f, 0.0f, FIELD_SURNAME, 0, 100, 0},
+                                        {son1, son2, 0.0f, 0.0f, FIELD_SURNAME, FIELD_GIVEN, 0, 0},
+                                        {beth1, beth2, 2.0f, 0.0f, FIELD_SURNAME, 0, 0, 0}};
+        if (c.mother2)
+            pairs.push_back({1, 1, 30.0f, 0.0f, FIELD_SURNAME, 0, 100, 0});
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const MatchPair& x, const MatchPair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+        for (MatchPair& p : pairs)
+            p.score = static_cast<int16_t>(match_score_percent(p.weight));
+        MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+        std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+        std::vector<MatchPair> first = match_assign(pairs, 80);
+        std::vector<std::pair<int32_t, int32_t>> parents = {{0, 0}};
+        if (c.mother2)
+            parents.push_back({1, 1});
+        ASSERT_EQ(pairs_of(first), parents);
+        std::vector<MatchPair> chosen = match_relational_rounds(r1, r2, &pairs, differ, w, first, 80);
+        std::vector<std::pair<int32_t, int32_t>> want = parents;
+        want.push_back({beth1, beth2});
+        if (c.matched)
+            want.push_back({son1, son2});
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(pairs_of(chosen), want);
+        const MatchPair* sons = nullptr;
+        for (const MatchPair& p : pairs)
+            if (p.a == son1 && p.b == son2)
                 sons = &p;
         ASSERT_NE(sons, nullptr);
         EXPECT_EQ(sons->relational, c.relational);

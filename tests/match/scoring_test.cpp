@@ -7,10 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
+#include <string_view>
 
 #include "fixture.h"
 #include "generated.h"
 #include "gen.h"
+#include "recent.h"
+#include "slots.h"
 
 namespace {
 
@@ -700,4 +704,40 @@ TEST(Model, LearnsWhetherBothNamesDifferTogether)
                        - match_weigh(neither, model, 6.0, 7.0).weight;
         EXPECT_NEAR(e.weight - apart, model.bothNamesDiffer, 1e-9) << c.together;
     }
+}
+
+// The caches of recent comparisons: whatever they hold and however they have
+// grown, a lookup gives what the comparison gives; a thread that meets few
+// keys keeps the smallest table, one that meets many the largest.
+TEST(RecentCaches, GiveTheComparisonsOutcomeWhileTheyGrow)
+{
+    RecentSlots<uint32_t, 2, 5> slots;  // 4 to 32 slots
+    size_t compared = 0;
+    auto lookup = [&](uint64_t key) {
+        return slots.get(key, [&] {
+            ++compared;
+            return static_cast<uint32_t>(key * 7 + 1);
+        });
+    };
+    for (int round = 0; round < 100; ++round)
+        for (uint64_t key : {1u, 2u})
+            ASSERT_EQ(lookup(key), key * 7 + 1);
+    EXPECT_EQ(slots.slots(), 4u);
+    EXPECT_EQ(compared, 2u);  // the two keys sit in slots of their own
+    for (int round = 0; round < 20; ++round)
+        for (uint64_t key = 1; key <= 300; ++key)
+            ASSERT_EQ(lookup(key * 977 + round % 3), (key * 977 + round % 3) * 7 + 1);
+    EXPECT_EQ(slots.slots(), 32u);
+
+    RecentByText<std::string, 256> texts;
+    for (int round = 0; round < 50; ++round)
+        ASSERT_EQ(texts.get("anna", [](std::string_view t) { return std::string(t) + "!"; }), "anna!");
+    EXPECT_EQ(texts.slots(), 64u);
+    for (int round = 0; round < 5; ++round)
+        for (int n = 0; n < 2000; ++n) {
+            std::string text = "name" + std::to_string(n * 31 + round);
+            ASSERT_EQ(texts.get(text, [](std::string_view t) { return std::string(t) + "!"; }),
+                      text + "!");
+        }
+    EXPECT_EQ(texts.slots(), 256u);
 }
