@@ -23,18 +23,26 @@ bool looks_like_formula(std::string_view text)
 void append_csv_field(std::string* out, std::string_view text)
 {
     bool formula = looks_like_formula(text);
-    if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    bool plain = !formula;
+    for (size_t i = 0; plain && i < text.size(); ++i)
+        plain = text[i] != ',' && text[i] != '"' && text[i] != '\r' && text[i] != '\n';
+    if (plain) {
         out->append(text);
         return;
     }
     out->push_back('"');
     if (formula)
         out->push_back('\'');
-    for (char c : text) {
-        if (c == '"')
+    // the text between the quotes it holds appended whole, each quote
+    // doubled
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '"') {
+            out->append(text.substr(from, i + 1 - from));
             out->push_back('"');
-        out->push_back(c);
-    }
+            from = i + 1;
+        }
+    out->append(text.substr(from));
     out->push_back('"');
 }
 
@@ -108,8 +116,11 @@ bool match_csv_end(CsvOutput* out, const Database& d1, const Database& d2,
             append_csv_field(row, field);
             row->push_back(',');
         }
+        thread_local std::string life;
         for (const Person* p : {&a, &b}) {
-            append_csv_field(row, match_life_text(*p));
+            life.clear();
+            match_append_life_text(&life, *p);
+            append_csv_field(row, life);
             row->push_back(p == &a ? ',' : '\r');
         }
         row->push_back('\n');

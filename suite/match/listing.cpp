@@ -50,10 +50,7 @@ uint32_t match_parent_conflicts(const Database& d1, const Database& d2, const Ma
     return bits;
 }
 
-namespace {
-
-// match_life_text appended to out.
-void append_life(std::string* out, const Person& p)
+void match_append_life_text(std::string* out, const Person& p)
 {
     size_t start = out->size();
     auto add = [out, start](const char* label, const MatchEvent& e) {
@@ -72,12 +69,10 @@ void append_life(std::string* out, const Person& p)
         add("bur.", p.burial);
 }
 
-}  // namespace
-
 std::string match_life_text(const Person& p)
 {
     std::string text;
-    append_life(&text, p);
+    match_append_life_text(&text, p);
     return text;
 }
 

@@ -44,6 +44,7 @@ constexpr size_t LOAD_RANGES_PER_WORKER = 3;
 struct PersonRange {
     uint64_t begin, end;
     std::vector<Person> persons;
+    size_t at = 0;        ///< index of its first person in the database's list
     std::string error;    ///< why the range could not be read
     bool ok = true;
 };
@@ -55,6 +56,7 @@ struct PersonRange {
 struct ThreadShare {
     LoadCaches cache;
     TextStore text;
+    bool sized = false;  ///< the cache's tables reserved for the thread's share
 };
 
 // What one range of a family file gives; childBegin counts from the start
@@ -89,8 +91,12 @@ bool split_ranges(const Database& db, DbKind kind, size_t parts, std::vector<Ran
 void read_persons(const Database& db, ThreadShare* share, const std::shared_future<void>& prepared,
                   PersonRange* range)
 {
+    // Room for what a range of this size holds, from what the records of
+    // real trees take (about 260 bytes a person, 100 bytes of them kept).
     std::string arena;
     std::vector<RawPerson> raws;
+    arena.reserve(static_cast<size_t>(range->end - range->begin) / 2);
+    raws.reserve(static_cast<size_t>(range->end - range->begin) / 200);
     range->ok = db_read_range(
         db.info, DbKind::indi, range->begin, range->end,
         [&](GedNode* record) {
@@ -129,20 +135,31 @@ bool ranges_ok(const std::vector<Range>& ranges, std::string* error)
     return true;
 }
 
-void join_persons(Database* db, std::vector<PersonRange>* ranges)
+// Makes room for the persons of all ranges in the database's list, and
+// sets each range's place in it (PersonRange::at); the ranges are copied
+// there by place_persons, on the workers. (100 000 persons per side: the
+// copy of both lists took 0.013-0.039 s of one thread each, most of it in
+// taking fresh pages for the list; the room is now taken beside the other
+// database's, the copies spread over all threads.)
+void make_room_for_persons(Database* db, std::vector<PersonRange>* ranges)
 {
     size_t total = 0;
-    for (const PersonRange& r : *ranges)
+    for (PersonRange& r : *ranges) {
+        r.at = total;
         total += r.persons.size();
+    }
     db->persons.reserve(total);
     // Read at random by every later pass, over hundreds of megabytes at a
     // million persons: in large pages, where the system has them.
     if (total * sizeof(Person) >= MATCH_LARGE_ARRAY_BYTES)
         platform_advise_large_pages(db->persons.data(), total * sizeof(Person));
-    for (PersonRange& r : *ranges) {
-        db->persons.insert(db->persons.end(), r.persons.begin(), r.persons.end());
-        std::vector<Person>().swap(r.persons);
-    }
+    db->persons.resize(total);
+}
+
+void place_persons(Database* db, PersonRange* range)
+{
+    std::copy(range->persons.begin(), range->persons.end(), db->persons.begin() + static_cast<ptrdiff_t>(range->at));
+    std::vector<Person>().swap(range->persons);
 }
 
 // The person index of each database id (the first person with it), from the
@@ -230,10 +247,10 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         for (size_t i = 0; i < persons[k].size(); ++i)
             jobs.emplace_back(k, i);
     std::vector<std::array<ThreadShare, 2>> shares(WorkerPool::instance().threads());
+    auto shared = std::make_unique<std::array<SharedCaches, 2>>();
     for (auto& pair : shares)
-        for (int k = 0; k < 2; ++k)
-            pair[static_cast<size_t>(k)].cache.names.reserve(
-                static_cast<size_t>(std::max(dbs[k]->info.persons, 0)) / shares.size() + 64);
+        for (size_t k = 0; k < 2; ++k)
+            pair[k].cache.shared = &(*shared)[k];
     std::atomic<size_t> rangesRead{0};
     WorkerPool::instance().run(jobs.size(), [&](size_t j) {
         int k = jobs[j].first;
@@ -242,13 +259,37 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
             return;
         }
         ThreadShare* share = &shares[WorkerPool::thread_number()][static_cast<size_t>(k)];
+        if (!share->sized) {
+            // Each thread sees about its share of the persons, nearly every
+            // one with a NAME and a date of its own: the tables are sized
+            // for that once, on the thread that fills them.
+            size_t expected = static_cast<size_t>(std::max(dbs[k]->info.persons, 0)) / shares.size() + 64;
+            share->cache.dates.reserve(expected);
+            share->cache.givenSides.reserve(expected / 2);
+            share->sized = true;
+        }
         read_persons(*dbs[k], share, prepared, &persons[k][jobs[j].second]);
         match_progress("reading the databases", ++rangesRead, jobs.size());
     });
-    // Each database's persons checked and indexed by id, both at once.
+    // Each database's persons checked, indexed by id and given room in its
+    // list, the six at once.
     std::vector<int32_t> byId[2];
-    WorkerPool::instance().run(2, [&](size_t job) {
-        int k = static_cast<int>(job);
+    WorkerPool::instance().run(6, [&](size_t job) {
+        int k = static_cast<int>(job % 2);
+        if (job / 2 == 1) {
+            byId[k] = person_index_by_id(persons[k]);
+            for (auto& pair : shares) {
+                ThreadShare& share = pair[static_cast<size_t>(k)];
+                for (std::string& block : share.text.blocks)
+                    dbs[k]->text.blocks.push_back(std::move(block));
+                dbs[k]->events.push_back(std::move(share.cache.events));
+            }
+            return;
+        }
+        if (job / 2 == 2) {
+            make_room_for_persons(dbs[k], &persons[k]);
+            return;
+        }
         if (usable[k] && !verified[k]) {
             usable[k] = false;
             errors[k] = verifyErrors[k];
@@ -257,30 +298,31 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
             usable[k] = false;
         if (usable[k] && !db_check_ids(dbs[k]->info, DbKind::indi, person_ids(persons[k]), &errors[k]))
             usable[k] = false;
-        byId[k] = person_index_by_id(persons[k]);
-        for (auto& pair : shares) {
-            ThreadShare& share = pair[static_cast<size_t>(k)];
-            for (std::string& block : share.text.blocks)
-                dbs[k]->text.blocks.push_back(std::move(block));
-            dbs[k]->events.push_back(std::move(share.cache.events));
-        }
     });
     // Then the families, which name the persons by id; the persons' ranges
-    // are joined beside them.
+    // are copied into place beside them.
     std::vector<FamilyRange> families[2];
     for (int k = 0; k < 2; ++k)
         if (usable[k] && !split_ranges(*dbs[k], DbKind::fam, parts, &families[k], &errors[k]))
             usable[k] = false;
-    jobs = {{0, SIZE_MAX}, {1, SIZE_MAX}};  // the joins first: they take longest
+    struct Step {
+        int k;
+        bool copy;  ///< a person range copied into place, else a family range read
+        size_t range;
+    };
+    std::vector<Step> steps;
+    for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i < persons[k].size(); ++i)
+            steps.push_back({k, true, i});
     for (int k = 0; k < 2; ++k)
         for (size_t i = 0; i < families[k].size(); ++i)
-            jobs.emplace_back(k, i);
-    WorkerPool::instance().run(jobs.size(), [&](size_t j) {
-        int k = jobs[j].first;
-        if (jobs[j].second == SIZE_MAX)
-            join_persons(dbs[k], &persons[k]);
+            steps.push_back({k, false, i});
+    WorkerPool::instance().run(steps.size(), [&](size_t j) {
+        const Step& step = steps[j];
+        if (step.copy)
+            place_persons(dbs[step.k], &persons[step.k][step.range]);
         else
-            read_families(*dbs[k], byId[k], &families[k][jobs[j].second]);
+            read_families(*dbs[step.k], byId[step.k], &families[step.k][step.range]);
     });
     current_pool()->destroy();  // empties this thread's arena
     set_current_pool(saved);
@@ -324,6 +366,7 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
         }
     }
     shares.clear();
+    shared.reset();
     // What the caches held is given back before the index and the pairs are
     // made (100 000 persons per side: 35 MB of pages that stayed with the
     // process; peak memory 151 -> 141 MB).

@@ -47,9 +47,11 @@ std::string joined(const std::vector<std::string_view>& words, size_t from = 0,
     return out;
 }
 
-bool one_of(std::string_view word, std::initializer_list<const char*> words)
+// The words as views, their lengths known when compiled: a NAME's words are
+// looked up in these lists for every distinct given name of the load.
+bool one_of(std::string_view word, std::initializer_list<std::string_view> words)
 {
-    for (const char* w : words)
+    for (std::string_view w : words)
         if (word == w)
             return true;
     return false;

@@ -16,8 +16,15 @@ void append_number(std::string* out, long n)
 void append_string(std::string* out, std::string_view text)
 {
     out->push_back('"');
+    // The bytes between those that need an escape are appended a run at a
+    // time: a name holds none, mostly.
+    size_t from = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\' && c != '<' && c != 0xE2)
+            continue;
+        out->append(text.data() + from, i - from);
+        from = i + 1;
         switch (c) {
         case '"': out->append("\\\""); continue;
         case '\\': out->append("\\\\"); continue;
@@ -36,10 +43,12 @@ void append_string(std::string* out, std::string_view text)
                    && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
             out->append(text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
             i += 2;
+            from = i + 1;
         } else {
             out->push_back(static_cast<char>(c));
         }
     }
+    out->append(text.data() + from, text.size() - from);
     out->push_back('"');
 }
 

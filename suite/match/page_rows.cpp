@@ -41,15 +41,23 @@ EventLine death_line(const Person& p)
 
 bool life_is_lines(const std::string& life, const EventLine& birth, const EventLine& death)
 {
-    std::string joined;
+    // the lines with a date, joined by ", ", read off life as they come
+    std::string_view rest = life;
+    bool first = true;
     for (const EventLine* line : {&birth, &death}) {
         if (line->head.find(' ') == std::string::npos)
             continue;
-        if (!joined.empty())
-            joined += ", ";
-        joined += line->head;
+        if (!first) {
+            if (rest.substr(0, 2) != ", ")
+                return false;
+            rest.remove_prefix(2);
+        }
+        first = false;
+        if (rest.substr(0, line->head.size()) != line->head)
+            return false;
+        rest.remove_prefix(line->head.size());
     }
-    return joined == life;
+    return rest.empty();
 }
 
 void collect_letters(std::string_view text, std::vector<uint64_t>* letters)

@@ -4,6 +4,7 @@
 // indices; the text store the persons' texts live in; a person's parents.
 #include "people.h"
 #include "records.h"
+#include "workers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +22,8 @@
 // Texts go into blocks that are never moved, so the views into them stay
 // valid for the life of the database.
 static constexpr size_t TEXT_BLOCK_SIZE = 256 * 1024;
+// Persons per chunk of the wives' other surnames (match_link_families).
+static constexpr size_t WIFE_CHUNK = 16384;
 
 std::string_view text_store_add(TextStore* store, std::string_view text)
 {
@@ -71,7 +74,7 @@ LoadCaches& caches_of(Database* db)
         // Sized for the database up front: rehashing tables of this size as
         // they grow cost a fifth of the whole load.
         size_t expected = static_cast<size_t>(std::max<int32_t>(db->info.persons, 1024));
-        db->caches->names.reserve(expected);
+        db->caches->givenSides.reserve(expected / 2);
         db->caches->dates.reserve(expected);
         db->caches->places.reserve(expected / 4);
         db->caches->surnames.reserve(expected / 8);
@@ -174,52 +177,66 @@ void match_link_families(Database* db)
     // surnames join her other surnames (in forms of her own, kept beside the
     // database's other records). Most wives have no other forms, and the
     // wives of one surname then share one record (100 000 persons per side:
-    // 3 MB less).
-    std::unique_ptr<EventStore> wives;
-    std::unordered_map<std::string_view, const PersonForms*> bySurnames;
-    std::string surnames;
-    for (Person& p : db->persons) {
-        if (p.sex != 'F' || p.spouseCount == 0)
-            continue;
-        // Her husbands' surnames after her own other ones; usually one
-        // husband's, which is then kept as his surname is.
-        std::string_view only;
-        size_t added = 0;
-        surnames.assign(p.otherSurnames());
-        int32_t self = static_cast<int32_t>(&p - db->persons.data());
-        match_each_spouse(*db, self, [&](int32_t other) {
-            std::string_view s = db->persons[static_cast<size_t>(other)].surname;
-            if (s.empty() || s == p.surname)
-                return;
-            if (!surnames.empty())
-                surnames += '|';
-            surnames += s;
-            only = s;
-            ++added;
-        });
-        if (added == 0)
-            continue;
-        // A wife without other forms shares the record of those with her
-        // surnames.
-        bool alone = p.otherSurnames().empty() && added == 1;
-        bool plain = p.forms == nullptr;
-        if (plain) {
-            auto known = bySurnames.find(alone ? only : std::string_view(surnames));
-            if (known != bySurnames.end()) {
-                p.forms = known->second;
+    // 3 MB less). The persons are taken in chunks on the workers, each with
+    // its own records and texts (100 000 persons per side: 0.008-0.017 s of
+    // one thread, the last step of the read).
+    struct Wives {
+        std::unique_ptr<EventStore> forms;
+        TextStore text;
+    };
+    std::vector<Wives> chunks((db->persons.size() + WIFE_CHUNK - 1) / WIFE_CHUNK);
+    WorkerPool::instance().run(chunks.size(), [&](size_t chunk) {
+        Wives& wives = chunks[chunk];
+        std::unordered_map<std::string_view, const PersonForms*> bySurnames;
+        std::string surnames;
+        size_t end = std::min(db->persons.size(), (chunk + 1) * WIFE_CHUNK);
+        for (size_t i = chunk * WIFE_CHUNK; i < end; ++i) {
+            Person& p = db->persons[i];
+            if (p.sex != 'F' || p.spouseCount == 0)
                 continue;
+            // Her husbands' surnames after her own other ones; usually one
+            // husband's, which is then kept as his surname is.
+            std::string_view only;
+            size_t added = 0;
+            surnames.assign(p.otherSurnames());
+            match_each_spouse(*db, static_cast<int32_t>(i), [&](int32_t other) {
+                std::string_view s = db->persons[static_cast<size_t>(other)].surname;
+                if (s.empty() || s == p.surname)
+                    return;
+                if (!surnames.empty())
+                    surnames += '|';
+                surnames += s;
+                only = s;
+                ++added;
+            });
+            if (added == 0)
+                continue;
+            // A wife without other forms shares the record of those with her
+            // surnames.
+            bool alone = p.otherSurnames().empty() && added == 1;
+            bool plain = p.forms == nullptr;
+            if (plain) {
+                auto known = bySurnames.find(alone ? only : std::string_view(surnames));
+                if (known != bySurnames.end()) {
+                    p.forms = known->second;
+                    continue;
+                }
             }
+            PersonForms forms = p.forms ? *p.forms : PersonForms{};
+            forms.otherSurnames = alone ? only : text_store_add(&wives.text, surnames);
+            if (!wives.forms)
+                wives.forms = std::make_unique<EventStore>();
+            p.forms = wives.forms->forms.add(forms);
+            if (plain)
+                bySurnames.emplace(forms.otherSurnames, p.forms);
         }
-        PersonForms forms = p.forms ? *p.forms : PersonForms{};
-        forms.otherSurnames = alone ? only : text_store_add(&db->text, surnames);
-        if (!wives)
-            wives = std::make_unique<EventStore>();
-        p.forms = wives->forms.add(forms);
-        if (plain)
-            bySurnames.emplace(forms.otherSurnames, p.forms);
+    });
+    for (Wives& wives : chunks) {
+        if (wives.forms)
+            db->events.push_back(std::move(wives.forms));
+        for (std::string& block : wives.text.blocks)
+            db->text.blocks.push_back(std::move(block));
     }
-    if (wives)
-        db->events.push_back(std::move(wives));
 }
 
 // ---- Relatives ----

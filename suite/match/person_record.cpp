@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -49,10 +49,11 @@ int32_t match_record_id(GedNode* record, DbKind kind)
 
 namespace {
 
-// "Anne /Miller/" -> "Anne Miller": slashes out, blanks collapsed.
-std::string display_name(std::string_view value)
+// "Anne /Miller/" -> "Anne Miller": slashes out, blanks collapsed; into out.
+void display_name(std::string_view value, std::string* outText)
 {
-    std::string out;
+    std::string& out = *outText;
+    out.clear();
     bool gap = false;
     for (char c : value) {
         if (c == '/' || c == ' ' || c == '\t') {
@@ -64,92 +65,182 @@ std::string display_name(std::string_view value)
         gap = false;
         out += c;
     }
-    return out;
 }
 
-const NameInfo& name_info(TextStore* text, LoadCaches* cache, std::string_view value)
+// The '|'-separated list of the parts that are not empty, kept in text.
+std::string_view joined_list(TextStore* text, const std::vector<std::string>& parts)
 {
-    auto it = cache->names.find(value);
-    if (it != cache->names.end())
-        return it->second;
-    std::string_view key = text_store_add(&cache->nameKeys, value);
-    NameParts parts = match_split_name(value);
-    NameInfo info{};
-    info.display = text_store_add(text, display_name(value));
-    info.given = text_store_add(text, parts.given);
-    std::string_view first = std::string_view(parts.given).substr(0, parts.given.find(' '));
-    // Most first names are their own canonical form: the key is then the
-    // first word of the given names kept just before.
-    std::string_view canonical = match_given_canonical(first);
-    info.givenKey = canonical == first ? info.given.substr(0, first.size())
-                                       : text_store_add(text, canonical);
-    // Surnames repeat far more than whole names: their codes are made once.
-    auto sur = cache->surnames.find(parts.surname);
-    if (sur == cache->surnames.end()) {
-        std::string core = match_surname_core(parts.surname);
-        std::vector<uint32_t> dm = match_daitch_mokotoff(core);
-        sur = cache->surnames
-                  .emplace(text_store_add(text, parts.surname),
-                           std::make_pair(text_store_add(text, match_soundex(core)),
-                                          std::make_pair(dm.size() > 0 ? dm[0] : 0,
-                                                         dm.size() > 1 ? dm[1] : 0)))
-                  .first;
+    std::string joined;
+    for (const std::string& part : parts)
+        if (!part.empty())
+            joined += (joined.empty() ? "" : "|") + part;
+    return text_store_add(text, joined);
+}
+
+// Where a NAME value's surname lies: between its first two slashes (to the
+// end without a second one); open is npos for a NAME without a slash.
+struct NameSlashes {
+    size_t open, close;
+};
+NameSlashes slashes_of(std::string_view value)
+{
+    size_t open = value.find('/');
+    size_t close = open == std::string_view::npos ? open : value.find('/', open + 1);
+    return {open, close};
+}
+
+// The given side of a NAME as a NAME of its own, with the surname cut out
+// and the slashes kept ("John /Smith/ Jr" -> "John // Jr"): it reads as the
+// whole NAME does but for the surname, and two NAMEs with the same given
+// side give the same text.
+std::string_view given_side_key(std::string_view value, NameSlashes at, std::string* key)
+{
+    if (at.open == std::string_view::npos)
+        return value;
+    key->assign(value.substr(0, at.open));
+    *key += at.close == std::string_view::npos ? "/" : "//";
+    if (at.close != std::string_view::npos)
+        *key += value.substr(at.close + 1);
+    return *key;
+}
+
+// The consonants of a Hebrew or Arabic skeleton with a vowel between each
+// two (כהן: "kahan"), coded as Cohen and Kahn are: blocking meets
+// romanisations through the phonetic codes of these, in place of the folded
+// letters'.
+std::pair<uint32_t, uint32_t> skeleton_codes(std::string_view skeleton)
+{
+    std::string voiced;
+    for (char c : skeleton) {
+        if (c == ' ')
+            continue;
+        if (!voiced.empty())
+            voiced += 'a';
+        voiced += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
-    info.surname = sur->first;
-    info.soundex = sur->second.first;
-    info.dm[0] = sur->second.second.first;
-    info.dm[1] = sur->second.second.second;
-    auto list = [&](const std::vector<std::string>& parts) {
-        std::string joined;
-        for (const std::string& part : parts)
-            if (!part.empty())
-                joined += (joined.empty() ? "" : "|") + part;
-        return text_store_add(text, joined);
-    };
-    info.alternates = list(parts.alternates);
-    info.surnameAlternates = list(parts.surnameAlternates);
-    info.territorial = parts.territorialSurname;
-    // Names in scripts without written vowels keep their consonants, to meet
-    // their romanisations (match_names_further).
-    if (match_is_abjad(value)) {
-        size_t open = value.find('/');
-        std::string_view givenText = value.substr(0, open);
-        std::string_view surnameText;
-        if (open != std::string_view::npos) {
-            size_t close = value.find('/', open + 1);
-            surnameText = value.substr(open + 1, close == std::string_view::npos ? std::string_view::npos
-                                                                                  : close - open - 1);
-        }
+    std::vector<uint32_t> dm = match_daitch_mokotoff(voiced);
+    return {dm.size() > 0 ? dm[0] : 0, dm.size() > 1 ? dm[1] : 0};
+}
+
+// The value of text in table, else in shared (when there is one), else
+// make()'s: a pair of the text as kept (for the life of the database) and
+// the value; what is found or made is kept in table.
+template <typename Value, typename Make>
+Value cached(TextTable<Value>* table, SharedTextTable<Value>* shared, std::string_view text,
+             const Make& make)
+{
+    if (auto* known = table->find(text))
+        return known->second;
+    auto [kept, value] = shared ? shared->get(text, make) : make();
+    table->insert(kept, value);
+    return value;
+}
+
+GivenSide given_side(TextStore* text, LoadCaches* cache, std::string_view value, NameSlashes at)
+{
+    std::string_view key = given_side_key(value, at, &cache->scratch);
+    SharedTextTable<GivenSide>* shared = cache->shared ? &cache->shared->givenSides : nullptr;
+    return cached(&cache->givenSides, shared, key, [&] {
+        NameParts parts = match_split_name(key);
+        GivenSide side{};
+        side.given = text_store_add(text, parts.given);
+        std::string_view first = std::string_view(parts.given).substr(0, parts.given.find(' '));
+        // Most first names are their own canonical form: the key is then the
+        // first word of the given names kept just before.
+        std::string_view canonical = match_given_canonical(first);
+        side.givenKey = canonical == first ? side.given.substr(0, first.size())
+                                           : text_store_add(text, canonical);
+        side.alternates = joined_list(text, parts.alternates);
+        side.territory = text_store_add(text, parts.territory);
+        // Names in scripts without written vowels keep their consonants, to meet
+        // their romanisations (match_names_further).
+        std::string_view givenText = value.substr(0, at.open);
         if (match_is_abjad(givenText))
-            info.givenSkeleton = text_store_add(text, match_script_skeleton(givenText));
-        if (match_is_abjad(surnameText)) {
+            side.givenSkeleton = text_store_add(text, match_script_skeleton(givenText));
+        return std::make_pair(text_store_add(text, key), side);
+    });
+}
+
+// A folded surname as kept, with its phonetic codes (made once per surname).
+SurnameCodes surname_codes(TextStore* text, LoadCaches* cache, std::string_view surname)
+{
+    SharedTextTable<SurnameCodes>* shared = cache->shared ? &cache->shared->surnames : nullptr;
+    return cached(&cache->surnames, shared, surname, [&] {
+        std::string core = match_surname_core(surname);
+        std::vector<uint32_t> dm = match_daitch_mokotoff(core);
+        SurnameCodes codes{text_store_add(text, surname), text_store_add(text, match_soundex(core)),
+                           {dm.size() > 0 ? dm[0] : 0, dm.size() > 1 ? dm[1] : 0}};
+        return std::make_pair(codes.surname, codes);
+    });
+}
+
+SurnameSide surname_side(TextStore* text, LoadCaches* cache, std::string_view surnameText)
+{
+    SharedTextTable<SurnameSide>* shared = cache->shared ? &cache->shared->surnameSides : nullptr;
+    return cached(&cache->surnameSides, shared, surnameText, [&] {
+        std::string name = "/" + std::string(surnameText) + "/";
+        NameParts parts = match_split_name(name);
+        SurnameSide side{};
+        side.surname = text_store_add(text, parts.surname);
+        side.surnameAlternates = joined_list(text, parts.surnameAlternates);
+        side.codes = surname_codes(text, cache, side.surname);
+        side.abjad = match_is_abjad(surnameText);
+        if (side.abjad) {
             std::string skeleton = match_script_skeleton(surnameText);
-            info.surnameSkeleton = text_store_add(text, skeleton);
-            // Blocking meets romanisations through the phonetic codes: those
-            // of the consonants with a vowel between each two (כהן: "kahan",
-            // coded as Cohen and Kahn are), in place of the folded letters'.
-            std::string voiced;
-            for (char c : skeleton) {
-                if (c == ' ')
-                    continue;
-                if (!voiced.empty())
-                    voiced += 'a';
-                voiced += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            }
-            std::vector<uint32_t> dm = match_daitch_mokotoff(voiced);
-            info.dm[0] = dm.size() > 0 ? dm[0] : 0;
-            info.dm[1] = dm.size() > 1 ? dm[1] : 0;
+            side.surnameSkeleton = text_store_add(text, skeleton);
+            std::tie(side.skeletonDm[0], side.skeletonDm[1]) = skeleton_codes(skeleton);
         }
+        std::string_view key = side.surname == surnameText ? side.surname : text_store_add(text, surnameText);
+        return std::make_pair(key, side);
+    });
+}
+
+// What a NAME value normalises to: its two sides (each read once per
+// distinct text), joined as match_split_name joins them, and its display
+// form. Whole NAME values are not kept: a thread meets few of them twice
+// (100 000 persons per side: 12 % of the lookups found one), and a table
+// of them held more memory than the persons' list at the end of the read.
+NameInfo name_info(TextStore* text, LoadCaches* cache, std::string_view value)
+{
+    NameSlashes at = slashes_of(value);
+    const GivenSide given = given_side(text, cache, value, at);
+    SurnameSide surname{};
+    if (at.open != std::string_view::npos)
+        surname = surname_side(
+            text, cache,
+            value.substr(at.open + 1, at.close == std::string_view::npos ? at.close : at.close - at.open - 1));
+    NameInfo info{};
+    display_name(value, &cache->scratch);
+    info.display = text_store_add(text, cache->scratch);
+    info.given = given.given;
+    info.givenKey = given.givenKey;
+    info.alternates = given.alternates;
+    info.givenSkeleton = given.givenSkeleton;
+    info.surnameAlternates = surname.surnameAlternates;
+    info.surnameSkeleton = surname.surnameSkeleton;
+    // A NAME without a surname but with a territorial designation is known
+    // by the designation.
+    bool territorial = surname.surname.empty() && !given.territory.empty();
+    info.territorial = territorial;
+    SurnameCodes codes = at.open != std::string_view::npos && !territorial
+                             ? surname.codes
+                             : surname_codes(text, cache, territorial ? given.territory : std::string_view());
+    info.surname = codes.surname;
+    info.soundex = codes.soundex;
+    info.dm[0] = codes.dm[0];
+    info.dm[1] = codes.dm[1];
+    if (surname.abjad) {
+        info.dm[0] = surname.skeletonDm[0];
+        info.dm[1] = surname.skeletonDm[1];
     }
-    return cache->names.emplace(key, info).first->second;
+    return info;
 }
 
 // The place as kept, with its folded form.
 const EventPlace* place_of(TextStore* text, LoadCaches* cache, std::string_view place)
 {
-    auto it = cache->places.find(place);
-    if (it != cache->places.end())
-        return it->second;
+    if (auto* known = cache->places.find(place))
+        return known->second;
     // Each part folded, the parts joined by commas: "saint louis,missouri,usa".
     // "St Louis" and "Saint Louis", "Mt" and "Mount" are the same town.
     std::string folded;
@@ -172,17 +263,19 @@ const EventPlace* place_of(TextStore* text, LoadCaches* cache, std::string_view 
     }
     std::string_view stored = text_store_add(text, place);
     const EventPlace* kept = cache->events->places.add(EventPlace{stored, text_store_add(text, folded)});
-    cache->places.emplace(stored, kept);
+    cache->places.insert(stored, kept);
     return kept;
 }
 
-// A NAME without slashes but with SURN/GIVN lines below it: build the
-// slashed form from those.
-std::string name_value(GedNode* nameNode)
+// The NAME value, appended to out; for a NAME without slashes but with
+// SURN/GIVN lines below it, the slashed form made of those.
+void append_name_value(GedNode* nameNode, std::string* out)
 {
-    std::string value(match_value_of(nameNode));
-    if (value.find('/') != std::string::npos)
-        return value;
+    std::string_view value = match_value_of(nameNode);
+    if (value.find('/') != std::string_view::npos) {
+        out->append(value);
+        return;
+    }
     std::string_view given, surname;
     for (GedNode* c = ged_child(nameNode); c; c = ged_sibling(c)) {
         std::string_view tag = match_tag_of(c);
@@ -191,10 +284,14 @@ std::string name_value(GedNode* nameNode)
         else if (tag == "SURN" && surname.empty())
             surname = match_value_of(c);
     }
-    if (surname.empty())
-        return value;
-    return std::string(given.empty() ? std::string_view(value) : given) + " /"
-           + std::string(surname) + "/";
+    if (surname.empty()) {
+        out->append(value);
+        return;
+    }
+    out->append(given.empty() ? value : given);
+    *out += " /";
+    out->append(surname);
+    *out += '/';
 }
 
 // ---- Raw persons ----
@@ -278,11 +375,14 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
         } else if (tag == "NAME") {
             // The first NAME is the person's; the others, and the married
             // surnames written below any of them, are other names.
-            std::string value = name_value(c);
-            if (!haveName)
-                raw->name = raw_add(arena, value);
-            else
-                others += value + '\n';
+            if (!haveName) {
+                size_t at = arena->size();
+                append_name_value(c, arena);
+                raw->name = RawText{static_cast<uint32_t>(at), static_cast<uint32_t>(arena->size() - at)};
+            } else {
+                append_name_value(c, &others);
+                others += '\n';
+            }
             haveName = true;
             for (GedNode* d = ged_child(c); d; d = ged_sibling(d))
                 if (match_tag_of(d) == "_MARNM")
@@ -320,9 +420,8 @@ namespace {
 // 3, 12 Main St" gives "3" and "flat main st").
 const EventAddress* address_of(TextStore* text, LoadCaches* cache, std::string_view address)
 {
-    auto it = cache->addresses.find(address);
-    if (it != cache->addresses.end())
-        return it->second;
+    if (auto* known = cache->addresses.find(address))
+        return known->second;
     // The number: the first run of digits (and the letters right after it).
     std::string number, streetText;
     size_t i = 0;
@@ -345,19 +444,18 @@ const EventAddress* address_of(TextStore* text, LoadCaches* cache, std::string_v
     std::string_view stored = text_store_add(text, address);
     const EventAddress* kept = cache->events->addresses.add(
         EventAddress{stored, text_store_add(text, number), text_store_add(text, street)});
-    return cache->addresses.emplace(stored, kept).first->second;
+    return cache->addresses.insert(stored, kept);
 }
 
 void event_from_raw(TextStore* text, LoadCaches* cache, std::string_view date,
                     std::string_view place, MatchEvent* event)
 {
     if (!date.empty()) {
-        auto it = cache->dates.find(date);
-        if (it == cache->dates.end()) {
+        SharedTextTable<const EventDate*>* shared = cache->shared ? &cache->shared->dates : nullptr;
+        event->when = cached(&cache->dates, shared, date, [&] {
             const EventDate* kept = text_store_add_date(text, match_parse_date(date), date);
-            it = cache->dates.emplace(kept->text(), kept).first;
-        }
-        event->when = it->second;
+            return std::make_pair(kept->text(), kept);
+        });
     }
     if (!place.empty())
         event->where = place_of(text, cache, place);
@@ -375,7 +473,7 @@ Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& i
     p.parentFamily = -1;
     PersonForms forms{};
     if (raw.name.size) {
-        const NameInfo& n = name_info(text, cache, raw_view(arena, raw.name));
+        const NameInfo n = name_info(text, cache, raw_view(arena, raw.name));
         p.name = n.display;
         p.given = n.given;
         p.givenKey = n.givenKey;
@@ -392,7 +490,7 @@ Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& i
         std::string_view others = raw_view(arena, raw.otherNames);
         for (size_t i = 0; i < others.size();) {
             size_t j = std::min(others.find('\n', i), others.size());
-            const NameInfo& o = name_info(text, cache, others.substr(i, j - i));
+            const NameInfo o = name_info(text, cache, others.substr(i, j - i));
             auto add = [](std::string* list, std::string_view name) {
                 if (!name.empty())
                     *list += (list->empty() ? "" : "|") + std::string(name);
@@ -419,13 +517,14 @@ Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& i
     if (raw.address.size)
         p.address = address_of(text, cache, raw_view(arena, raw.address));
     std::string_view file = raw_view(arena, raw.source);
-    auto it = cache->sources.find(file);
-    if (it == cache->sources.end()) {
+    auto* it = cache->sources.find(file);
+    if (!it) {
         uint16_t index = 0;
         for (; index < info.sources.size(); ++index)
             if (info.sources[index].file == file)
                 break;
-        it = cache->sources.emplace(text_store_add(text, file), index).first;
+        cache->sources.insert(text_store_add(text, file), index);
+        it = cache->sources.find(file);
     }
     p.source = it->second;
     p.xref = text_store_add(text, raw_view(arena, raw.xref));

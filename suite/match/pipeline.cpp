@@ -23,41 +23,44 @@ bool by_persons(const MatchPair& x, const MatchPair& y)
     return x.a != y.a ? x.a < y.a : x.b < y.b;
 }
 
-// Pairs not among pairs (sorted by persons, each pair once) added to them,
-// in order: the added sorted (the relatives' come so) and merged in, not the
-// whole list sorted again.
+// Pairs not among pairs (both sorted by persons, each pair once) merged in,
+// in order, from the back and in place: no buffer beside the pairs, and
+// each pair moved once. With beside, the byte each pair carries there (the
+// relatives' rounds' parentsDiffer) moves with it, those of the added taken
+// from addedBeside.
+void merge_in(std::vector<MatchPair>* pairs, const std::vector<MatchPair>& added,
+              std::vector<uint8_t>* beside, const std::vector<uint8_t>* addedBeside)
+{
+    size_t n = pairs->size(), m = added.size();
+    pairs->resize(n + m);
+    if (beside)
+        beside->resize(n + m);
+    MatchPair* p = pairs->data();
+    uint8_t* f = beside ? beside->data() : nullptr;
+    size_t i = n, j = m, to = n + m;
+    while (j > 0) {
+        --to;
+        if (i > 0 && by_persons(added[j - 1], p[i - 1])) {
+            --i;
+            p[to] = p[i];
+            if (f)
+                f[to] = f[i];
+        } else {
+            --j;
+            p[to] = added[j];
+            if (f)
+                f[to] = (*addedBeside)[j];
+        }
+    }
+}
+
+// The same for pairs added in any order: sorted first, unless they come
+// sorted (the relatives' do).
 void add_sorted(std::vector<MatchPair>* pairs, std::vector<MatchPair>* added)
 {
     if (!std::is_sorted(added->begin(), added->end(), by_persons))
         parallel_sort(added, by_persons);
-    auto middle = static_cast<std::ptrdiff_t>(pairs->size());
-    pairs->insert(pairs->end(), added->begin(), added->end());
-    std::inplace_merge(pairs->begin(), pairs->begin() + middle, pairs->end(), by_persons);
-}
-
-// The same for pairs that carry a byte each in beside (the relatives'
-// rounds' parentsDiffer): pairs and added merged from the back, in place,
-// and the bytes with them.
-void add_sorted_beside(std::vector<MatchPair>* pairs, const std::vector<MatchPair>& added,
-                       std::vector<uint8_t>* beside, const std::vector<uint8_t>& addedBeside)
-{
-    size_t n = pairs->size(), m = added.size();
-    pairs->resize(n + m);
-    beside->resize(n + m);
-    MatchPair* p = pairs->data();
-    uint8_t* f = beside->data();
-    size_t i = n, j = m, to = n + m;
-    while (j > 0) {
-        if (i > 0 && by_persons(added[j - 1], p[i - 1])) {
-            --i, --to;
-            p[to] = p[i];
-            f[to] = f[i];
-        } else {
-            --j, --to;
-            p[to] = added[j];
-            f[to] = addedBeside[j];
-        }
-    }
+    merge_in(pairs, *added, nullptr, nullptr);
 }
 
 // A pair's own evidence as the candidates have it, for pairs blocking did
@@ -171,7 +174,12 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Mat
                            r2.childBegin[b + 1] - r2.childBegin[b], add);
             }
         });
+    // Each list gathered at its whole size at once, not grown part by part.
+    size_t count = 0;
+    for (const auto& part : parts)
+        count += part.size();
     std::vector<std::pair<int32_t, int32_t>> proposed;
+    proposed.reserve(count);
     for (const auto& part : parts)
         proposed.insert(proposed.end(), part.begin(), part.end());
     parts.clear();
@@ -195,13 +203,19 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Mat
             if ((held != pairs->end() && held->a == a && held->b == b)
                 || (decisions && decisions->is_different(a, b)))
                 continue;
-            out->push_back(scored_pair(d1, d2, a, b, model, weights));
+            // refused here rather than in a pass of their own
+            MatchPair scored = scored_pair(d1, d2, a, b, model, weights);
+            if (!match_refused(bounds1, bounds2, scored))
+                out->push_back(scored);
         }
     });
+    count = 0;
+    for (const auto& part : scored)
+        count += part.size();
     std::vector<MatchPair> added;
+    added.reserve(count);
     for (const auto& part : scored)
         added.insert(added.end(), part.begin(), part.end());
-    match_refuse_impossible(bounds1, bounds2, &added);
     if (std::getenv("MATCH_CANDIDATES"))
         for (const MatchPair& p : added) {
             std::string_view x1 = d1.persons[static_cast<size_t>(p.a)].xref;
@@ -212,10 +226,12 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Mat
     if (added.empty())
         return 0;
     size_t n = added.size();
-    if (parentsDiffer)
-        add_sorted_beside(pairs, added, parentsDiffer, match_parents_differ(d1, d2, rel1, rel2, added));
-    else
+    if (parentsDiffer) {
+        std::vector<uint8_t> addedDiffer = match_parents_differ(d1, d2, rel1, rel2, added);
+        merge_in(pairs, added, parentsDiffer, &addedDiffer);
+    } else {
         add_sorted(pairs, &added);
+    }
     return n;
 }
 

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "people.h"
+#include "text_table.h"
 
 // The tag of a node as a view (up to white space).
 std::string_view match_tag_of(GedNode* node);
@@ -34,24 +34,58 @@ struct NameInfo {
     bool territorial;
 };
 
+// A NAME is read as its two sides, each normalised once per distinct text:
+// what comes before the surname's slashes (and after them), and the
+// surname between them. Whole names repeat little, their sides much:
+// 100 000 persons per side hold 52 000 distinct NAME values but 13 000
+// distinct given sides and 2 200 surnames.
+struct GivenSide {
+    std::string_view given, givenKey;  ///< folded given names; canonical form of the first
+    std::string_view alternates;       ///< '|'-separated, folded
+    std::string_view territory;        ///< the designation, the surname of a NAME without one
+    std::string_view givenSkeleton;    ///< of given names in Hebrew or Arabic script
+};
+/// A folded surname as kept, its Soundex and first two Daitch-Mokotoff codes.
+struct SurnameCodes {
+    std::string_view surname;
+    std::string_view soundex;
+    uint32_t dm[2];
+};
+struct SurnameSide {
+    std::string_view surname;            ///< folded; empty: none (or a placeholder)
+    SurnameCodes codes;                  ///< of the folded surname
+    std::string_view surnameAlternates;  ///< '|'-separated, folded
+    std::string_view surnameSkeleton;    ///< of a surname in Hebrew or Arabic script
+    uint32_t skeletonDm[2];              ///< the codes of its consonants, in place of the folded surname's
+    bool abjad;                          ///< written in Hebrew or Arabic script
+};
+
+// What the threads reading one database normalised, for one another: the
+// costly values only (a NAME's sides, a surname's codes, a date), each
+// looked up here once a thread's own cache has missed it.
+struct SharedCaches {
+    SharedTextTable<GivenSide> givenSides;
+    SharedTextTable<SurnameSide> surnameSides;
+    SharedTextTable<SurnameCodes> surnames;
+    SharedTextTable<const EventDate*> dates;
+};
+
 // Caches of the normalisation while a database is loaded, dropped after it.
-// The keys are views into the database's text store (the NAME values into
-// the caches' own), so a lookup with the view of a record's value allocates
-// nothing.
+// The keys are views into the database's text store, so a lookup with the
+// view of a record's value allocates nothing.
 struct LoadCaches {
-    std::unordered_map<std::string_view, NameInfo> names;                       ///< NAME value
-    /// the NAME values the names are found by: nothing of the database
-    /// points to them, so they go with the caches
-    TextStore nameKeys;
-    std::unordered_map<std::string_view, const EventPlace*> places;            ///< PLAC value
-    std::unordered_map<std::string_view, const EventDate*> dates;              ///< DATE value
-    std::unordered_map<std::string_view, const EventAddress*> addresses;       ///< ADDR value
+    TextTable<GivenSide> givenSides;           ///< given side of a NAME (given_side_key)
+    TextTable<SurnameSide> surnameSides;       ///< the text between a NAME's slashes
+    TextTable<const EventPlace*> places;       ///< PLAC value
+    TextTable<const EventDate*> dates;         ///< DATE value
+    TextTable<const EventAddress*> addresses;  ///< ADDR value
     /// where the dates and places go; handed to the database after the load
     std::unique_ptr<EventStore> events = std::make_unique<EventStore>();
-    std::unordered_map<std::string_view, uint16_t> sources;
-    /// folded surname -> its Soundex and first two Daitch-Mokotoff codes
-    std::unordered_map<std::string_view, std::pair<std::string_view, std::pair<uint32_t, uint32_t>>>
-        surnames;
+    TextTable<uint16_t> sources;
+    TextTable<SurnameCodes> surnames;  ///< folded surname
+    std::string scratch;  ///< room for a text being made, kept from one NAME to the next
+    /// those of the other threads reading the database; null: none
+    SharedCaches* shared = nullptr;
 };
 
 // What the loader keeps of an INDI record while the database is read: the

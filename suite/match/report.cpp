@@ -129,8 +129,12 @@ void match_write_report(FILE* out, const Database& d1, const Database& d2,
     put_heading(&text, "2. What one database adds to the other");
     flush();
     size_t adding = put_visible(out, matched, [&](const MatchPair& p, std::string* s) {
-        std::vector<std::string> add1 = added_relatives(d1, d2, p.a, p.b, links.of1, 2);
-        std::vector<std::string> add2 = added_relatives(d2, d1, p.b, p.a, links.of2, 1);
+        // each side's relatives listed once for both lists
+        thread_local std::vector<MatchRelative> r1, r2;
+        match_relatives_of(d1, p.a, &r1);
+        match_relatives_of(d2, p.b, &r2);
+        std::vector<std::string> add1 = added_relatives(d1, d2, r1, r2, links.of1, 2);
+        std::vector<std::string> add2 = added_relatives(d2, d1, r2, r1, links.of2, 1);
         if (add1.empty() && add2.empty())
             return false;
         s->push_back('\n');

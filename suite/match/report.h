@@ -91,6 +91,8 @@ uint32_t match_parent_conflicts(const Database& d1, const Database& d2, const Ma
 // "b. 12 MAR 1842, d. 1901" (christening and burial stand in for missing
 // birth and death).
 std::string match_life_text(const Person& p);
+// The same appended to out.
+void match_append_life_text(std::string* out, const Person& p);
 
 // The relatives of a person as the report and the page list them: parents,
 // spouses and children, in that order, each with its role.

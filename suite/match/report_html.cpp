@@ -239,7 +239,9 @@ void put_persons(Pieces* pieces, const char* key, const PersonTable& t, const Pe
                 text.push_back(',');
                 append_number(&text, placeNumbers[2 * r + 1]);
                 text.push_back(',');
-                std::string life = match_life_text(p);
+                thread_local std::string life;
+                life.clear();
+                match_append_life_text(&life, p);
                 if (life_is_lines(life, birth, death))
                     text.push_back('0');
                 else

@@ -7,6 +7,7 @@
 #include "report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <tuple>
 
@@ -16,9 +17,9 @@ namespace {
 
 std::string id_text(const Person& p)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "I%d", static_cast<int>(p.id));
-    return text;
+    char text[16] = {'I'};
+    char* end = std::to_chars(text + 1, text + sizeof text, static_cast<int>(p.id)).ptr;
+    return std::string(text, end);
 }
 
 std::string name_text(const Person& p)
@@ -42,7 +43,7 @@ std::string event_text(const char* label, const MatchEvent& e)
 // The lines of one person's column (into cell, emptied first): id, name
 // and sex, then birth (or christening) and death (or burial), each wrapped
 // under the name.
-void person_cell(const Person& p, std::vector<std::string>* cell)
+void person_cell(const Person& p, Lines* cell)
 {
     cell->clear();
     std::string head = id_text(p);
@@ -58,10 +59,7 @@ void person_cell(const Person& p, std::vector<std::string>* cell)
         if (e->empty())
             continue;
         size_t label = e->find(' ') + 1;
-        size_t first = cell->size();
-        wrap(*e, CELL_WIDTH - ID_WIDTH, label, cell);
-        for (size_t k = first; k < cell->size(); ++k)
-            (*cell)[k].insert(0, ID_WIDTH, ' ');
+        wrap(*e, CELL_WIDTH - ID_WIDTH, label, cell, ID_WIDTH);
     }
 }
 
@@ -114,12 +112,10 @@ std::string event_value(const MatchEvent& e, bool place)
 }  // namespace
 
 std::vector<std::string> added_relatives(const Database& from, const Database& other,
-                                         int32_t person, int32_t counterpart,
+                                         const std::vector<MatchRelative>& ours,
+                                         const std::vector<MatchRelative>& theirs,
                                          const std::vector<int32_t>& link, int otherNumber)
 {
-    thread_local std::vector<MatchRelative> theirs, ours;
-    match_relatives_of(other, counterpart, &theirs);
-    match_relatives_of(from, person, &ours);
     std::vector<std::string> out;
     for (const MatchRelative& r : ours) {
         int32_t to = link[static_cast<size_t>(r.person)];
@@ -139,6 +135,8 @@ std::vector<std::string> added_relatives(const Database& from, const Database& o
 std::vector<std::string> conflict_lines(const Person& a, const Person& b, uint32_t bits)
 {
     std::vector<std::string> out;
+    if ((bits & ((1u << MATCH_FIELD_COUNT) - 1)) == 0)
+        return out;  // most pairs: nothing to put in words
     auto add = [&](uint32_t bit, const std::string& x, const std::string& y) {
         if (!(bits & bit))
             return;
@@ -177,6 +175,8 @@ std::vector<std::string> parent_conflicts(const Database& d1, const Database& d2
 {
     std::vector<std::string> out;
     uint32_t bits = match_parent_conflicts(d1, d2, pair, links.of1);
+    if (bits == 0)
+        return out;  // most pairs
     int32_t f1 = match_father(d1, pair.a), f2 = match_father(d2, pair.b);
     int32_t m1 = match_mother(d1, pair.a), m2 = match_mother(d2, pair.b);
     for (auto [bit, x, y, role] : {std::make_tuple(MATCH_CONFLICT_FATHER, f1, f2, "father"),
@@ -196,7 +196,7 @@ void put_pair(std::string* out, const Database& d1, const Database& d2, const Ma
 {
     const Person& a = d1.persons[static_cast<size_t>(pair.a)];
     const Person& b = d2.persons[static_cast<size_t>(pair.b)];
-    thread_local std::vector<std::string> left, right;
+    thread_local Lines left, right;
     person_cell(a, &left);
     person_cell(b, &right);
     size_t rows = std::max(left.size(), right.size());

@@ -12,6 +12,7 @@
 
 #include "model.h"
 #include "people.h"
+#include "report.h"
 
 struct MatchDecisions;
 
@@ -32,10 +33,33 @@ inline constexpr char KEEP = '\x01';
 // Columns a UTF-8 text takes: one per character.
 size_t columns(std::string_view s);
 
+// Lines of text kept in one buffer: a pair's cells are wrapped into the
+// same Lines again and again, with no allocation once it has grown.
+class Lines {
+public:
+    void clear()
+    {
+        text_.clear();
+        ends_.clear();
+    }
+    size_t size() const { return ends_.size(); }
+    std::string_view operator[](size_t k) const
+    {
+        size_t begin = k == 0 ? 0 : ends_[k - 1];
+        return std::string_view(text_).substr(begin, ends_[k] - begin);
+    }
+    // line, after so many blanks, as the last line.
+    void add(size_t blanks, std::string_view line);
+
+private:
+    std::string text_;
+    std::vector<size_t> ends_;  ///< where each line ends in text_
+};
+
 // Breaks text into lines of at most width columns at blanks, appended to
-// lines; the lines after the first start with hang blanks. A word longer than
-// a line is cut.
-void wrap(std::string_view text, size_t width, size_t hang, std::vector<std::string>* lines);
+// lines, each after indent blanks (not counted in width); the lines after
+// the first start with hang blanks more. A word longer than a line is cut.
+void wrap(std::string_view text, size_t width, size_t hang, Lines* lines, size_t indent = 0);
 
 // The report is formatted into strings (by several threads) and written in
 // order; put_text is the formatted output of a string.
@@ -66,10 +90,12 @@ std::string pair_title(const Person& a, const Person& b);
 void put_pair(std::string* out, const Database& d1, const Database& d2, const MatchPair& pair,
               const Links& links, const MatchDecisions* decisions);
 
-// The relatives of one side whose counterpart is no relative of the other,
-// a line each ("son John Smith, b. 1850 (I14)").
+// The relatives of one side (ours, match_relatives_of of its person in
+// from) whose counterpart is no relative of the other (theirs, of its
+// person in other), a line each ("son John Smith, b. 1850 (I14)").
 std::vector<std::string> added_relatives(const Database& from, const Database& other,
-                                         int32_t person, int32_t counterpart,
+                                         const std::vector<MatchRelative>& ours,
+                                         const std::vector<MatchRelative>& theirs,
                                          const std::vector<int32_t>& link, int otherNumber);
 
 // "birth date: 12 MAR 1842 / 1844", one per conflicting field.

@@ -167,6 +167,14 @@ bool match_impossible_as_one(const LifeBounds& a, const LifeBounds& b)
     return ((conflicts_with(a, b, female) | conflicts_with(b, a, female)) & trusted) != 0;
 }
 
+bool match_refused(const std::vector<LifeBounds>& bounds1, const std::vector<LifeBounds>& bounds2,
+                   const MatchPair& pair)
+{
+    return !pair.decided && !(pair.agrees & FIELD_STABLE_ID)
+           && match_impossible_as_one(bounds1[static_cast<size_t>(pair.a)],
+                                      bounds2[static_cast<size_t>(pair.b)]);
+}
+
 void match_refuse_impossible(const std::vector<LifeBounds>& bounds1,
                              const std::vector<LifeBounds>& bounds2,
                              std::vector<MatchPair>* pairs)
@@ -175,13 +183,8 @@ void match_refuse_impossible(const std::vector<LifeBounds>& bounds1,
     // threads.
     std::vector<char> refused(pairs->size());
     run_in_chunks<char>(pairs->size(), [&](size_t begin, size_t end, std::vector<char>*) {
-        for (size_t i = begin; i < end; ++i) {
-            const MatchPair& p = (*pairs)[i];
-            if (p.decided || (p.agrees & FIELD_STABLE_ID))
-                continue;
-            refused[i] = match_impossible_as_one(bounds1[static_cast<size_t>(p.a)],
-                                                 bounds2[static_cast<size_t>(p.b)]);
-        }
+        for (size_t i = begin; i < end; ++i)
+            refused[i] = match_refused(bounds1, bounds2, (*pairs)[i]);
     });
     size_t kept = 0;
     for (size_t i = 0; i < pairs->size(); ++i)

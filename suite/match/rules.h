@@ -64,10 +64,13 @@ std::vector<LifeBounds> match_life_bounds(const Database& db);
 // Whether a (database 1) and b (database 2) cannot be one person.
 bool match_impossible_as_one(const LifeBounds& a, const LifeBounds& b);
 
-// Removes from pairs (kept in their order) every pair that cannot be one
-// person, except a pair decided the same (MatchPair::decided) and a pair of
-// one stable identifier, which a person or a program has vouched for
-// whatever the dates say (as the model's own hard rules are lifted).
+// Whether pair is refused: its persons cannot be one, and it is neither
+// decided the same (MatchPair::decided) nor a pair of one stable identifier,
+// which a person or a program has vouched for whatever the dates say (as
+// the model's own hard rules are lifted).
+bool match_refused(const std::vector<LifeBounds>& bounds1, const std::vector<LifeBounds>& bounds2,
+                   const MatchPair& pair);
+// Removes from pairs (kept in their order) every pair refused.
 void match_refuse_impossible(const std::vector<LifeBounds>& bounds1,
                              const std::vector<LifeBounds>& bounds2,
                              std::vector<MatchPair>* pairs);

@@ -123,3 +123,90 @@ TEST(MatchLoading, RangesReadAtOnceGiveWhatReadingRecordByRecordGives)
             ASSERT_EQ(got[i], want[i]) << "line " << i;
     }
 }
+
+// A NAME is normalised by its two sides, each once per distinct text, and
+// the sides of one NAME meet those of others in the caches: the given side
+// of "Isabel of Aragon //" (a designation, no surname) beside the surname of
+// "/Aragon/", a placeholder, a NAME without slashes or without the closing
+// one, text after the surname. Every person must read as its NAME read whole
+// says, whichever persons came before it.
+TEST(MatchLoading, NamesReadBySidesGiveWhatTheWholeNameGives)
+{
+    const char* names[] = {
+        "John Henry /Smith/",           "John Henry /Smyth (Smith)/",  "John /Smith/ Jr",
+        "John Henry /Smith/ Jr",        "Isabel of Aragon //",         "Isabel of Aragon /Smith/",
+        "Isabel /Aragon/",              "Isabel (Isabella) of ARAGON //", "Richard, Duke of York //",
+        "Richard /York/",               "NN /Smith/",                  "John /NN/",
+        "John of Kent /NN/",            "Mary_Ann /Lee/",              "Mary Ann /Lee_Smith/",
+        "Louis I 'the Pious', King of the Franks //", "Louis /Franks/", "Kate /van der Berg/",
+        "Kate",                         "Kate /Berg",                  "Kate /van der Berg",
+        "/Smith/",                      "Henry III /Plantagenet/",     "Henry /Plantagenet/ III",
+        "William, Earl of Pembroke //", "William /Pembroke/",          "Seamus /O'Brien/",
+        "Jürgen /Müller/",              "Jurgen /Muller/",             "Ivan /Иванов/",
+        "Richard //",                   "Richard // of Kent",          "Richard /Smith/ of Kent",
+    };
+    std::string gedcom;
+    int id = 0;
+    // Each NAME twice, apart, so that the second one is read from the caches.
+    for (int round = 0; round < 2; ++round)
+        for (const char* name : names)
+            gedcom += "0 @I" + std::to_string(++id) + "@ INDI\n1 NAME " + name + "\n";
+    Database db;
+    make_database(1, gedcom, &db);
+    ASSERT_EQ(db.persons.size(), 2 * std::size(names));
+    for (size_t i = 0; i < db.persons.size(); ++i) {
+        const char* name = names[i % std::size(names)];
+        SCOPED_TRACE(name);
+        const Person& p = db.persons[i];
+        NameParts parts = match_split_name(name);
+        std::string core = match_surname_core(parts.surname);
+        std::vector<uint32_t> dm = match_daitch_mokotoff(core);
+        std::string alternates, surnames;
+        for (const std::string& a : parts.alternates)
+            alternates += (alternates.empty() ? "" : "|") + a;
+        for (const std::string& a : parts.surnameAlternates)
+            surnames += (surnames.empty() ? "" : "|") + a;
+        std::string first = parts.given.substr(0, parts.given.find(' '));
+        auto fields = [](const Person& q) {
+            return std::string(q.given) + "|" + std::string(q.givenKey) + "|" + std::string(q.surname)
+                   + "|" + std::string(q.soundex) + "|" + std::to_string(q.dmCodes[0]) + ","
+                   + std::to_string(q.dmCodes[1]) + "|" + (q.territorial ? "T" : "-") + "|"
+                   + std::string(q.alternates()) + "|" + std::string(q.otherSurnames());
+        };
+        std::string want = parts.given + "|" + std::string(match_given_canonical(first)) + "|"
+                           + parts.surname + "|" + match_soundex(core) + "|"
+                           + std::to_string(dm.size() > 0 ? dm[0] : 0) + ","
+                           + std::to_string(dm.size() > 1 ? dm[1] : 0) + "|"
+                           + (parts.territorialSurname ? "T" : "-") + "|" + alternates + "|" + surnames;
+        EXPECT_EQ(fields(p), want);
+    }
+}
+
+// A name in Hebrew script keeps the consonants of each side, and the
+// surname's phonetic codes are those of its consonants, wherever the side
+// was first read.
+TEST(MatchLoading, SkeletonsOfEachSideWhateverCameBefore)
+{
+    Database alone, mixed;
+    make_database(1, "0 @I1@ INDI\n1 NAME יצחק /כהן/\n", &alone);
+    make_database(1,
+                  "0 @I1@ INDI\n1 NAME David /כהן/\n"
+                  "0 @I2@ INDI\n1 NAME יצחק /Cohen/\n"
+                  "0 @I3@ INDI\n1 NAME יצחק /כהן/\n",
+                  &mixed);
+    auto forms = [](const Person& p) {
+        return std::string(p.given) + "|" + std::string(p.surname) + "|" + std::to_string(p.dmCodes[0])
+               + "," + std::to_string(p.dmCodes[1]) + "|" + std::string(p.givenSkeleton()) + "|"
+               + std::string(p.surnameSkeleton());
+    };
+    ASSERT_EQ(alone.persons.size(), 1u);
+    ASSERT_EQ(mixed.persons.size(), 3u);
+    EXPECT_FALSE(alone.persons[0].givenSkeleton().empty());
+    EXPECT_FALSE(alone.persons[0].surnameSkeleton().empty());
+    EXPECT_EQ(alone.persons[0].dmCodes[0], match_daitch_mokotoff("kahan")[0]);
+    EXPECT_EQ(forms(mixed.persons[2]), forms(alone.persons[0]));
+    EXPECT_EQ(mixed.persons[0].surnameSkeleton(), alone.persons[0].surnameSkeleton());
+    EXPECT_EQ(mixed.persons[0].dmCodes[0], alone.persons[0].dmCodes[0]);
+    EXPECT_EQ(mixed.persons[1].givenSkeleton(), alone.persons[0].givenSkeleton());
+    EXPECT_TRUE(mixed.persons[1].surnameSkeleton().empty());
+}

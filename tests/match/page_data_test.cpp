@@ -8,6 +8,7 @@
 
 #include "decisions.h"
 #include "fixture.h"
+#include "page_data.h"
 #include "report_html.h"
 
 namespace {
@@ -63,6 +64,27 @@ TEST(PageData, SmallPairGivesTheGoldenData)
     EXPECT_EQ(data.find("\xE2\x80\xA8"), std::string::npos);
     for (char c : data)
         EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "a control character";
+}
+
+// A string of the data: what JSON must escape, what could end or change the
+// script element, the line ends older parsers see in U+2028 and U+2029,
+// and the other bytes as they are (a euro sign shares their lead byte).
+TEST(PageData, StringsAreEscapedForTheScriptElement)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "\"\""},
+        {"M\xc3\xbcller", "\"M\xc3\xbcller\""},
+        {"say \"hi\" \\ now", "\"say \\\"hi\\\" \\\\ now\""},
+        {"a\nb\rc\td\x01" "e\x1f", "\"a\\nb\\rc\\td\\u0001e\\u001f\""},
+        {"</script><!--", "\"\\u003c/script>\\u003c!--\""},
+        {"x\xe2\x80\xa8y\xe2\x80\xa9z", "\"x\\u2028y\\u2029z\""},
+        {"5 \xe2\x82\xac, \xe2\x80", "\"5 \xe2\x82\xac, \xe2\x80\""},
+    };
+    for (const auto& [in, out] : cases) {
+        std::string text = "[";
+        match_page::append_string(&text, in);
+        EXPECT_EQ(text, "[" + out) << in;
+    }
 }
 
 TEST(PageData, CarriesTheDecisionsMatchFollowed)

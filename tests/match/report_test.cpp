@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "fixture.h"
+#include "report_parts.h"
 
 namespace {
 
@@ -89,6 +90,76 @@ TEST(Report, ControlCharactersReachTheTerminalOnlyAsEscapes)
         std::string text = "kept\x1b" + in;
         match_make_visible(&text, 5);  // from offset 5 on only
         EXPECT_EQ(text, "kept\x1b" + out) << in;
+    }
+}
+
+// Long texts are passed over eight bytes at a time: controls at the edges of
+// those words, a C1 control split across two of them, and the bytes that
+// only look like the start of one (line breaks, the 0xC2 of a pound sign).
+TEST(Report, ControlCharactersAnywhereInALongText)
+{
+    const std::string a7(7, 'a'), a8(8, 'a'), a40(40, 'a'), b40(40, 'b');
+    const std::string plain = std::string(30, '\n') + "\xc2\xa3 J\xc3\xb6rg\n" + std::string(50, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {a40 + "\x1b" + b40, a40 + "\\x1B" + b40},
+        {a8 + "\x07" + b40, a8 + "\\x07" + b40},
+        {a7 + "\x07" + b40, a7 + "\\x07" + b40},
+        {a7 + "\xc2\x9b" + b40, a7 + "\\u009B" + b40},
+        {plain, plain},
+        {plain + "\x7f", plain + "\\x7F"},
+        {a40 + std::string(1, '\0') + b40 + "\r", a40 + "\\x00" + b40 + "\\x0D"},
+        {a40 + "\xc2", a40 + "\xc2"},  // a lead byte cut off at the end: no control
+    };
+    for (const auto& [in, out] : cases) {
+        std::string text = in;
+        match_make_visible(&text, 0);
+        EXPECT_EQ(text, out) << in;
+    }
+}
+
+// Lines of the report: broken at blanks within 79 columns counted in
+// characters, indented, the lines after the first hung further; runs of
+// blanks fold into one, a word longer than a line is cut, and KEEP holds
+// its words together and is put out as a blank.
+TEST(Report, TextIsWrappedToTheWidth)
+{
+    std::string words;  // "w01 w02 ... w40": four columns a word
+    for (int k = 1; k <= 40; ++k)
+        words += (k > 1 ? " w" : "w") + std::string(k < 10 ? "0" : "") + std::to_string(k);
+    auto run = [](int from, int to) {
+        std::string text;
+        for (int k = from; k <= to; ++k)
+            text += (k > from ? " w" : "w") + std::string(k < 10 ? "0" : "") + std::to_string(k);
+        return text;
+    };
+    const std::string o73(73, 'o');
+    std::string umlauts;  // 73 characters, 146 bytes
+    for (int k = 0; k < 73; ++k)
+        umlauts += "\xc3\xb6";
+    struct Case {
+        std::string text;
+        size_t indent, hang;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"agrees: given name, surname", 6, 4, "      agrees: given name, surname\n"},
+        {words, 6, 4,
+         "      " + run(1, 18) + "\n          " + run(19, 35) + "\n          " + run(36, 40) + "\n"},
+        {"  " + run(1, 10) + "   " + run(11, 40) + " ", 6, 4,
+         "      " + run(1, 18) + "\n          " + run(19, 35) + "\n          " + run(36, 40) + "\n"},
+        {words, 0, 0, run(1, 20) + "\n" + run(21, 40) + "\n"},
+        {o73, 6, 4, "      " + o73 + "\n"},
+        {"x " + o73, 6, 4, "      x\n          " + std::string(69, 'o') + "\n          oooo\n"},
+        {umlauts + " z", 6, 4, "      " + umlauts + "\n          z\n"},
+        {run(1, 16) + " father\x01I2\x01=\x01I7", 6, 4,
+         "      " + run(1, 16) + "\n          father I2 = I7\n"},
+        {"   ", 6, 4, ""},
+        {"", 6, 4, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        match_report::put_wrapped(&out, c.text, c.indent, c.hang);
+        EXPECT_EQ(out, c.out) << c.text;
     }
 }
 
