@@ -115,13 +115,14 @@ std::vector<int32_t> scoring_order(const Database& d2)
 
 // Passes that visit every candidate skip none.
 struct SkipNone {
-    bool operator()(int32_t, size_t, GivenOutcome, SurnameOutcome, bool) const { return false; }
+    bool operator()(int32_t, size_t, GivenOutcome, SurnameOutcome, CardNames) const { return false; }
 };
 
-// skip(i, j, given, surname, namesMayChange) tells, with the names
-// compared, which pairs need no more (they are not visited): first, where
-// a rule beyond the names may still change their outcomes, before those
-// rules, then with the names' last outcomes.
+// skip(i, j, given, surname, known) tells which pairs need no more (they
+// are not visited), as their names are known (match_card_below): with the
+// surnames compared, before the given names are; where a rule beyond the
+// names may still change their outcomes, before those rules; then with the
+// names' last outcomes.
 template <typename T, typename PersonOf, typename Visit, typename Skip = SkipNone>
 std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stage, size_t count,
                                            const PersonOf& person, const Visit& visit,
@@ -201,17 +202,19 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                 const Person& b = in.d2.persons[j];
                 const NameIdsOf& x = ids.of1[static_cast<size_t>(i)];
                 const NameIdsOf& y = ids.of2[j];
-                GivenOutcome given = compare_given(x, y, a, b);
                 SurnameOutcome surname = surnameCache.get(
                     x.surname, y.surname, [&] { return match_compare_surnames(a, b); });
+                if (skip(i, j, GivenOutcome::missing, surname, CardNames::given_unknown))
+                    continue;
+                GivenOutcome given = compare_given(x, y, a, b);
                 // The persons themselves only where a rule beyond the names
                 // can apply (most pairs: none).
                 if (match_names_further_may_apply(x.further, y.further, given, surname)) {
-                    if (skip(i, j, given, surname, true))
+                    if (skip(i, j, given, surname, CardNames::may_change))
                         continue;
                     match_names_further(a, b, &given, &surname);
                 }
-                if (skip(i, j, given, surname, false))
+                if (skip(i, j, given, surname, CardNames::compared))
                     continue;
                 visit(i, j, match_card_outcomes(cards.of1[static_cast<size_t>(i)], cards.of2[j],
                                                 given, surname, &places),
@@ -366,9 +369,9 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     // A pair whose bound falls below the floor falls below it weighed (the
     // slack is far above the rounding of the sums).
     auto hopeless = [&](int32_t i, size_t j, GivenOutcome given, SurnameOutcome surname,
-                        bool namesMayChange) {
+                        CardNames known) {
         return match_card_below(cards.of1[static_cast<size_t>(i)], cards.of2[j], given, surname,
-                                namesMayChange, m, bounds, weights.given[j], weights.surname[j],
+                                known, m, bounds, weights.given[j], weights.surname[j],
                                 weights.givenWithSurname[j], CANDIDATE_FLOOR - BOUND_SLACK);
     };
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(

@@ -646,10 +646,14 @@ CardBounds match_card_bounds(const MatchModel& model)
 }
 
 bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
-                      SurnameOutcome surname, bool namesMayChange, const MatchModel& model,
+                      SurnameOutcome surname, CardNames known, const MatchModel& model,
                       const CardBounds& bounds, double givenAgree, double surnameAgree,
                       double givenWithSurname, double floor)
 {
+    bool namesMayChange = known != CardNames::compared;
+    bool givenUnknown = known == CardNames::given_unknown;
+    if (givenUnknown)
+        given = GivenOutcome::same;  // its weight is one of those it counts at the most of
     // match_weigh's sums, a field at a time: the names, the sex and the
     // stable identifiers first, each field not yet compared at its most.
     // (Its cap of the hard rules only lowers a weight, and the lives' span
@@ -673,6 +677,11 @@ bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOut
             givenWeight = std::max(givenWeight, bounds.givenOther);
         surnameWeight = std::max(surnameWeight, bounds.surnameOther);
         bothDiffer = std::max(bothDiffer, 0.0);
+    }
+    if (givenUnknown) {
+        givenWeight = std::max(givenWeight, 0.0);  // or missing
+        if (surname == SurnameOutcome::differ)
+            bothDiffer = std::max(model.bothNamesDiffer, 0.0);
     }
     int sex = a.sex == 'U' || b.sex == 'U' ? 0 : a.sex == b.sex ? 1 : 2;
     unsigned held = a.holds & b.holds;

@@ -290,11 +290,13 @@ PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& 
 // or names and dates, say enough). Each field not yet compared counts at
 // the most it could add (CardBounds: by which names a pair shares,
 // match_field_weights, each field's largest weight, 0 where none is
-// positive). With namesMayChange, given and surname are the outcomes before
-// match_names_further, which may still make either another form of the
-// name: each counts at the most of those, the other fields at the most of
-// any names shared. True only where the weight is below floor; false may
-// be either.
+// positive). How far the names are known (CardNames): compared; given and
+// surname the outcomes before match_names_further, which may still make
+// either another form of the name (each counts at the most of those, the
+// other fields at the most of any names shared); or, besides, the given
+// names not compared yet (given is not read: it counts at the most of any
+// outcome). True only where the weight is below floor; false may be
+// either.
 struct CardBounds {
     static constexpr int ANY_NAMES = 4;  ///< the index of the most whatever names are shared
     double most[5][MODEL_FIELDS];
@@ -307,8 +309,9 @@ struct CardBounds {
     uint8_t names[MODEL_LEVELS][MODEL_LEVELS];  ///< match_names_shared by given, surname level
 };
 CardBounds match_card_bounds(const MatchModel& model);
+enum class CardNames : uint8_t { compared, may_change, given_unknown };
 bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
-                      SurnameOutcome surname, bool namesMayChange, const MatchModel& model,
+                      SurnameOutcome surname, CardNames known, const MatchModel& model,
                       const CardBounds& bounds, double givenAgree, double surnameAgree,
                       double givenWithSurname, double floor);
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fixture.h"
 #include "generated.h"
@@ -370,19 +371,29 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
             match_names_further(a, b, &givenFurther, &surnameFurther);
             furtherChanged += givenFurther != given || surnameFurther != surname;
             for (int m = 0; m < 2; ++m)
-                for (double withSurname : {NO_WEIGHT, 2.0})
+                for (auto [givenAgree, withSurname] :
+                     {std::pair{3.5, NO_WEIGHT}, std::pair{3.5, 2.0}, std::pair{12.0, 9.0}})
                     for (double floor : {-20.0, -5.0, 0.0, 5.0, 12.0, 25.0})
-                        for (bool mayChange : {false, true}) {
+                        for (CardNames known : {CardNames::compared, CardNames::may_change,
+                                                CardNames::given_unknown}) {
+                            bool mayChange = known != CardNames::compared;
                             PairOutcomes o = match_card_outcomes(
                                 card(a), card(b), mayChange ? givenFurther : given,
                                 mayChange ? surnameFurther : surname, &places);
-                            double weight = match_weigh(o, *models[m], 3.5, 4.5, withSurname).weight;
-                            bool told = match_card_below(card(a), card(b), given, surname, mayChange,
-                                                         *models[m], bounds[m], 3.5, 4.5,
-                                                         withSurname, floor);
+                            double weight =
+                                match_weigh(o, *models[m], givenAgree, 4.5, withSurname).weight;
+                            // (Not compared, the given names are passed as
+                            // something they are not.)
+                            GivenOutcome passedGiven = known == CardNames::given_unknown
+                                                          ? GivenOutcome::two_slips
+                                                          : given;
+                            bool told = match_card_below(card(a), card(b), passedGiven, surname,
+                                                         known, *models[m], bounds[m], givenAgree,
+                                                         4.5, withSurname, floor);
                             wrongBelow += told && weight >= floor;
                             below += told;
-                            if (m == 1 && floor == 5.0 && withSurname == NO_WEIGHT && !mayChange) {
+                            if (m == 1 && floor == 5.0 && withSurname == NO_WEIGHT
+                                && givenAgree == 3.5 && known == CardNames::compared) {
                                 aboveFive += weight >= floor;
                                 belowFiveTold += told;
                             }
