@@ -19,10 +19,15 @@
 #include "model.h"
 #include "people.h"
 
-// Each person's namesakes among their parents, children and siblings.
+// Each person's namesakes among their parents, children and siblings. The
+// siblings are a group (the children of one family with one name, two or
+// more), held once for the group, not by each of them: a family of n
+// namesake children costs n, not n * n. The parents and children are listed
+// by person, the siblings left out.
 struct FamilyNamesakes {
     std::vector<uint32_t> begin;  ///< by person, one more at the end
     std::vector<int32_t> persons;
+    std::vector<int32_t> group;   ///< by person: the group of siblings of one name, -1: none
 };
 FamilyNamesakes match_family_namesakes(const Database& db);
 

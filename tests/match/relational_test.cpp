@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "generated.h"
 #include "matching_helpers.h"
+#include "rivals.h"
 
 namespace {
 
@@ -888,10 +889,24 @@ TEST(FamilyNamesakes, ANameGivenTwiceInOneFamilyDoesNotDecideAlone)
         std::string one, two;
         bool matched;  ///< database 1's first Robert matched to database 2's first
     };
+    // Two brothers of one name, nothing to tell them apart, and one of them
+    // matched on his own.
+    const std::string brothers = indi(1, robert + "1 FAMC @F1@\n") + indi(2, robert + "1 FAMC @F1@\n")
+                                 + indi(3, "1 NAME John /Atkinson/\n1 SEX M\n1 FAMS @F1@\n")
+                                 + "0 @F1@ FAM\n1 HUSB @I3@\n1 CHIL @I1@\n1 CHIL @I2@\n";
+    const std::string born = "1 BIRT\n2 DATE 3 JUN 1851\n2 PLAC Kendal\n";
+    const std::string oneAndBrother = indi(1, robert) + indi(2, robert + born);
+    const std::string brothersOneBorn =
+        indi(1, robert + "1 FAMC @F1@\n") + indi(2, robert + born + "1 FAMC @F1@\n")
+        + indi(3, "1 NAME John /Atkinson/\n1 SEX M\n1 FAMS @F1@\n")
+        + "0 @F1@ FAM\n1 HUSB @I3@\n1 CHIL @I1@\n1 CHIL @I2@\n";
     const Case cases[] = {
         {"one Robert", one, indi(1, robert), true},
         {"father and son, nothing apart", one, twoWithDatelessSon, false},
         {"the son matched on his own", oneWithSon, twoWithSon, true},
+        {"two brothers, nothing apart", one, brothers, false},
+        {"two brothers in database 1", brothers, one, false},
+        {"the brother matched on his own", oneAndBrother, brothersOneBorn, true},
     };
     MatchSettings s = match_default_settings();
     for (const Case& c : cases) {
@@ -912,4 +927,36 @@ TEST(FamilyNamesakes, ANameGivenTwiceInOneFamilyDoesNotDecideAlone)
             EXPECT_LT(pairs[0].score, s.threshold);
         }
     }
+}
+
+// The namesakes among siblings are held as a group, once: a family of
+// a thousand children of one name costs as many entries, not their
+// square (the list by person holds only the parents and children of one
+// name).
+TEST(FamilyNamesakes, SiblingsOfOneNameAreOneGroup)
+{
+    const int children = 1200;  // the family record within the fixture's 20 000 bytes
+    std::string tree = indi(1, "1 NAME Robert /Atkinson/\n1 SEX M\n1 FAMS @F1@\n");
+    std::string family = "0 @F1@ FAM\n1 HUSB @I1@\n";
+    for (int i = 0; i < children; ++i) {
+        const char* name = i % 3 == 0 ? "Robert" : i % 3 == 1 ? "Anne" : "";
+        tree += indi(2 + i, std::string("1 NAME ") + name + " /Atkinson/\n1 FAMC @F1@\n");
+        family += "1 CHIL @I" + std::to_string(2 + i) + "@\n";
+    }
+    Database d;
+    make_database(1, tree + family, &d);
+    FamilyNamesakes n = match_family_namesakes(d);
+    ASSERT_EQ(n.group.size(), d.persons.size());
+    std::map<int32_t, int> members;  // by group
+    for (size_t i = 0; i < d.persons.size(); ++i)
+        ++members[n.group[i]];
+    // The Roberts, the Annes, and the father with the children without a
+    // given name in none.
+    EXPECT_EQ(members, (std::map<int32_t, int>{{-1, 1 + children / 3}, {0, children / 3}, {1, children / 3}}));
+    // The father's namesakes are his sons Robert; each son's, his father.
+    size_t father = 0;
+    while (d.persons[father].id != 1)
+        ++father;
+    EXPECT_EQ(n.begin[father + 1] - n.begin[father], static_cast<uint32_t>(children / 3));
+    EXPECT_EQ(n.persons.size(), static_cast<size_t>(2 * (children / 3)));
 }
