@@ -187,6 +187,11 @@ std::vector<uint32_t> match_daitch_mokotoff(std::string_view name)
         }
         branches.swap(grown);
         pos = next;
+        // A branch of six digits takes no more: once all are, the letters
+        // left change nothing (a long name would otherwise fork its
+        // branches for each letter to its end).
+        if (std::all_of(branches.begin(), branches.end(), [](const DmBranch& b) { return b.digits.size() >= 6; }))
+            break;
     }
     for (DmBranch& b : branches) {
         b.digits.resize(6, '0');

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -152,6 +153,25 @@ TEST(DaitchMokotoff, KnownCodesWithAlternatives)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(match_daitch_mokotoff(in), out) << in;
+}
+
+// A name is coded from its first letters: one of 30 000 letters is coded
+// as its first thousand are, and at once (its branches once forked at every
+// letter to its end: 8 s).
+TEST(DaitchMokotoff, ALongNameCodesAsItsFirstLetters)
+{
+    std::string name;
+    uint32_t r = 3;
+    while (name.size() < 30000) {
+        r = r * 1103515245u + 12345u;
+        name += static_cast<char>('a' + (r >> 16) % 26);
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::vector<uint32_t> codes = match_daitch_mokotoff(name);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(codes, match_daitch_mokotoff(std::string_view(name).substr(0, 1000)));
+    EXPECT_FALSE(codes.empty());
+    EXPECT_LT(seconds, 1.0);
 }
 
 TEST(JaroWinkler, KnownValues)
