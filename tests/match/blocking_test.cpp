@@ -10,6 +10,15 @@
 #include "matching_helpers.h"
 #include "workers.h"
 
+// One person of each database (their records' lines), and whether they
+// meet as candidates.
+struct MeetCase {
+    const char* what;
+    const char* a;
+    const char* b;
+    bool candidates;
+};
+
 // The candidates that blocking finds in a database of the one person a
 // (its record's lines) for the one person b of database 2.
 static std::vector<int32_t> candidates_of_one(const char* a, const char* b)
@@ -26,13 +35,7 @@ static std::vector<int32_t> candidates_of_one(const char* a, const char* b)
 
 TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
 {
-    struct Case {
-        const char* what;
-        const char* a;
-        const char* b;
-        bool candidates;
-    };
-    const Case cases[] = {
+    const MeetCase cases[] = {
         {"same name and year", "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n",
          "1 NAME Anne /Miller/\n1 BIRT\n2 DATE 1842\n", true},
         {"soundex differs, Daitch-Mokotoff agrees", "1 NAME Moritz /Kohn/\n1 BIRT\n2 DATE 1842\n",
@@ -110,7 +113,7 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
          "1 NAME Robert /Thompson/\n1 BIRT\n2 DATE 11 JUL 1880\n",
          "1 NAME Robert /Baker/\n1 BIRT\n2 DATE 11 JUL 1780\n", false},
     };
-    for (const Case& c : cases)
+    for (const MeetCase& c : cases)
         EXPECT_EQ(candidates_of_one(c.a, c.b).size(), c.candidates ? 1u : 0u) << c.what;
 }
 
@@ -121,17 +124,11 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
 // 2 without a surname reads the given name whatever the dates.
 TEST(Blocking, ASurnameOnOneSideOnlyMeetsWithoutADate)
 {
-    struct Case {
-        const char* what;
-        const char* a;
-        const char* b;
-        bool candidates;
-    };
     const char* anna = "1 NAME Anna\n1 SEX F\n";
     const char* anna1850 = "1 NAME Anna\n1 SEX F\n1 BIRT\n2 DATE 1850\n";
     const char* janssen = "1 NAME Anna /Janssen/\n1 SEX F\n";
     const char* janssen1864 = "1 NAME Anna /Janssen/\n1 SEX F\n1 BIRT\n2 DATE 1864\n";
-    const Case cases[] = {
+    const MeetCase cases[] = {
         {"no surname nor date, the other with both", anna, janssen1864, false},
         {"with both, the other without surname nor date", janssen1864, anna, true},
         {"no surname, the other without a date", anna1850, janssen, true},
@@ -143,7 +140,7 @@ TEST(Blocking, ASurnameOnOneSideOnlyMeetsWithoutADate)
         {"no surname, both dated years apart", anna1850, janssen1864, false},
         {"no surname in database 2, both dated years apart", janssen1864, anna1850, true},
     };
-    for (const Case& c : cases)
+    for (const MeetCase& c : cases)
         EXPECT_EQ(candidates_of_one(c.a, c.b), c.candidates ? std::vector<int32_t>{0} : std::vector<int32_t>{})
             << c.what;
 }
