@@ -185,7 +185,15 @@ std::vector<uint32_t> match_daitch_mokotoff(std::string_view name)
                 grown.push_back(second);
             }
         }
-        branches.swap(grown);
+        // Two branches alike in digits and last code go on alike: one is
+        // kept, the first (a run of letters with alternatives, "jjjj",
+        // would otherwise fork them at each letter to the name's end).
+        branches.clear();
+        for (DmBranch& b : grown)
+            if (std::none_of(branches.begin(), branches.end(), [&b](const DmBranch& k) {
+                    return k.digits == b.digits && k.last == b.last;
+                }))
+                branches.push_back(std::move(b));
         pos = next;
         // A branch of six digits takes no more: once all are, the letters
         // left change nothing (a long name would otherwise fork its

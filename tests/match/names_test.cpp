@@ -155,23 +155,29 @@ TEST(DaitchMokotoff, KnownCodesWithAlternatives)
         EXPECT_EQ(match_daitch_mokotoff(in), out) << in;
 }
 
-// A name is coded from its first letters: one of 30 000 letters is coded
-// as its first thousand are, and at once (its branches once forked at every
-// letter to its end: 8 s).
+// A name is coded from its first letters, and at once, however long: one
+// of 30 000 letters at random (its branches once forked at every letter to
+// the end: 8 s), or letters with two codes over and over ("jjj", "ckck"),
+// whose branches never reach six digits.
 TEST(DaitchMokotoff, ALongNameCodesAsItsFirstLetters)
 {
-    std::string name;
+    std::string random;
     uint32_t r = 3;
-    while (name.size() < 30000) {
+    while (random.size() < 30000) {
         r = r * 1103515245u + 12345u;
-        name += static_cast<char>('a' + (r >> 16) % 26);
+        random += static_cast<char>('a' + (r >> 16) % 26);
     }
-    auto start = std::chrono::steady_clock::now();
-    std::vector<uint32_t> codes = match_daitch_mokotoff(name);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(codes, match_daitch_mokotoff(std::string_view(name).substr(0, 1000)));
-    EXPECT_FALSE(codes.empty());
-    EXPECT_LT(seconds, 1.0);
+    std::string cks;
+    while (cks.size() < 30000)
+        cks += "ck";
+    for (const std::string& name : {random, std::string(30000, 'j'), cks}) {
+        auto start = std::chrono::steady_clock::now();
+        std::vector<uint32_t> codes = match_daitch_mokotoff(name);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(codes, match_daitch_mokotoff(std::string_view(name).substr(0, 1000))) << name.substr(0, 8);
+        EXPECT_FALSE(codes.empty());
+        EXPECT_LT(seconds, 1.0) << name.substr(0, 8);
+    }
 }
 
 TEST(JaroWinkler, KnownValues)
