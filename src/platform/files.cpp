@@ -128,14 +128,22 @@ void platform_unmap_file(const char* data, uint64_t size)
         munmap(const_cast<char*>(data), static_cast<size_t>(size));
 }
 
+#if defined(MADV_HUGEPAGE) || defined(MADV_DONTNEED)
+// madvise over the whole units (pages, large pages) of unit bytes that lie
+// within [data, data + size): the partial ones at either end are left alone.
+static void advise_whole_units(void* data, std::size_t size, uintptr_t unit, int advice)
+{
+    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + unit - 1) & ~(unit - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(unit - 1);
+    if (data != nullptr && end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, advice);
+}
+#endif
+
 void platform_advise_large_pages(void* data, std::size_t size)
 {
 #ifdef MADV_HUGEPAGE
-    const uintptr_t large = uintptr_t(2) << 20;
-    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + large - 1) & ~(large - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(large - 1);
-    if (data != nullptr && end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    advise_whole_units(data, size, uintptr_t(2) << 20, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)size;
@@ -145,11 +153,7 @@ void platform_advise_large_pages(void* data, std::size_t size)
 void platform_release_pages(void* data, std::size_t size)
 {
 #ifdef MADV_DONTNEED
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
-    if (data != nullptr && end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+    advise_whole_units(data, size, static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)), MADV_DONTNEED);
 #else
     (void)data;
     (void)size;

@@ -241,19 +241,27 @@ static double jaro_winkler_by_scan(std::string_view a, std::string_view b)
     return jaro + static_cast<double>(prefix) * 0.1 * (1.0 - jaro);
 }
 
-// The same value, to the bit, on every pair of words of up to six letters
-// over three letters (repeats, windows of every width, transpositions), and
-// on names long enough to reach the end of the window of bits.
-TEST(JaroWinkler, EqualsTheLetterByLetterScan)
+// Every word of up to longest letters over {a, b, c}, the empty word first,
+// shorter words before longer.
+static std::vector<std::string> words_over_abc(size_t longest)
 {
     std::vector<std::string> words{""};
-    for (size_t from = 0, length = 1; length <= 6; ++length) {
+    for (size_t from = 0, length = 1; length <= longest; ++length) {
         size_t to = words.size();
         for (size_t k = from; k < to; ++k)
             for (char c : {'a', 'b', 'c'})
                 words.push_back(words[k] + c);
         from = to;
     }
+    return words;
+}
+
+// The same value, to the bit, on every pair of words of up to six letters
+// over three letters (repeats, windows of every width, transpositions), and
+// on names long enough to reach the end of the window of bits.
+TEST(JaroWinkler, EqualsTheLetterByLetterScan)
+{
+    std::vector<std::string> words = words_over_abc(6);
     std::string longA, longB;
     for (int i = 0; i < 70; ++i) {
         longA.push_back(static_cast<char>('a' + i % 7));
@@ -284,14 +292,7 @@ TEST(JaroWinkler, EqualsTheLetterByLetterScan)
 // to five letters over three letters and on names past the 64 letters kept.
 TEST(EditDistance, SmallLimitsAgreeWithTheTable)
 {
-    std::vector<std::string> words{""};
-    for (size_t from = 0, length = 1; length <= 5; ++length) {
-        size_t to = words.size();
-        for (size_t k = from; k < to; ++k)
-            for (char c : {'a', 'b', 'c'})
-                words.push_back(words[k] + c);
-        from = to;
-    }
+    std::vector<std::string> words = words_over_abc(5);
     size_t oneSlip = 0;
     for (const std::string& a : words)
         for (const std::string& b : words) {
