@@ -67,6 +67,7 @@ struct PassInput {
     const NameIds& ids;
     const Cards& cards;
     std::atomic<size_t>* compared;  ///< pairs blocking brought together, counted by the passes
+    SharedOutcomes<uint8_t>* nearness;  ///< of given names' words (NameNearness), for every thread
 };
 
 // One pass over count persons of database 2 (person(k) gives the index of
@@ -160,7 +161,9 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                                  const Person& b) {
             auto close = [&](uint32_t u, uint32_t v) {
                 return closeCache.get(u, v, [&] {
-                    return match_names_nearness(ids.wordText[u], ids.wordText[v]);
+                    return in.nearness->get(u, v, [&] {
+                        return match_names_nearness(ids.wordText[u], ids.wordText[v]);
+                    });
                 });
             };
             if (x.first && y.first)
@@ -271,7 +274,10 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     match_names_prepare();  // the shared tables exist before the workers read them
     malloc_trim(0);  // what the numberings freed, before the peak of the pairs
     std::atomic<size_t> compared{0};
-    PassInput in{d1, d2, byKey, ids, cards, &compared};
+    // Pairs of given names' words met, about one per person (1 000 000
+    // persons per side: 1.3 million).
+    SharedOutcomes<uint8_t> nearness(std::max(d1.persons.size(), d2.persons.size()));
+    PassInput in{d1, d2, byKey, ids, cards, &compared, &nearness};
 
     // The model, estimated from the candidates of persons spread evenly over
     // database 2 (all of them in a small database).
@@ -430,6 +436,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     if (nameWeightsOut)
         *nameWeightsOut = std::move(weights);
     byKey = BlockIndex();  // room for the pairs
+    nearness = SharedOutcomes<uint8_t>(0);
     ids = NameIds();
     cards = Cards();
     std::vector<int32_t>().swap(order);
