@@ -37,9 +37,23 @@ struct GivenWords {
 };
 
 struct NameIds {
-    LargeArray<NameIdsOf> of1, of2;          ///< by person index
     std::vector<GivenWords> givenWords;      ///< by given-name number
     std::vector<std::string_view> wordText;  ///< by word number
+};
+
+// What the candidate pass reads first of each person of a pair, in one line
+// of the caches: the numbers of its names and the facts of its score card.
+// Most pairs are told from these alone (match_card_below) and go no further:
+// read apart, as the names' numbers and the whole card, they were two or
+// three lines of memory a pair (1 000 000 persons per side: 147 million
+// pairs, each person of database 1 read at random).
+struct alignas(64) CandidateLine {
+    NameIdsOf names;
+    MatchCardFacts facts;
+};
+static_assert(sizeof(CandidateLine) == 64, "a person's line is one line of the caches");
+struct CandidateLines {
+    LargeArray<CandidateLine> of1, of2;  ///< by person index
 };
 
 // The given names of a person by the numbers of their words, for
@@ -57,20 +71,22 @@ struct GivenNumbers {
 
 // The folded names of both databases numbered (from 1), each distinct name
 // once: a given name with its canonical form, a surname with its phonetic
-// codes, all that the name comparisons look at.
-NameIds match_name_ids(const Database& d1, const Database& d2);
+// codes, all that the name comparisons look at. Each person's numbers go to
+// the names of its line (lines sized to the databases).
+NameIds match_name_ids(const Database& d1, const Database& d2, CandidateLines* lines);
 
 // The places of both databases numbered (from 1), each distinct folded
 // place once, with the number of its first part (the town), and the score
-// card of every person.
+// card of every person: its places here, its facts in its line (lines sized
+// to the databases).
 struct Cards {
     std::vector<std::string_view> placeKeys{std::string_view()};  ///< by number
     std::vector<uint32_t> towns{0};                                ///< by number
     std::vector<const EventAddress*> addresses{nullptr};           ///< by number
-    LargeArray<MatchScoreCard> of1, of2;                            ///< by person index
+    LargeArray<MatchCardPlaces> of1, of2;                           ///< by person index
 };
 
-Cards match_place_cards(const Database& d1, const Database& d2);
+Cards match_place_cards(const Database& d1, const Database& d2, CandidateLines* lines);
 
 // The outcomes of recent name comparisons of one worker, direct-mapped: a
 // slot keeps the last pair of names that hashed to it. A miss costs only the

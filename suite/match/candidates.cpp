@@ -49,15 +49,6 @@ constexpr size_t MODEL_RANDOM_PAIRS = 30000;
 // Pairs of each kind of namesakes for their u (match_namesake_outcomes).
 constexpr size_t MODEL_NAMESAKE_PAIRS = 15000;
 
-// Asks for both ends of a record: one of 24 bytes in an array lies over two
-// lines of the caches one time in four.
-template <typename T>
-void prefetch_whole(const T* record)
-{
-    __builtin_prefetch(record);
-    __builtin_prefetch(reinterpret_cast<const char*>(record + 1) - 1);
-}
-
 // What a candidate pass reads: the databases, the index of database 1, the
 // numbered names and the score cards.
 struct PassInput {
@@ -65,6 +56,7 @@ struct PassInput {
     const Database& d2;
     const BlockIndex& byKey;
     const NameIds& ids;
+    const CandidateLines& lines;
     const Cards& cards;
     std::atomic<size_t>* compared;  ///< pairs blocking brought together, counted by the passes
     SharedOutcomes<uint8_t>* nearness;  ///< of given names' words (NameNearness), for every thread
@@ -140,6 +132,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                                            const Skip& skip = Skip())
 {
     const NameIds& ids = in.ids;
+    const CandidateLines& lines = in.lines;
     const Cards& cards = in.cards;
     std::atomic<size_t> done{0};
     std::vector<std::unique_ptr<PassState>> states(WorkerPool::instance().threads());
@@ -192,27 +185,26 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
             for (size_t f = 0; f < found.size(); ++f) {
                 if (ahead && f == found.size() / 2)
                     match_block_ahead_more(in.byKey, state->blocking);
-                // Two steps: the names of a candidate far ahead, then (with
-                // its names at hand) the slots of its name comparisons and
-                // its score card.
+                // Two steps: the line of a candidate far ahead, then (with
+                // its names at hand) the slots of its name comparisons.
                 if (f + 2 * CANDIDATE_PREFETCH < found.size())
-                    prefetch_whole(&ids.of1[static_cast<size_t>(found[f + 2 * CANDIDATE_PREFETCH])]);
+                    __builtin_prefetch(
+                        &lines.of1[static_cast<size_t>(found[f + 2 * CANDIDATE_PREFETCH])]);
                 if (f + CANDIDATE_PREFETCH < found.size()) {
                     size_t ahead = static_cast<size_t>(found[f + CANDIDATE_PREFETCH]);
-                    const NameIdsOf& x = ids.of1[ahead];
-                    const NameIdsOf& y = ids.of2[j];
+                    const NameIdsOf& x = lines.of1[ahead].names;
+                    const NameIdsOf& y = lines.of2[j].names;
                     if (x.first && y.first)
                         closeCache.prefetch(x.first, y.first);
                     else
                         givenCache.prefetch(x.given, y.given);
                     surnameCache.prefetch(x.surname, y.surname);
-                    __builtin_prefetch(&cards.of1[ahead]);
                 }
                 int32_t i = found[f];
                 const Person& a = in.d1.persons[static_cast<size_t>(i)];
                 const Person& b = in.d2.persons[j];
-                const NameIdsOf& x = ids.of1[static_cast<size_t>(i)];
-                const NameIdsOf& y = ids.of2[j];
+                const NameIdsOf& x = lines.of1[static_cast<size_t>(i)].names;
+                const NameIdsOf& y = lines.of2[j].names;
                 SurnameOutcome surname = surnameCache.get(
                     x.surname, y.surname, [&] { return match_compare_surnames(a, b); });
                 if (skip(i, j, GivenOutcome::missing, surname, CardNames::given_unknown))
@@ -227,8 +219,9 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                 }
                 if (skip(i, j, given, surname, CardNames::compared))
                     continue;
-                visit(i, j, match_card_outcomes(cards.of1[static_cast<size_t>(i)], cards.of2[j],
-                                                given, surname, &places),
+                visit(i, j, match_card_outcomes(lines.of1[static_cast<size_t>(i)].facts,
+                                                cards.of1[static_cast<size_t>(i)], lines.of2[j].facts,
+                                                cards.of2[j], given, surname, &places),
                       out);
             }
         }
@@ -255,8 +248,11 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     NameWeights weights;
     NameIds ids;
     Cards cards;
-    std::thread names([&] { ids = match_name_ids(d1, d2); });
-    std::thread scoreCards([&] { cards = match_place_cards(d1, d2); });
+    CandidateLines lines;
+    lines.of1.resize(d1.persons.size());
+    lines.of2.resize(d2.persons.size());
+    std::thread names([&] { ids = match_name_ids(d1, d2, &lines); });
+    std::thread scoreCards([&] { cards = match_place_cards(d1, d2, &lines); });
     std::thread nameWeights([&] { weights = match_name_weights(d2, d1); });
     BlockIndex byKey = match_block_index(d1);
     match_trace("index of database 1");
@@ -277,7 +273,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     // Pairs of given names' words met, about one per person (1 000 000
     // persons per side: 1.3 million).
     SharedOutcomes<uint8_t> nearness(std::max(d1.persons.size(), d2.persons.size()));
-    PassInput in{d1, d2, byKey, ids, cards, &compared, &nearness};
+    PassInput in{d1, d2, byKey, ids, lines, cards, &compared, &nearness};
 
     // The model, estimated from the candidates of persons spread evenly over
     // database 2 (all of them in a small database).
@@ -336,7 +332,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             GivenOutcome given = match_compare_given(a, b);
             SurnameOutcome surname = match_compare_surnames(a, b);
             match_names_further(a, b, &given, &surname);
-            out->push_back(match_card_outcomes(cards.of1[i], cards.of2[j], given, surname, &places));
+            out->push_back(match_card_outcomes(lines.of1[i].facts, cards.of1[i], lines.of2[j].facts,
+                                               cards.of2[j], given, surname, &places));
         }
     });
     std::vector<PairOutcomes> random;
@@ -384,8 +381,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     // slack is far above the rounding of the sums).
     auto hopeless = [&](int32_t i, size_t j, GivenOutcome given, SurnameOutcome surname,
                         CardNames known) {
-        return match_card_below(cards.of1[static_cast<size_t>(i)], cards.of2[j], given, surname,
-                                known, m, bounds, weights.given[j], weights.surname[j],
+        return match_card_below(lines.of1[static_cast<size_t>(i)].facts, lines.of2[j].facts, given,
+                                surname, known, m, bounds, weights.given[j], weights.surname[j],
                                 weights.givenWithSurname[j], CANDIDATE_FLOOR - BOUND_SLACK);
     };
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
@@ -438,6 +435,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     byKey = BlockIndex();  // room for the pairs
     nearness = SharedOutcomes<uint8_t>(0);
     ids = NameIds();
+    lines = CandidateLines();
     cards = Cards();
     std::vector<int32_t>().swap(order);
     // Spread by a in chunk order (counting), then each person's run of

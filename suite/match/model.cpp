@@ -541,15 +541,16 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId,
                                 uint32_t address)
 {
-    MatchScoreCard c{};
+    MatchScoreCard card{};
+    MatchCardFacts& c = card.facts;
     c.dates[EVENT_BIRTH] = p.birth.date();
     c.dates[EVENT_CHRISTENING] = p.christening.date();
     c.dates[EVENT_DEATH] = p.death.date();
     c.dates[EVENT_BURIAL] = p.burial.date();
     for (int k = 0; k < 5; ++k)
-        c.places[k] = places[k];
+        card.where.places[k] = places[k];
     c.stableId = stableId;
-    c.address = address;
+    card.where.address = address;
     c.sex = p.sex;
     auto has = [&c](int event) { return c.dates[event].kind != DateKind::none; };
     c.holds = static_cast<uint16_t>(
@@ -562,12 +563,13 @@ MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], ui
             c.holds = static_cast<uint16_t>(c.holds | 1u << (CARD_PLACES_SHIFT + k));
     if (address)
         c.holds = static_cast<uint16_t>(c.holds | 1u << (CARD_PLACES_SHIFT + 5));
-    return c;
+    return card;
 }
 
-static_assert(sizeof(MatchScoreCard) <= 64, "the card stays small: the candidate pass reads one per pair");
+static_assert(sizeof(MatchCardFacts) <= 40,
+              "the facts stay small: with the numbers of the names they fill one line of the caches");
 
-static IdOutcome card_ids(const MatchScoreCard& a, const MatchScoreCard& b)
+static IdOutcome card_ids(const MatchCardFacts& a, const MatchCardFacts& b)
 {
     // Equal numbers are equal keys: match_compare_ids on the numbers.
     return a.stableId == 0 || b.stableId == 0 ? IdOutcome::missing
@@ -575,13 +577,16 @@ static IdOutcome card_ids(const MatchScoreCard& a, const MatchScoreCard& b)
                                               : IdOutcome::differ;
 }
 
-PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
+PairOutcomes match_card_outcomes(const MatchCardFacts& a, const MatchCardPlaces& placesA,
+                                 const MatchCardFacts& b, const MatchCardPlaces& placesB,
                                  GivenOutcome given, SurnameOutcome surname,
                                  PlaceComparer* comparer)
 {
-    auto places = [&](int event) { return comparer->compare(a.places[event], b.places[event]); };
+    auto places = [&](int event) {
+        return comparer->compare(placesA.places[event], placesB.places[event]);
+    };
     return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname, card_ids(a, b),
-                       comparer->address(a.address, b.address), places);
+                       comparer->address(placesA.address, placesB.address), places);
 }
 
 CardBounds match_card_bounds(const MatchModel& model)
@@ -645,7 +650,7 @@ CardBounds match_card_bounds(const MatchModel& model)
     return bounds;
 }
 
-bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
+bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOutcome given,
                       SurnameOutcome surname, CardNames known, const MatchModel& model,
                       const CardBounds& bounds, double givenAgree, double surnameAgree,
                       double givenWithSurname, double floor)
