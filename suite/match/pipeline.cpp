@@ -7,6 +7,7 @@
 #include "workers.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +18,10 @@
 #include <vector>
 
 namespace {
+
+// The size from which the steps after the candidates map their memory
+// rather than take it from the heap: glibc's largest.
+constexpr int MATCH_MAP_LATER = 32 << 20;
 
 bool by_persons(const MatchPair& x, const MatchPair& y)
 {
@@ -318,6 +323,15 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
     MatchModel model;
     NameWeights names;
     std::vector<MatchPair> pairs = match_candidates(d1, d2, settings, &model, &names, make_lists);
+    // From here on the peak of memory is behind us, and the steps make and
+    // drop the same large vectors round after round (the matchings, the
+    // assignments, the report's pieces): they are taken from the heap, not
+    // mapped afresh, zeroed page by page by the kernel and unmapped again
+    // each time (main's trim threshold fixes the mapping threshold at its
+    // default of 128 KiB). 100 000 persons per side: a quarter of the main
+    // thread's time after the scoring was in page faults and unmapping, perf
+    // record; the run 0.07 s shorter, the same peak, at 1 000 000 too.
+    mallopt(M_MMAP_THRESHOLD, MATCH_MAP_LATER);
     if (decisions)
         match_apply_decisions(d1, d2, *decisions, &pairs, model);
     if (!lists1.joinable())  // a pass without candidates to score
