@@ -446,6 +446,20 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
         if (surname_open(*surname) && match_skeletons_agree(script.surnameSkeleton(), latin.surname))
             *surname = SurnameOutcome::skeleton;
     }
+    // Both names in the script, in the other order than the romanisation's
+    // (one tree writes the surname first, or one side has them swapped):
+    // each name's consonants agree with the other's name crossed over.
+    if (given_open(*given) && surname_open(*surname)
+        && !a.givenSkeleton().empty() != !b.givenSkeleton().empty()) {
+        const Person& script = a.givenSkeleton().empty() ? b : a;
+        const Person& latin = a.givenSkeleton().empty() ? a : b;
+        if (!script.surnameSkeleton().empty() && latin.surnameSkeleton().empty()
+            && match_skeletons_agree(script.givenSkeleton(), latin.surname)
+            && match_skeletons_agree(script.surnameSkeleton(), first_word(latin.given))) {
+            *given = GivenOutcome::swapped;
+            *surname = SurnameOutcome::swapped;
+        }
+    }
     if (given_open(*given) && (!a.alternates().empty() || !b.alternates().empty())
         && (match_alternate_agrees(a.alternates(), b.given) || match_alternate_agrees(b.alternates(), a.given)))
         *given = GivenOutcome::alternate;

@@ -349,6 +349,11 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME محمد /حسن/", "1 NAME Mohammed /Hassan/", G::skeleton, S::skeleton},
         {"1 NAME יאנקל /גולדברג/", "1 NAME Yankel /Goldberg/", G::skeleton, S::close},
         {"1 NAME מרים /כהן/", "1 NAME Mirjam /Cohen/", G::skeleton, S::skeleton},
+        // the script's names in the other order: each agrees crossed over
+        {"1 NAME כהן /יצחק/", "1 NAME Yitzchak /Cohen/", G::swapped, S::swapped},
+        {"1 NAME Hassan /Mohammed/", "1 NAME محمد /حسن/", G::swapped, S::swapped},
+        {"1 NAME גולדברג /שרה/", "1 NAME Sarah \"Sally\" /Goldberg/", G::swapped, S::swapped},
+        {"1 NAME כהן /יצחק/", "1 NAME Yitzchak /Levi/", G::differ, S::differ},
         {"1 NAME Mohamed /Haddad/", "1 NAME Muhammad /Haddad/", G::same, S::same},
         {"1 NAME Yusuf /Hassan/", "1 NAME Youssef /Hasan/", G::same, S::close},
         {"1 NAME محمد /حسن/", "1 NAME Ahmed /Mansour/", G::differ, S::differ},
