@@ -491,10 +491,15 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
         surname_letters(b, surnameB);
         // (A married woman's other surname stands for the surname's part:
         // then only the given name's letters tell.)
+        // (A surname crossed over may be a later given name of the other
+        // side, which kept a name the swapped side left out: Walker
+        // /Christopher/ for Joseph Christopher /Walker/.)
         bool first = may_be_alike(givenA, surnameB), second = may_be_alike(givenB, surnameA);
-        bool aSwapped = (first || !b.otherSurnames().empty()) && second
+        bool moreA = a.given.find(' ') != std::string_view::npos;
+        bool moreB = b.given.find(' ') != std::string_view::npos;
+        bool aSwapped = (first || !b.otherSurnames().empty()) && (second || moreB)
                         && swapped_against(a.given, a.surname, b.given, b.surname, b.otherSurnames(), first);
-        bool bSwapped = !aSwapped && (second || !a.otherSurnames().empty()) && first
+        bool bSwapped = !aSwapped && (second || !a.otherSurnames().empty()) && (first || moreA)
                         && swapped_against(b.given, b.surname, a.given, a.surname, a.otherSurnames(), second);
         if (aSwapped || bSwapped) {
             *given = GivenOutcome::swapped;

@@ -287,6 +287,11 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Meijr /Wilhelmina/", G::swapped, S::swapped},
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Meyer /Wilhelmina/", G::swapped, S::swapped},
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Wilhelmina /Meyer/", G::same, S::close},
+        // swapped, a given name on one side only: the surname crossed over
+        // is a later given name of the other
+        {"1 NAME Walker /Christopher/", "1 NAME Joseph Christopher /Walker/", G::swapped, S::swapped},
+        {"1 NAME Harmen Evert /WILLEMS/", "1 NAME Willems /Evert/", G::swapped, S::swapped},
+        {"1 NAME Walker /Christopher/", "1 NAME Joseph Henry /Walker/", G::differ, S::crossed},
         // swapped with more changed: one name crossed over written the same
         // or a slip apart (the other replaced, or a married name), counted
         // as the surname's
