@@ -19,11 +19,18 @@ static constexpr int EVENT_PAIR_SLACK = 1;
 
 // ---- Stable identifiers ----
 
-IdOutcome match_compare_ids(std::string_view a, std::string_view b)
+IdOutcome match_compare_ids(std::string_view a, std::string_view otherA, std::string_view b,
+                            std::string_view otherB)
 {
-    if (a.empty() || b.empty())
-        return IdOutcome::missing;
-    return a == b ? IdOutcome::same : IdOutcome::differ;
+    bool compared = false;
+    for (std::string_view x : {a, otherA})
+        for (std::string_view y : {b, otherB})
+            if (!x.empty() && !y.empty() && x[0] == y[0]) {  // one kind ("U:", "F:")
+                if (x == y)
+                    return IdOutcome::same;
+                compared = true;
+            }
+    return compared ? IdOutcome::differ : IdOutcome::missing;
 }
 
 // ---- Dates ----
