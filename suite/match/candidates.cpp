@@ -141,7 +141,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
         if (!state)
             state = std::make_unique<PassState>(
                 PassState{{}, {}, {}, {}, {},
-                          PlaceComparer{&cards.placeKeys, &cards.towns, &cards.addresses}});
+                          PlaceComparer{&cards.placeKeys, &cards.towns, &cards.addresses, &cards.ids}});
         std::vector<int32_t>& found = state->found;
         OutcomeCache<GivenOutcome>& givenCache = state->givenCache;
         OutcomeCache<SurnameOutcome>& surnameCache = state->surnameCache;
@@ -319,7 +319,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     size_t randomCount = std::min<size_t>(MODEL_RANDOM_PAIRS, n1 * n2);
     auto randomParts = run_in_chunks<PairOutcomes>(randomCount, [&](size_t begin, size_t end,
                                                                     std::vector<PairOutcomes>* out) {
-        PlaceComparer places{&cards.placeKeys, &cards.towns, &cards.addresses};
+        PlaceComparer places{&cards.placeKeys, &cards.towns, &cards.addresses, &cards.ids};
         for (size_t r = begin; r < end; ++r) {
             size_t i = r / n2, j = r % n2;
             if (randomCount < n1 * n2) {
@@ -383,7 +383,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                         CardNames known) {
         return match_card_below(lines.of1[static_cast<size_t>(i)].facts, lines.of2[j].facts, given,
                                 surname, known, m, bounds, weights.given[j], weights.surname[j],
-                                weights.givenWithSurname[j], CANDIDATE_FLOOR - BOUND_SLACK);
+                                weights.givenWithSurname[j], CANDIDATE_FLOOR - BOUND_SLACK,
+                                cards.ids);
     };
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
         in, "comparing candidates", d2.persons.size(),

@@ -265,7 +265,9 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 
 struct MatchCardFacts {
     MatchDate dates[4];  ///< birth, christening, death, burial
-    uint32_t stableId;   ///< the stable identifier by number (0: none); equal numbers, equal keys
+    /// the stable identifiers by number (StableIdNumbers; 0: none); equal
+    /// numbers, equal keys
+    uint32_t stableId;
     char sex;
     /// What the card holds, as bits (CARD_*): two cards have both what the
     /// bits of both together have.
@@ -330,14 +332,14 @@ enum class CardNames : uint8_t { compared, may_change, given_unknown };
 bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOutcome given,
                       SurnameOutcome surname, CardNames known, const MatchModel& model,
                       const CardBounds& bounds, double givenAgree, double surnameAgree,
-                      double givenWithSurname, double floor);
+                      double givenWithSurname, double floor, const StableIdNumbers& ids);
 inline bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
                              SurnameOutcome surname, CardNames known, const MatchModel& model,
                              const CardBounds& bounds, double givenAgree, double surnameAgree,
-                             double givenWithSurname, double floor)
+                             double givenWithSurname, double floor, const StableIdNumbers& ids)
 {
     return match_card_below(a.facts, b.facts, given, surname, known, model, bounds, givenAgree,
-                            surnameAgree, givenWithSurname, floor);
+                            surnameAgree, givenWithSurname, floor, ids);
 }
 
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
