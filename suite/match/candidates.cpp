@@ -117,11 +117,15 @@ std::vector<int32_t> scoring_order(const Database& d2)
 
 // Passes that visit every candidate skip none.
 struct SkipNone {
-    bool operator()(int32_t, size_t, GivenOutcome, SurnameOutcome, CardNames) const { return false; }
+    bool operator()(int32_t, size_t, GivenOutcome, SurnameOutcome, CardNames, MatchCardDates*) const
+    {
+        return false;
+    }
 };
 
-// skip(i, j, given, surname, known) tells which pairs need no more (they
-// are not visited), as their names are known (match_card_below): with the
+// skip(i, j, given, surname, known, dates) tells which pairs need no more
+// (they are not visited), as their names are known (match_card_below,
+// dates what it compared of the pair's dates before): with the
 // surnames compared, before the given names are; where a rule beyond the
 // names may still change their outcomes, before those rules; then with the
 // names' last outcomes.
@@ -207,17 +211,18 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                 const NameIdsOf& y = lines.of2[j].names;
                 SurnameOutcome surname = surnameCache.get(
                     x.surname, y.surname, [&] { return match_compare_surnames(a, b); });
-                if (skip(i, j, GivenOutcome::missing, surname, CardNames::given_unknown))
+                MatchCardDates dates{};  // as the bounds compare them
+                if (skip(i, j, GivenOutcome::missing, surname, CardNames::given_unknown, &dates))
                     continue;
                 GivenOutcome given = compare_given(x, y, a, b);
                 // The persons themselves only where a rule beyond the names
                 // can apply (most pairs: none).
                 if (match_names_further_may_apply(x.further, y.further, given, surname)) {
-                    if (skip(i, j, given, surname, CardNames::may_change))
+                    if (skip(i, j, given, surname, CardNames::may_change, &dates))
                         continue;
                     match_names_further(a, b, &given, &surname);
                 }
-                if (skip(i, j, given, surname, CardNames::compared))
+                if (skip(i, j, given, surname, CardNames::compared, &dates))
                     continue;
                 visit(i, j, match_card_outcomes(lines.of1[static_cast<size_t>(i)].facts,
                                                 cards.of1[static_cast<size_t>(i)], lines.of2[j].facts,
@@ -380,11 +385,11 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     // A pair whose bound falls below the floor falls below it weighed (the
     // slack is far above the rounding of the sums).
     auto hopeless = [&](int32_t i, size_t j, GivenOutcome given, SurnameOutcome surname,
-                        CardNames known) {
+                        CardNames known, MatchCardDates* dates) {
         return match_card_below(lines.of1[static_cast<size_t>(i)].facts, lines.of2[j].facts, given,
                                 surname, known, m, bounds, weights.given[j], weights.surname[j],
                                 weights.givenWithSurname[j], CANDIDATE_FLOOR - BOUND_SLACK,
-                                cards.ids);
+                                cards.ids, dates);
     };
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
         in, "comparing candidates", d2.persons.size(),

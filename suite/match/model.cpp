@@ -659,7 +659,8 @@ CardBounds match_card_bounds(const MatchModel& model)
 bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOutcome given,
                       SurnameOutcome surname, CardNames known, const MatchModel& model,
                       const CardBounds& bounds, double givenAgree, double surnameAgree,
-                      double givenWithSurname, double floor, const StableIdNumbers& ids)
+                      double givenWithSurname, double floor, const StableIdNumbers& ids,
+                      MatchCardDates* dates)
 {
     bool namesMayChange = known != CardNames::compared;
     bool givenUnknown = known == CardNames::given_unknown;
@@ -703,23 +704,34 @@ bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOut
     const double (&datesMost)[16] = bounds.datesMost[names];
     if (w + datesMost[held & 15] < floor)
         return true;
-    // The dates: birth, then death.
-    PairOutcomes o{};
+    // The dates: birth, then death, each compared once for the pair.
+    MatchCardDates own{};
+    MatchCardDates& d = dates ? *dates : own;
+    PairOutcomes& o = d.outcomes;
     if (held & CARD_BIRTH) {
-        event_pair_dates(a.dates, b.dates, EVENT_BIRTH, 0, &o);
+        if (!(d.compared & CARD_BIRTH)) {
+            event_pair_dates(a.dates, b.dates, EVENT_BIRTH, 0, &o);
+            d.compared |= CARD_BIRTH;
+        }
         w += weight[MODEL_BIRTH_DATE][o.level[MODEL_BIRTH_DATE]]
              + SECOND_EVENT_SHARE * weight[MODEL_BIRTH_DATE][o.secondDate[0]];
         if (w + datesMost[held & (CARD_DEATH | CARD_DEATH_BOTH)] < floor)
             return true;
     }
     if (held & CARD_DEATH) {
-        event_pair_dates(a.dates, b.dates, EVENT_DEATH, 1, &o);
+        if (!(d.compared & CARD_DEATH)) {
+            event_pair_dates(a.dates, b.dates, EVENT_DEATH, 1, &o);
+            d.compared |= CARD_DEATH;
+        }
         w += weight[MODEL_DEATH_DATE][o.level[MODEL_DEATH_DATE]]
              + SECOND_EVENT_SHARE * weight[MODEL_DEATH_DATE][o.secondDate[1]];
     }
-    int span = life_span(a.dates, b.dates);
-    if (span)
-        w += span == 2 ? DEATH_BEFORE_BIRTH : LIFE_TOO_LONG;
+    if (!(d.compared & CARD_DATES_SPAN)) {
+        d.span = static_cast<int8_t>(life_span(a.dates, b.dates));
+        d.compared |= CARD_DATES_SPAN;
+    }
+    if (d.span)
+        w += d.span == 2 ? DEATH_BEFORE_BIRTH : LIFE_TOO_LONG;
     return w < floor;
 }
 

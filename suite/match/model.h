@@ -329,10 +329,21 @@ struct CardBounds {
 };
 CardBounds match_card_bounds(const MatchModel& model);
 enum class CardNames : uint8_t { compared, may_change, given_unknown };
+// The dates of a pair as far as match_card_below compared them, for the
+// pair's next bound: the dates do not change with the names. Each pair
+// starts with one of its own, zeroed.
+struct MatchCardDates {
+    PairOutcomes outcomes;  ///< the levels of the dates of birth and death compared
+    uint8_t compared;       ///< CARD_BIRTH, CARD_DEATH, and CARD_DATES_SPAN: the lives' span
+    int8_t span;            ///< life_span's answer, once compared
+};
+inline constexpr uint8_t CARD_DATES_SPAN = 1 << 1;
+static_assert(CARD_DATES_SPAN != CARD_BIRTH && CARD_DATES_SPAN != CARD_DEATH, "bits of their own");
 bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOutcome given,
                       SurnameOutcome surname, CardNames known, const MatchModel& model,
                       const CardBounds& bounds, double givenAgree, double surnameAgree,
-                      double givenWithSurname, double floor, const StableIdNumbers& ids);
+                      double givenWithSurname, double floor, const StableIdNumbers& ids,
+                      MatchCardDates* dates = nullptr);
 inline bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
                              SurnameOutcome surname, CardNames known, const MatchModel& model,
                              const CardBounds& bounds, double givenAgree, double surnameAgree,
