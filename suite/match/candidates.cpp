@@ -65,11 +65,27 @@ struct PassInput {
 // One pass over count persons of database 2 (person(k) gives the index of
 // the k-th): each of their candidates compared, its outcomes handed to
 // visit(i, j, outcomes, out) with the chunk's list of results.
+// A candidate past the bounds that its names alone give, in the order of the
+// candidates: the rest of it is taken up once all of the person's candidates
+// are this far.
+struct PassPair {
+    int32_t i;
+    GivenOutcome given;
+    SurnameOutcome surname;
+    bool further;  ///< a rule beyond the names may apply (match_names_further)
+    MatchCardDates dates;
+};
+// How many such pairs ahead the second step asks for the persons of database
+// 1 whose names it reads (the first step reads a person only where its
+// caches lack a comparison of names) and for their places.
+constexpr size_t PASSED_PREFETCH = 4;
+
 // What one thread of a pass keeps from chunk to chunk: its lists and its
 // caches of name outcomes (what a cache holds never changes a result).
 struct PassState {
     BlockScratch blocking;
     std::vector<int32_t> found;
+    std::vector<PassPair> passed;  ///< one person's candidates past the first bounds
     OutcomeCache<GivenOutcome> givenCache;
     OutcomeCache<SurnameOutcome> surnameCache;
     OutcomeCache<uint8_t> closeCache;  // NameNearness
@@ -144,9 +160,10 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
         std::unique_ptr<PassState>& state = states[WorkerPool::thread_number()];
         if (!state)
             state = std::make_unique<PassState>(
-                PassState{{}, {}, {}, {}, {},
+                PassState{{}, {}, {}, {}, {}, {},
                           PlaceComparer{&cards.placeKeys, &cards.towns, &cards.addresses, &cards.ids}});
         std::vector<int32_t>& found = state->found;
+        std::vector<PassPair>& passed = state->passed;
         OutcomeCache<GivenOutcome>& givenCache = state->givenCache;
         OutcomeCache<SurnameOutcome>& surnameCache = state->surnameCache;
         OutcomeCache<uint8_t>& closeCache = state->closeCache;
@@ -215,20 +232,39 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                 if (skip(i, j, GivenOutcome::missing, surname, CardNames::given_unknown, &dates))
                     continue;
                 GivenOutcome given = compare_given(x, y, a, b);
-                // The persons themselves only where a rule beyond the names
-                // can apply (most pairs: none).
-                if (match_names_further_may_apply(x.further, y.further, given, surname)) {
-                    if (skip(i, j, given, surname, CardNames::may_change, &dates))
-                        continue;
-                    match_names_further(a, b, &given, &surname);
-                }
-                if (skip(i, j, given, surname, CardNames::compared, &dates))
+                bool further = match_names_further_may_apply(x.further, y.further, given, surname);
+                if (further && skip(i, j, given, surname, CardNames::may_change, &dates))
                     continue;
-                visit(i, j, match_card_outcomes(lines.of1[static_cast<size_t>(i)].facts,
-                                                cards.of1[static_cast<size_t>(i)], lines.of2[j].facts,
-                                                cards.of2[j], given, surname, &places),
+                passed.push_back({i, given, surname, further, dates});
+            }
+            // Then the pairs past those bounds, in the same order: the persons
+            // themselves only where a rule beyond the names can apply (most
+            // pairs: none), asked for from memory a few pairs ahead.
+            const Person& b = in.d2.persons[j];
+            for (size_t k2 = 0; k2 < passed.size(); ++k2) {
+                if (k2 + PASSED_PREFETCH < passed.size()) {
+                    const PassPair& ahead = passed[k2 + PASSED_PREFETCH];
+                    size_t at = static_cast<size_t>(ahead.i);
+                    if (ahead.further) {
+                        const char* person = reinterpret_cast<const char*>(&in.d1.persons[at]);
+                        __builtin_prefetch(person);
+                        __builtin_prefetch(person + 64);
+                    }
+                    __builtin_prefetch(&cards.of1[at]);
+                }
+                PassPair& p = passed[k2];
+                if (p.further)
+                    match_names_further(in.d1.persons[static_cast<size_t>(p.i)], b, &p.given,
+                                        &p.surname);
+                if (skip(p.i, j, p.given, p.surname, CardNames::compared, &p.dates))
+                    continue;
+                visit(p.i, j, match_card_outcomes(lines.of1[static_cast<size_t>(p.i)].facts,
+                                                  cards.of1[static_cast<size_t>(p.i)],
+                                                  lines.of2[j].facts, cards.of2[j], p.given,
+                                                  p.surname, &places),
                       out);
             }
+            passed.clear();
         }
         match_progress(stage, done += end - begin, count);
     }, chunkPersons);
