@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "model.h"
@@ -28,7 +29,8 @@ std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int min
 // through update). choose() gives what match_assign(pairs, minScore) gives.
 class MatchAssignment {
 public:
-    MatchAssignment(const std::vector<MatchPair>& pairs, int minScore);
+    /// rounds: update will be called (without, it only costs)
+    MatchAssignment(const std::vector<MatchPair>& pairs, int minScore, bool rounds = true);
     /// changed: the indices of the pairs changed since the last call, ascending
     void update(const std::vector<MatchPair>& pairs, const std::vector<uint32_t>& changed);
     std::vector<MatchPair> choose(const std::vector<MatchPair>& pairs) const;
@@ -40,14 +42,18 @@ public:
     };
 
 private:
+    void choose_all(const std::vector<MatchPair>& pairs);
     void index_persons(const std::vector<MatchPair>& pairs);
 
     int minScore_;
     std::vector<uint64_t> rank_;      ///< by pair: Entry::rank, where it may be chosen
     std::vector<char> taken_;         ///< by pair: chosen
     std::vector<uint32_t> takenOf1_;  ///< by database 1 person: its pair chosen, or none
+    std::vector<uint32_t> takenOf2_;  ///< the same by database 2 person
     // By person of each database, the pairs it is in (made by the first
-    // update): where a changed choice leads.
+    // update; of1_ or of2_ empty where the pairs are in that person's
+    // order): where a changed choice leads.
     std::vector<uint32_t> begin1_, of1_, begin2_, of2_;
     std::vector<char> queued_;  ///< by pair: waiting to be decided again
+    std::jthread indexing_;     ///< making the pairs by person
 };
