@@ -117,7 +117,12 @@ std::vector<std::pair<int32_t, int32_t>> sorted_unique(
 // Relatives of two lists paired: each with each when the lists are short,
 // else those of one canonical given name (a family of many children), and
 // those whose given names begin with the same letter (a slip in the name:
-// Edmht for Edith), at most RELATIVES_EACH_WITH_EACH of each kind for each.
+// Edmht for Edith), at most RELATIVES_EACH_WITH_EACH of each kind for each;
+// and those of the lists that are matched to nobody, each with each when
+// they are few: once their brothers and sisters are matched, the children
+// a large family has left are what its renamed child is among (gedgen,
+// 10 000 persons per side, noise 1: a child of nine written with another
+// given name, or its names swapped, was never a candidate).
 constexpr size_t RELATIVES_EACH_WITH_EACH = 64;
 
 // The first letter of a given name's canonical form (its UTF-8 bytes).
@@ -132,7 +137,8 @@ std::string_view initial_of(std::string_view key)
 
 template <typename Add>
 void pair_lists(const Database& d1, const Database& d2, const int32_t* x, size_t nx,
-                const int32_t* y, size_t ny, const Add& add)
+                const int32_t* y, size_t ny, const std::vector<char>& matched1,
+                const std::vector<char>& matched2, const Add& add)
 {
     if (nx * ny <= RELATIVES_EACH_WITH_EACH) {
         for (size_t i = 0; i < nx; ++i)
@@ -140,6 +146,17 @@ void pair_lists(const Database& d1, const Database& d2, const int32_t* x, size_t
                 add(x[i], y[j]);
         return;
     }
+    size_t openX = 0, openY = 0;
+    for (size_t i = 0; i < nx; ++i)
+        openX += !matched1[static_cast<size_t>(x[i])];
+    for (size_t j = 0; j < ny; ++j)
+        openY += !matched2[static_cast<size_t>(y[j])];
+    if (openX * openY <= RELATIVES_EACH_WITH_EACH)
+        for (size_t i = 0; i < nx; ++i)
+            if (!matched1[static_cast<size_t>(x[i])])
+                for (size_t j = 0; j < ny; ++j)
+                    if (!matched2[static_cast<size_t>(y[j])])
+                        add(x[i], y[j]);
     std::unordered_multimap<std::string_view, int32_t> byName, byInitial;
     byName.reserve(ny);
     byInitial.reserve(ny);
@@ -173,16 +190,24 @@ void pair_lists(const Database& d1, const Database& d2, const int32_t* x, size_t
 // pair added is listed on standard error as "candidate XREF1 XREF2
 // relatives", beside the pairs of blocking. With parentsDiffer (by pair of
 // pairs), the pairs added get theirs and the others keep what they had.
+// chosen: the matched pairs that propose; assigned: the whole assignment,
+// which says who is matched to nobody.
 size_t add_relative_candidates(const Database& d1, const Database& d2, const MatchRelatives& rel1,
                                const MatchRelatives& rel2, std::vector<uint8_t>* parentsDiffer,
                                const std::vector<MatchPair>& chosen,
-                               int threshold, const MatchModel& model, const NameWeights& weights,
+                               const std::vector<MatchPair>& assigned, int threshold, const MatchModel& model, const NameWeights& weights,
                                const MatchDecisions* decisions,
                                const std::vector<LifeBounds>& bounds1,
                                const std::vector<LifeBounds>& bounds2, std::vector<MatchPair>* pairs)
 {
     const RelativeLists& r1 = rel1.lists;
     const RelativeLists& r2 = rel2.lists;
+    std::vector<char> matched1(d1.persons.size()), matched2(d2.persons.size());
+    for (const MatchPair& p : assigned)
+        if (p.score >= threshold) {
+            matched1[static_cast<size_t>(p.a)] = 1;
+            matched2[static_cast<size_t>(p.b)] = 1;
+        }
     // Proposed on the workers, chunk by chunk of the matched pairs, then
     // sorted, each pair once; scored on the workers. The same pairs whatever
     // the threads.
@@ -202,11 +227,13 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Mat
                 pair_lists(d1, d2, r1.spouses.data() + r1.spouseBegin[a],
                            r1.spouseBegin[a + 1] - r1.spouseBegin[a],
                            r2.spouses.data() + r2.spouseBegin[b],
-                           r2.spouseBegin[b + 1] - r2.spouseBegin[b], add);
+                           r2.spouseBegin[b + 1] - r2.spouseBegin[b], matched1,
+                           matched2, add);
                 pair_lists(d1, d2, r1.children.data() + r1.childBegin[a],
                            r1.childBegin[a + 1] - r1.childBegin[a],
                            r2.children.data() + r2.childBegin[b],
-                           r2.childBegin[b + 1] - r2.childBegin[b], add);
+                           r2.childBegin[b + 1] - r2.childBegin[b], matched1,
+                           matched2, add);
             }
         });
     std::vector<std::pair<int32_t, int32_t>> proposed = sorted_unique(parts, d1.persons.size());
@@ -364,7 +391,7 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
     if (settings.relational) {
         std::vector<MatchPair> chosen = match_assign(pairs, settings.threshold);
         match_trace("first assignment");
-        add_relative_candidates(d1, d2, rel1, rel2, nullptr, chosen, settings.threshold, model,
+        add_relative_candidates(d1, d2, rel1, rel2, nullptr, chosen, chosen, settings.threshold, model,
                                 names, decisions, bounds1, bounds2, &pairs);
         std::vector<MatchPair> proposedFrom = chosen;  // the pairs whose relatives were proposed
         match_trace("candidates of matched relatives");
@@ -391,7 +418,7 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
             std::vector<MatchPair> fresh =
                 newly_matched(chosen, proposedFrom, settings.threshold, d1.persons.size());
             proposedFrom.insert(proposedFrom.end(), fresh.begin(), fresh.end());
-            if (add_relative_candidates(d1, d2, rel1, rel2, &parentsDiffer, fresh, settings.threshold,
+            if (add_relative_candidates(d1, d2, rel1, rel2, &parentsDiffer, fresh, chosen, settings.threshold,
                                         model, names, decisions, bounds1, bounds2, &pairs)) {
                 match_trace("candidates of matched relatives");
                 if (pass == 1)
