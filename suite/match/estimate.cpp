@@ -40,6 +40,12 @@ constexpr double NAMES_APART_SURE = 0.99;
 // ... once they stand for this many pairs of one person; fewer, and the
 // names are learned with the other fields.
 constexpr double NAMES_APART_MIN = 50.0;
+// A pair whose other fields give less than this many bits is less sure of
+// them than NAMES_APART_SURE, so its chance without the names is never read:
+// left unreckoned (most pairs of a sample are strangers; the three chances
+// of each were most of the estimate's powers of two).
+constexpr double NAMES_APART_UNREAD = 6.0;
+static_assert(64.0 / 65.0 < NAMES_APART_SURE, "2^6 / (1 + 2^6) is below the sure");
 // The estimated share of true pairs is kept below this.
 constexpr double MAX_TRUE_SHARE = 0.9;
 
@@ -199,6 +205,10 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                     double rest = w - both - (f == 2 ? own[0] + own[1] : own[f]);
                     if (hard)
                         rest = std::min(rest, -10.0);
+                    if (rest < NAMES_APART_UNREAD) {
+                        apart[f][i] = 0.0f;
+                        continue;
+                    }
                     double odds = std::exp2(std::clamp(rest, -60.0, 60.0));
                     apart[f][i] = static_cast<float>(odds / (1.0 + odds));
                 }

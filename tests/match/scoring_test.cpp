@@ -9,8 +9,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "candidate_numbers.h"
 #include "fixture.h"
 #include "generated.h"
 #include "gen.h"
@@ -776,4 +779,45 @@ TEST(RecentCaches, GiveTheComparisonsOutcomeWhileTheyGrow)
                       text + "!");
         }
     EXPECT_EQ(texts.slots(), 256u);
+}
+
+// The outcomes shared by the threads: whatever the threads write at once, a
+// lookup gives what the comparison gives; a pair kept is not compared again;
+// numbers too large to keep are compared each time.
+TEST(RecentCaches, SharedOutcomesGiveTheComparisonsOutcomeToEveryThread)
+{
+    auto outcome = [](uint32_t a, uint32_t b) { return static_cast<uint8_t>((a * 31 + b) % 251 + 1); };
+    SharedOutcomes<uint8_t> shared(3000);  // twice as many slots, rounded up
+    EXPECT_EQ(shared.slots(), 8192u);
+    std::atomic<size_t> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (uint32_t a = 1; a <= 100; ++a)
+                    for (uint32_t b = 1; b <= 50; ++b) {
+                        uint32_t x = (a + static_cast<uint32_t>(t) * 7) % 100 + 1;
+                        if (shared.get(x, b, [&] { return outcome(x, b); }) != outcome(x, b))
+                            ++wrong;
+                    }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0u);
+
+    size_t compared = 0;
+    auto lookup = [&](uint32_t a, uint32_t b) {
+        return shared.get(a, b, [&] {
+            ++compared;
+            return outcome(a, b);
+        });
+    };
+    EXPECT_EQ(lookup(70001, 3), outcome(70001, 3));
+    EXPECT_EQ(lookup(70001, 3), outcome(70001, 3));
+    EXPECT_EQ(lookup(3, 70001), outcome(3, 70001));  // the other order is another pair
+    EXPECT_EQ(compared, 2u);
+    const uint32_t large = uint32_t{1} << SharedOutcomes<uint8_t>::ID_BITS;
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(lookup(large + 5, 9), outcome(large + 5, 9));
+    EXPECT_EQ(compared, 5u);
 }
