@@ -53,6 +53,7 @@ enum class GivenOutcome : uint8_t {
     skeleton,              ///< Hebrew or Arabic script against a romanisation: the consonants agree
     later_same,            ///< the first ones differ, both have more, and another one agrees (Walter Nicholas, Daniel Nicholas)
     two_slips,             ///< first given names two slips apart (match_names_nearness)
+    initial_only,          ///< one side's first given name is its initial alone (J. for John)
 };
 
 // Whether one of two folded given names is a single letter and the other
@@ -132,6 +133,10 @@ GivenOutcome match_given_outcome(const Words& a, const Words& b, const Close& cl
     if (near == NAMES_APART) {
         if (match_given_one_side(a, b))
             return GivenOutcome::one_side;
+        // A tree that knew only the initial of the first name (J. Smith).
+        if ((a.text(0).size() == 1) != (b.text(0).size() == 1)
+            && match_is_initial_of(a.text(0), b.text(0)))
+            return GivenOutcome::initial_only;
         if (match_given_split(a, b))
             return GivenOutcome::close;  // Ja Ck for Jack
         // One tree uses the name the person went by: another given name

@@ -275,6 +275,12 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Loretta /Kennedy/", "1 NAME Mary Loretta /Kennedy/", G::one_side, S::same},
         {"1 NAME Mary_Ann /Lee/", "1 NAME Susan Mary Ann /Lee/", G::one_side, S::same},
         {"1 NAME Loretta /Kennedy/", "1 NAME Mary Ann /Kennedy/", G::differ, S::same},
+        // the first given name as its initial alone
+        {"1 NAME J. /Willems/", "1 NAME Johannes /Willems/", G::initial_only, S::same},
+        {"1 NAME Maria Hedwig /Maier/", "1 NAME M. /Maier/", G::initial_only, S::same},
+        {"1 NAME J. F. /Kennedy/", "1 NAME John F. /Kennedy/", G::initial_only, S::same},
+        {"1 NAME J. /Willems/", "1 NAME Pieter /Willems/", G::differ, S::same},
+        {"1 NAME J. /Willems/", "1 NAME J. /Willems/", G::same, S::same},
         // the first given names differ, a later one of both agrees
         {"1 NAME Walter Nicholas /Wright/", "1 NAME Daniel Nicholas /Wright/", G::later_same, S::same},
         {"1 NAME Anna Maria /Lang/", "1 NAME Maria Anna /Lang/", G::later_same, S::same},
@@ -403,7 +409,7 @@ TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
     size_t yes = 0, no = 0;
     for (const Person& a : db.persons)
         for (const Person& b : db.persons)
-            for (int g = 0; g <= static_cast<int>(GivenOutcome::two_slips); ++g)
+            for (int g = 0; g <= static_cast<int>(GivenOutcome::initial_only); ++g)
                 for (int s = 0; s <= static_cast<int>(SurnameOutcome::two_slips); ++s) {
                     auto given = static_cast<GivenOutcome>(g);
                     auto surname = static_cast<SurnameOutcome>(s);
