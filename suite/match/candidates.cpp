@@ -49,6 +49,15 @@ constexpr size_t MODEL_RANDOM_PAIRS = 30000;
 // Pairs of each kind of namesakes for their u (match_namesake_outcomes).
 constexpr size_t MODEL_NAMESAKE_PAIRS = 15000;
 
+// Asks for both ends of a record: one of 24 bytes in an array lies over two
+// lines of the caches one time in four.
+template <typename T>
+void prefetch_whole(const T* record)
+{
+    __builtin_prefetch(record);
+    __builtin_prefetch(reinterpret_cast<const char*>(record + 1) - 1);
+}
+
 // What a candidate pass reads: the databases, the index of database 1, the
 // numbered names and the score cards.
 struct PassInput {
@@ -184,8 +193,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                 // its names at hand) the slots of its name comparisons and
                 // its score card.
                 if (f + 2 * CANDIDATE_PREFETCH < found.size())
-                    __builtin_prefetch(
-                        &ids.of1[static_cast<size_t>(found[f + 2 * CANDIDATE_PREFETCH])]);
+                    prefetch_whole(&ids.of1[static_cast<size_t>(found[f + 2 * CANDIDATE_PREFETCH])]);
                 if (f + CANDIDATE_PREFETCH < found.size()) {
                     size_t ahead = static_cast<size_t>(found[f + CANDIDATE_PREFETCH]);
                     const NameIdsOf& x = ids.of1[ahead];

@@ -257,9 +257,12 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 // numbers, so that the candidate pass reads one small record of each person
 // of a pair instead of two persons and their place texts (the pass waits on
 // memory more than it computes). match_score_cards gives what
-// match_score_compared gives for the persons, bit for bit.
+// match_score_compared gives for the persons, bit for bit. A card fills one
+// line of the processor's caches and starts at one: arrays of cards below
+// the size of large pages came from the heap at 16 bytes, each card then
+// over two lines.
 
-struct MatchScoreCard {
+struct alignas(64) MatchScoreCard {
     MatchDate dates[4];   ///< birth, christening, death, burial
     uint32_t places[5];   ///< their places and the residence's by number (0: none)
     uint32_t stableId;    ///< the stable identifiers by number (StableIdNumbers; 0: none); equal numbers, equal keys

@@ -2,6 +2,7 @@
 // of a table, with what it reads as and how it agrees with its other side.
 #include <gtest/gtest.h>
 
+#include "compare_internal.h"
 #include "fixture.h"
 #include "match.h"
 
@@ -160,6 +161,51 @@ TEST(DateForms, AgreeWithTheSameDateWrittenOtherwise)
     for (const auto& c : cases)
         EXPECT_EQ(match_compare_dates(match_parse_date(c.a), match_parse_date(c.b)).level, c.level)
             << c.a << " / " << c.b;
+}
+
+// The comparison's short way for two dates of one day each gives what the
+// general way gives, for every pair of a grid of dates near each other:
+// every kind, the same and neighbouring years, years far apart and out of
+// four digits, days and months equal, swapped and missing.
+TEST(DateForms, ShortWayForFullDaysGivesWhatTheGeneralWayGives)
+{
+    std::vector<MatchDate> dates;
+    const DateKind kinds[] = {DateKind::none,   DateKind::exact, DateKind::about,
+                              DateKind::before, DateKind::after, DateKind::range};
+    const int years[] = {0, 1, 1900, 1901, 1902, 1905, 1910, 1915, 1916, 1958, 1985, 9999, 10000};
+    const int months[] = {0, 2, 5, 12};
+    const int days[] = {0, 2, 5, 12, 21};
+    for (DateKind kind : kinds)
+        for (int year : years)
+            for (int span : {0, 1})
+                for (int month : months)
+                    for (int day : days)
+                        for (bool swappable : {false, true}) {
+                            if (kind == DateKind::none && (year || span || month || day || swappable))
+                                continue;
+                            MatchDate d{};
+                            d.kind = kind;
+                            d.yearLo = static_cast<int16_t>(year);
+                            d.yearHi = static_cast<int16_t>(year + span);
+                            d.month = static_cast<int8_t>(month);
+                            d.day = static_cast<int8_t>(day);
+                            d.swappable = swappable;
+                            dates.push_back(d);
+                        }
+    size_t differ = 0, shown = 0;
+    for (const MatchDate& a : dates)
+        for (const MatchDate& b : dates) {
+            DateOutcome quick = match_compare_dates(a, b), general = match_compare_dates_general(a, b);
+            if (quick.level == general.level && quick.width == general.width)
+                continue;
+            ++differ;
+            if (shown++ < 10)
+                ADD_FAILURE() << date_text(a) << " / " << date_text(b) << ": level "
+                              << static_cast<int>(quick.level) << " width " << quick.width
+                              << ", the general way level " << static_cast<int>(general.level)
+                              << " width " << general.width;
+        }
+    EXPECT_EQ(differ, 0u) << "of " << dates.size() * dates.size() << " pairs";
 }
 
 TEST(DateForms, NearnessOfMiscopiedDigits)

@@ -102,7 +102,12 @@ TEST(PlaceWeight, TownsAgreeLessDetailIsNoConflict)
         {"tubingen,germany", "tuebingen,germany", FOR, true, false},
         {"", "salem", NEUTRAL, false, false},
         // a church or a parish before its town: the town is the next part
-        {"saint marys,kendal,westmorland,england", "kendal", FOR, true, false},
+        {"saint marys,kendal,westmorland,england", "kendal,westmorland", FOR, true, false},
+        // ... but a lone part after a saint's may be the region of a town
+        // named for the saint: less detail, as "denmark" above
+        {"saint marys,kendal,westmorland,england", "kendal", FOR, false, false},
+        {"saint louis,missouri,usa", "missouri", FOR, false, false},
+        {"nsw", "saint marys,nsw", FOR, false, false},
         {"kendal,west,eng", "saint marys,kendal,westmorland,england", FOR, true, false},
         {"stadtkirche,munster,westfalen,germany", "munster", FOR, true, false},
         {"eglise saint pierre,remiremont,vosges", "remiremont,vosges,france", FOR, true, false},
