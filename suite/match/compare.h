@@ -337,6 +337,26 @@ AddressOutcome match_address_outcome(const EventAddress* a, const EventAddress* 
 // number: the number of the card's _UID and of its FamilySearch id (0:
 // none), numbered apart; [0] is none.
 using StableIdNumbers = std::vector<std::array<uint32_t, 2>>;
+// A card's number is its index there with two bits beside it, so that the
+// table is read only for a card with both kinds: a lone key's kind is told
+// by the bit.
+inline constexpr uint32_t STABLE_ID_BOTH = 1u << 31;          ///< a _UID and a FamilySearch id
+inline constexpr uint32_t STABLE_ID_FAMILYSEARCH = 1u << 30;  ///< a FamilySearch id alone
+inline constexpr uint32_t STABLE_ID_INDEX = STABLE_ID_FAMILYSEARCH - 1;
+// match_compare_ids of two cards' numbers (0: none; equal numbers, equal
+// identifiers).
+inline IdOutcome match_compare_card_ids(uint32_t a, uint32_t b, const StableIdNumbers& ids)
+{
+    if (a == 0 || b == 0)
+        return IdOutcome::missing;
+    if (a == b)
+        return IdOutcome::same;
+    if (!((a | b) & STABLE_ID_BOTH))  // one key each: of one kind, they differ
+        return (a ^ b) & STABLE_ID_FAMILYSEARCH ? IdOutcome::missing : IdOutcome::differ;
+    const std::array<uint32_t, 2>& x = ids[a & STABLE_ID_INDEX];
+    const std::array<uint32_t, 2>& y = ids[b & STABLE_ID_INDEX];
+    return match_compare_id_numbers(x[0], x[1], y[0], y[1]);
+}
 
 // The outcomes of places by number: their folded texts and the numbers of
 // their towns (match_place_town), with the outcomes of recent pairs kept in

@@ -577,14 +577,7 @@ static_assert(sizeof(MatchScoreCard) <= 64, "the card stays small: the candidate
 static IdOutcome card_ids(const MatchScoreCard& a, const MatchScoreCard& b,
                           const StableIdNumbers& ids)
 {
-    // Equal numbers are equal identifiers; others are looked up by kind.
-    if (a.stableId == 0 || b.stableId == 0)
-        return IdOutcome::missing;
-    if (a.stableId == b.stableId)
-        return IdOutcome::same;
-    const std::array<uint32_t, 2>& x = ids[a.stableId];
-    const std::array<uint32_t, 2>& y = ids[b.stableId];
-    return match_compare_id_numbers(x[0], x[1], y[0], y[1]);
+    return match_compare_card_ids(a.stableId, b.stableId, ids);
 }
 
 PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,

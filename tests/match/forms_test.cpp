@@ -606,6 +606,21 @@ TEST(StableIds, OnlyKeysOfOneKindCompare)
                                            kind(c.b, c.otherB, 'U'), kind(c.b, c.otherB, 'F')),
                   c.want)
             << c.a << " " << c.otherA << " / " << c.b << " " << c.otherB;
+        // As the candidate pass numbers cards: each pair of keys in a table,
+        // its kinds in the number's bits.
+        StableIdNumbers ids{std::array<uint32_t, 2>{0, 0}};
+        auto card = [&](const std::string& primary, const std::string& other) -> uint32_t {
+            if (primary.empty())
+                return 0;
+            ids.push_back({kind(primary, other, 'U'), kind(primary, other, 'F')});
+            uint32_t bits = !other.empty() ? STABLE_ID_BOTH : primary[0] == 'F' ? STABLE_ID_FAMILYSEARCH : 0;
+            return static_cast<uint32_t>(ids.size() - 1) | bits;
+        };
+        uint32_t x = card(c.a, c.otherA), y = card(c.b, c.otherB);
+        if (c.a == c.b && c.otherA == c.otherB)
+            y = x;  // one pair of keys, one number
+        EXPECT_EQ(match_compare_card_ids(x, y, ids), c.want)
+            << c.a << " " << c.otherA << " / " << c.b << " " << c.otherB;
     }
 }
 

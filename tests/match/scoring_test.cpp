@@ -336,7 +336,11 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
                          number(p.residence.placeKey())};
         uint32_t id = 0;
         if (!p.stableId().empty()) {
-            auto [it, added] = idNumbers.emplace(std::pair{p.stableId(), p.otherId()}, ids.size());
+            uint32_t bits = !p.otherId().empty()     ? STABLE_ID_BOTH
+                            : p.stableId()[0] == 'F' ? STABLE_ID_FAMILYSEARCH
+                                                     : 0;
+            auto [it, added] = idNumbers.emplace(std::pair{p.stableId(), p.otherId()},
+                                                 static_cast<uint32_t>(ids.size()) | bits);
             if (added) {
                 std::array<uint32_t, 2> kinds{0, 0};
                 for (std::string_view key : {p.stableId(), p.otherId()})
