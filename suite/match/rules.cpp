@@ -60,6 +60,12 @@ Own own_bounds(const Person& p)
     o.bornLo = lower_of(p.birth.date());
     o.diedHi = std::min(upper_of(p.death.date()), upper_of(p.burial.date()));
     o.bornHi = std::min({upper_of(p.birth.date()), upper_of(p.christening.date()), o.diedHi});
+    // Born after their own christening, death or burial: one of the
+    // record's dates is wrong, and which one cannot be told, so that none
+    // of them bounds anything (as a record that breaks a rule with its own
+    // relatives says nothing of that rule).
+    if (o.bornLo > o.bornHi)
+        o = {UNKNOWN_LO, UNKNOWN_HI, UNKNOWN_HI};
     return o;
 }
 
