@@ -51,7 +51,7 @@ using Entries = std::vector<std::vector<Entry>>;
 struct Splitting {
     int depth;                                ///< of the table being built
     size_t persons;                           ///< of database 1
-    const std::vector<BlockFacets>* facets;  ///< of the persons of database 1
+    const LargeArray<BlockFacets>* facets;   ///< of the persons of database 1
     Entries* below;                           ///< the entries of the next table, made here
 };
 
@@ -82,6 +82,28 @@ void write_block(const std::pair<uint64_t, int32_t>* first, const std::pair<uint
     }
     for (size_t i = 0; i < keep; ++i)
         entries[(*out)++] = (key << bits) | static_cast<uint32_t>(first[i * n / keep].second);
+}
+
+// Sorts [first, last) by key and person; returns last. A bucket holds four
+// entries on average: insertion sort up to a few dozen, where std::sort
+// would spend more on its set-up than on the entries.
+using Filed = std::pair<uint64_t, int32_t>;
+Filed* sort_bucket(Filed* first, Filed* last)
+{
+    if (last - first > 32) {
+        std::sort(first, last);
+        return last;
+    }
+    if (last - first < 2)
+        return last;
+    for (Filed* i = first + 1; i < last; ++i) {
+        Filed item = *i;
+        Filed* j = i;
+        for (; j != first && item < j[-1]; --j)
+            *j = j[-1];
+        *j = item;
+    }
+    return last;
 }
 
 // The index of the keys filed in chunks (persons ascending through the
@@ -160,7 +182,7 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
     splitting.below->assign(parts, {});
     run_in_chunks<char>(parts, [&](size_t begin, size_t end, std::vector<char>*) {
         std::vector<uint32_t> at(bucketsPerPart + 1);
-        std::vector<std::pair<uint64_t, int32_t>> spread, bucket;
+        std::vector<std::pair<uint64_t, int32_t>> spread;
         std::vector<uint64_t> values;
         for (size_t p = begin; p < end; ++p) {
             uint32_t from = partStart[p], to = partStart[p + 1];
@@ -177,15 +199,14 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
                                                                                              persons[e]};
             uint32_t out = from;
             for (size_t b = 0; b < bucketsPerPart; ++b) {
-                bucket.assign(spread.begin() + at[b], spread.begin() + at[b + 1]);
-                std::sort(bucket.begin(), bucket.end());
-                bucket.erase(std::unique(bucket.begin(), bucket.end()), bucket.end());
-                for (size_t e = 0; e < bucket.size();) {
-                    size_t run = e + 1;
-                    while (run < bucket.size() && bucket[run].first == bucket[e].first)
+                // Sorted where it was spread: the bucket is not read again.
+                auto* first = spread.data() + at[b];
+                auto* last = std::unique(first, sort_bucket(first, spread.data() + at[b + 1]));
+                for (auto* e = first; e != last;) {
+                    auto* run = e + 1;
+                    while (run != last && run->first == e->first)
                         ++run;
-                    write_block(bucket.data() + e, bucket.data() + run, splitting, &(*splitting.below)[p],
-                                &values, bits, keys.data(), &out);
+                    write_block(e, run, splitting, &(*splitting.below)[p], &values, bits, keys.data(), &out);
                     e = run;
                 }
                 index.start[firstBucket + b + 1] = out - from;  // within the part, for now
@@ -246,8 +267,10 @@ BlockIndex match_block_index(const Database& d1)
             out->shrink_to_fit();  // all chunks are held at once
         });
     // The facets of every person, for the blocks to split (the same values
-    // whatever the threads).
-    std::vector<BlockFacets> facets;
+    // whatever the threads). They are read at random while the large blocks
+    // are split (the persons of a block lie far apart): in large pages,
+    // where the system has them (a million persons per side: 36 MB).
+    LargeArray<BlockFacets> facets;
     if (d1.persons.size() > BLOCK_SPLIT_RUN_MIN) {
         facets.resize(d1.persons.size());
         run_in_chunks<char>(d1.persons.size(), [&](size_t begin, size_t end, std::vector<char>*) {
