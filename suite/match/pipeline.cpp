@@ -7,6 +7,7 @@
 #include "workers.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +18,10 @@
 #include <vector>
 
 namespace {
+
+// The size from which the steps after the candidates map their memory
+// rather than take it from the heap: glibc's largest.
+constexpr int MATCH_MAP_LATER = 32 << 20;
 
 bool by_persons(const MatchPair& x, const MatchPair& y)
 {
@@ -79,10 +84,45 @@ MatchPair scored_pair(const Database& d1, const Database& d2, int32_t a, int32_t
     return p;
 }
 
+// The pairs of parts sorted and each once: spread by their person of
+// database 1 (counting, n1 persons), each person's run sorted by the other
+// on the workers, the runs closed up without their repeats. The runs are
+// short, a few relatives each (1 000 000 persons per side: 2.3 million
+// pairs proposed; sorting them whole took 0.1 s of the stage, timed around
+// it).
+std::vector<std::pair<int32_t, int32_t>> sorted_unique(
+    const std::vector<std::vector<std::pair<int32_t, int32_t>>>& parts, size_t n1)
+{
+    std::vector<uint32_t> at(n1 + 1, 0);
+    for (const auto& part : parts)
+        for (const auto& [a, b] : part)
+            ++at[static_cast<size_t>(a) + 1];
+    for (size_t i = 1; i < at.size(); ++i)
+        at[i] += at[i - 1];
+    std::vector<std::pair<int32_t, int32_t>> out(at.back());
+    {
+        std::vector<uint32_t> next(at.begin(), at.end() - 1);
+        for (const auto& part : parts)
+            for (const auto& p : part)
+                out[next[static_cast<size_t>(p.first)]++] = p;
+    }
+    run_in_chunks<char>(n1, [&](size_t begin, size_t end, std::vector<char>*) {
+        for (size_t i = begin; i < end; ++i)
+            std::sort(out.begin() + at[i], out.begin() + at[i + 1]);
+    }, 8192);
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 // Relatives of two lists paired: each with each when the lists are short,
 // else those of one canonical given name (a family of many children), and
 // those whose given names begin with the same letter (a slip in the name:
-// Edmht for Edith), at most RELATIVES_EACH_WITH_EACH of each kind for each.
+// Edmht for Edith), at most RELATIVES_EACH_WITH_EACH of each kind for each;
+// and those of the lists that are matched to nobody, each with each when
+// they are few: once their brothers and sisters are matched, the children
+// a large family has left are what its renamed child is among (gedgen,
+// 10 000 persons per side, noise 1: a child of nine written with another
+// given name, or its names swapped, was never a candidate).
 constexpr size_t RELATIVES_EACH_WITH_EACH = 64;
 
 // The first letter of a given name's canonical form (its UTF-8 bytes).
@@ -97,7 +137,8 @@ std::string_view initial_of(std::string_view key)
 
 template <typename Add>
 void pair_lists(const Database& d1, const Database& d2, const int32_t* x, size_t nx,
-                const int32_t* y, size_t ny, const Add& add)
+                const int32_t* y, size_t ny, const std::vector<char>& matched1,
+                const std::vector<char>& matched2, const Add& add)
 {
     if (nx * ny <= RELATIVES_EACH_WITH_EACH) {
         for (size_t i = 0; i < nx; ++i)
@@ -105,6 +146,17 @@ void pair_lists(const Database& d1, const Database& d2, const int32_t* x, size_t
                 add(x[i], y[j]);
         return;
     }
+    size_t openX = 0, openY = 0;
+    for (size_t i = 0; i < nx; ++i)
+        openX += !matched1[static_cast<size_t>(x[i])];
+    for (size_t j = 0; j < ny; ++j)
+        openY += !matched2[static_cast<size_t>(y[j])];
+    if (openX * openY <= RELATIVES_EACH_WITH_EACH)
+        for (size_t i = 0; i < nx; ++i)
+            if (!matched1[static_cast<size_t>(x[i])])
+                for (size_t j = 0; j < ny; ++j)
+                    if (!matched2[static_cast<size_t>(y[j])])
+                        add(x[i], y[j]);
     std::unordered_multimap<std::string_view, int32_t> byName, byInitial;
     byName.reserve(ny);
     byInitial.reserve(ny);
@@ -138,16 +190,24 @@ void pair_lists(const Database& d1, const Database& d2, const int32_t* x, size_t
 // pair added is listed on standard error as "candidate XREF1 XREF2
 // relatives", beside the pairs of blocking. With parentsDiffer (by pair of
 // pairs), the pairs added get theirs and the others keep what they had.
+// chosen: the matched pairs that propose; assigned: the whole assignment,
+// which says who is matched to nobody.
 size_t add_relative_candidates(const Database& d1, const Database& d2, const MatchRelatives& rel1,
                                const MatchRelatives& rel2, std::vector<uint8_t>* parentsDiffer,
                                const std::vector<MatchPair>& chosen,
-                               int threshold, const MatchModel& model, const NameWeights& weights,
+                               const std::vector<MatchPair>& assigned, int threshold, const MatchModel& model, const NameWeights& weights,
                                const MatchDecisions* decisions,
                                const std::vector<LifeBounds>& bounds1,
                                const std::vector<LifeBounds>& bounds2, std::vector<MatchPair>* pairs)
 {
     const RelativeLists& r1 = rel1.lists;
     const RelativeLists& r2 = rel2.lists;
+    std::vector<char> matched1(d1.persons.size()), matched2(d2.persons.size());
+    for (const MatchPair& p : assigned)
+        if (p.score >= threshold) {
+            matched1[static_cast<size_t>(p.a)] = 1;
+            matched2[static_cast<size_t>(p.b)] = 1;
+        }
     // Proposed on the workers, chunk by chunk of the matched pairs, then
     // sorted, each pair once; scored on the workers. The same pairs whatever
     // the threads.
@@ -167,24 +227,17 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Mat
                 pair_lists(d1, d2, r1.spouses.data() + r1.spouseBegin[a],
                            r1.spouseBegin[a + 1] - r1.spouseBegin[a],
                            r2.spouses.data() + r2.spouseBegin[b],
-                           r2.spouseBegin[b + 1] - r2.spouseBegin[b], add);
+                           r2.spouseBegin[b + 1] - r2.spouseBegin[b], matched1,
+                           matched2, add);
                 pair_lists(d1, d2, r1.children.data() + r1.childBegin[a],
                            r1.childBegin[a + 1] - r1.childBegin[a],
                            r2.children.data() + r2.childBegin[b],
-                           r2.childBegin[b + 1] - r2.childBegin[b], add);
+                           r2.childBegin[b + 1] - r2.childBegin[b], matched1,
+                           matched2, add);
             }
         });
-    // Each list gathered at its whole size at once, not grown part by part.
-    size_t count = 0;
-    for (const auto& part : parts)
-        count += part.size();
-    std::vector<std::pair<int32_t, int32_t>> proposed;
-    proposed.reserve(count);
-    for (const auto& part : parts)
-        proposed.insert(proposed.end(), part.begin(), part.end());
+    std::vector<std::pair<int32_t, int32_t>> proposed = sorted_unique(parts, d1.persons.size());
     parts.clear();
-    parallel_sort(&proposed, std::less<std::pair<int32_t, int32_t>>());
-    proposed.erase(std::unique(proposed.begin(), proposed.end()), proposed.end());
     // Both lists are sorted by persons: a chunk of the proposed looks its
     // first pair up and walks the pairs beside them from there (1 000 000
     // persons per side: 2.3 million pairs proposed against 0.8 million held,
@@ -209,7 +262,7 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Mat
                 out->push_back(scored);
         }
     });
-    count = 0;
+    size_t count = 0;
     for (const auto& part : scored)
         count += part.size();
     std::vector<MatchPair> added;
@@ -318,6 +371,15 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
     MatchModel model;
     NameWeights names;
     std::vector<MatchPair> pairs = match_candidates(d1, d2, settings, &model, &names, make_lists);
+    // From here on the peak of memory is behind us, and the steps make and
+    // drop the same large vectors round after round (the matchings, the
+    // assignments, the report's pieces): they are taken from the heap, not
+    // mapped afresh, zeroed page by page by the kernel and unmapped again
+    // each time (main's trim threshold fixes the mapping threshold at its
+    // default of 128 KiB). 100 000 persons per side: a quarter of the main
+    // thread's time after the scoring was in page faults and unmapping, perf
+    // record; the run 0.07 s shorter, the same peak, at 1 000 000 too.
+    mallopt(M_MMAP_THRESHOLD, MATCH_MAP_LATER);
     if (decisions)
         match_apply_decisions(d1, d2, *decisions, &pairs, model);
     if (!lists1.joinable())  // a pass without candidates to score
@@ -329,7 +391,7 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
     if (settings.relational) {
         std::vector<MatchPair> chosen = match_assign(pairs, settings.threshold);
         match_trace("first assignment");
-        add_relative_candidates(d1, d2, rel1, rel2, nullptr, chosen, settings.threshold, model,
+        add_relative_candidates(d1, d2, rel1, rel2, nullptr, chosen, chosen, settings.threshold, model,
                                 names, decisions, bounds1, bounds2, &pairs);
         std::vector<MatchPair> proposedFrom = chosen;  // the pairs whose relatives were proposed
         match_trace("candidates of matched relatives");
@@ -356,7 +418,7 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
             std::vector<MatchPair> fresh =
                 newly_matched(chosen, proposedFrom, settings.threshold, d1.persons.size());
             proposedFrom.insert(proposedFrom.end(), fresh.begin(), fresh.end());
-            if (add_relative_candidates(d1, d2, rel1, rel2, &parentsDiffer, fresh, settings.threshold,
+            if (add_relative_candidates(d1, d2, rel1, rel2, &parentsDiffer, fresh, chosen, settings.threshold,
                                         model, names, decisions, bounds1, bounds2, &pairs)) {
                 match_trace("candidates of matched relatives");
                 if (pass == 1)

@@ -164,7 +164,15 @@ bool match_impossible_as_one(const LifeBounds& a, const LifeBounds& b)
     // wrong, and the other record, the same person, then breaks it with
     // those relatives too.
     int trusted = ~(a.selfConflicts | b.selfConflicts);
-    return ((conflicts_with(a, b, female) | conflicts_with(b, a, female)) & trusted) != 0;
+    int ab = conflicts_with(a, b, female) & trusted, ba = conflicts_with(b, a, female) & trusted;
+    // Two years of birth that cannot both be right (a year misread, a
+    // digit changed): one record's dates are wrong, and the person the two
+    // would make has the other's. Such a person is impossible only when
+    // neither record's dates fit the other's relatives; that the two
+    // disagree is the model's to weigh.
+    bool birthsDisagree = a.bornLo != UNKNOWN_LO && a.bornHi != UNKNOWN_HI && b.bornLo != UNKNOWN_LO
+                          && b.bornHi != UNKNOWN_HI && (a.bornHi < b.bornLo || b.bornHi < a.bornLo);
+    return birthsDisagree ? ab != 0 && ba != 0 : (ab | ba) != 0;
 }
 
 bool match_refused(const std::vector<LifeBounds>& bounds1, const std::vector<LifeBounds>& bounds2,

@@ -18,7 +18,9 @@
 // christening or a death bounds a birth from above, a burial a death. A pair
 // is refused only when every reading of its dates conflicts, and one wrong
 // date among many relatives does not refuse it: of several children, two
-// must conflict; of two parents with dates, both.
+// must conflict; of two parents with dates, both. Where the two records'
+// years of birth cannot both be right, one of them is wrong, and the pair is
+// refused only when neither record's dates fit the other's relatives.
 #pragma once
 
 #include <cstdint>

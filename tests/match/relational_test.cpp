@@ -181,6 +181,43 @@ TEST(RelationalEvidence, MatchedParentsOfManyChildrenBringInANameWithASlip)
         EXPECT_GE(p.score, s.threshold) << p.a;
 }
 
+// The same family, its eldest written Mary in database 2 (another name, of
+// another letter): no block and no name of the family pairs her with Edith.
+// Once her brothers and sisters are matched, she and Edith are the children
+// the family leaves, and are paired, then matched.
+TEST(RelationalEvidence, TheChildrenALargeFamilyLeavesArePaired)
+{
+    const char* children[] = {"Edith", "Daniel", "Thomas", "Adriana", "Astrid", "Bernhard", "Willem",
+                              "Johanna", "Simon"};
+    auto tree = [&](bool renamed) {
+        std::string t = indi(1, "1 NAME Jonathan /Lowther/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1820\n"
+                                "2 PLAC Kendal\n1 FAMS @F1@\n")
+                        + indi(2, "1 NAME Ada /Lowther/\n1 SEX F\n1 BIRT\n2 DATE 3 JUN 1824\n"
+                                  "2 PLAC Kendal\n1 FAMS @F1@\n");
+        std::string family = "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+        for (int k = 0; k < 9; ++k) {
+            std::string name = k == 0 && renamed ? "Mary" : children[k];
+            t += indi(3 + k, "1 NAME " + name + " /Lowther/\n1 SEX " + (k % 2 ? "M" : "F")
+                                 + "\n1 BIRT\n2 DATE " + std::to_string(1845 + 2 * k) + "\n1 FAMC @F1@\n");
+            family += "1 CHIL @I" + std::to_string(3 + k) + "@\n";
+        }
+        return t + family;
+    };
+    Database d1, d2;
+    make_database(1, tree(false), &d1);
+    make_database(2, tree(true), &d2);
+    MatchSettings s = match_default_settings();
+    for (const auto& p : pairs_of(match_candidates(d1, d2, s)))
+        ASSERT_FALSE(p.first == 2 && p.second == 2);
+    std::vector<MatchPair> pairs = match_databases(d1, d2, s);
+    std::vector<std::pair<int32_t, int32_t>> all;
+    for (int32_t i = 0; i < 11; ++i)
+        all.emplace_back(i, i);
+    EXPECT_EQ(pairs_of(pairs), all);
+    for (const MatchPair& p : pairs)
+        EXPECT_GE(p.score, s.threshold) << p.a;
+}
+
 // A man with neither surname nor dates, brought in by his daughter and
 // matched in the rounds, and his second wife, likewise without surname or
 // dates, whom no block brings in (each given name spelt another way on one

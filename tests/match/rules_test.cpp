@@ -127,6 +127,14 @@ TEST(GenealogicalFacts, PairsRefusedAndNearMisses)
         {"the other side's children in its own tree", 'M', {born("1860"), "", "", {}},
          {born("1862"), "", "", {born("1825"), born("1830")}}, false},
         {"nothing to read", 'M', {"", "", "", {}}, {"", "", "", {born("1825")}}, false},
+        // Two years of birth that cannot both be right: refused only when
+        // neither record's dates fit the other's relatives.
+        {"births apart, one fits both families", 'F', {born("1851"), born("1817"), "", {}},
+         {born("1821"), "", "", {born("1884"), born("1887")}}, false},
+        {"births apart, neither fits", 'F', {born("1851"), born("1817"), "", {}},
+         {born("1821"), "", "", {born("1855"), born("1858")}}, true},
+        {"births that may be one year, one breaking a rule", 'F', {born("ABT 1825"), born("1817"), "", {}},
+         {born("1821"), "", "", {born("1884"), born("1887")}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
