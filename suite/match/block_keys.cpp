@@ -424,6 +424,8 @@ void block_filed_keys(const Database& db, int32_t person, std::vector<uint64_t>*
     out->clear();
     if (!p.stableId().empty())
         out->push_back(make_key(KEY_ID, match_hash_text(p.stableId()), 0, 0));
+    if (!p.otherId().empty())
+        out->push_back(make_key(KEY_ID, match_hash_text(p.otherId()), 0, 0));
     address_key(p, out);
     KeyParts k = block_key_parts(p);
     phonetic_keys(k, KEY_ALL_SOUNDEX, KEY_ALL_DM, 0, out);
@@ -474,10 +476,12 @@ void block_probe_keys(const Database& db, int32_t person, std::vector<uint64_t>*
     day_month_keys(k, out);
     pass_keys(k, BLOCK_GIVEN_YEAR_SLACK, out);
     // Names as real trees write them, looked up without filing anything
-    // more: the same stable identifier; given name and surname swapped (the
+    // more: the same stable identifier (of either kind); given name and surname swapped (the
     // given name's Soundex as a surname's); a surname missing on one side.
     if (!p.stableId().empty())
         out->push_back(make_key(KEY_ID, match_hash_text(p.stableId()), 0, 0));
+    if (!p.otherId().empty())
+        out->push_back(make_key(KEY_ID, match_hash_text(p.otherId()), 0, 0));
     address_key(p, out);
     other_surname_keys(db, person, k, BLOCK_GIVEN_YEAR_SLACK, false, out);
     // A surname on one side only, by the death year where the birth is

@@ -118,7 +118,10 @@ NameIds match_name_ids(const Database& d1, const Database& d2)
 Cards match_place_cards(const Database& d1, const Database& d2)
 {
     Cards c;
-    std::unordered_map<std::string_view, uint32_t> places, towns, stableIds;
+    std::unordered_map<std::string_view, uint32_t> places, towns, idKeys;
+    // A card's number stands for its pair of identifiers (mostly one alone):
+    // by the pair's text, the primary key, a '|', the other.
+    std::unordered_map<std::string, uint32_t> idPairs;
     places.reserve((d1.persons.size() + d2.persons.size()) / 2);
     auto number = [&](std::string_view key) -> uint32_t {
         if (key.empty())
@@ -138,10 +141,20 @@ Cards match_place_cards(const Database& d1, const Database& d2)
             uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
                              number(p.death.placeKey()), number(p.burial.placeKey()),
                              number(p.residence.placeKey())};
-            uint32_t id = p.stableId().empty()
-                              ? 0
-                              : stableIds.emplace(p.stableId(), static_cast<uint32_t>(stableIds.size() + 1))
-                                    .first->second;
+            uint32_t id = 0;
+            if (!p.stableId().empty()) {
+                std::string both = std::string(p.stableId()) + '|' + std::string(p.otherId());
+                auto [it, added] = idPairs.emplace(std::move(both), static_cast<uint32_t>(c.ids.size()));
+                if (added) {
+                    std::array<uint32_t, 2> kinds{0, 0};  // _UID, FamilySearch id
+                    for (std::string_view key : {p.stableId(), p.otherId()})
+                        if (!key.empty())
+                            kinds[key[0] == 'U' ? 0 : 1] =
+                                idKeys.emplace(key, static_cast<uint32_t>(idKeys.size() + 1)).first->second;
+                    c.ids.push_back(kinds);
+                }
+                id = it->second;
+            }
             uint32_t address = 0;
             if (p.address) {
                 address = static_cast<uint32_t>(c.addresses.size());

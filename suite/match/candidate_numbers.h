@@ -66,6 +66,7 @@ struct Cards {
     std::vector<std::string_view> placeKeys{std::string_view()};  ///< by number
     std::vector<uint32_t> towns{0};                                ///< by number
     std::vector<const EventAddress*> addresses{nullptr};           ///< by number
+    StableIdNumbers ids{std::array<uint32_t, 2>{0, 0}};            ///< by number
     LargeArray<MatchScoreCard> of1, of2;                            ///< by person index
 };
 

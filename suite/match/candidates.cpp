@@ -49,6 +49,15 @@ constexpr size_t MODEL_RANDOM_PAIRS = 30000;
 // Pairs of each kind of namesakes for their u (match_namesake_outcomes).
 constexpr size_t MODEL_NAMESAKE_PAIRS = 15000;
 
+// Asks for both ends of a record: one of 24 bytes in an array lies over two
+// lines of the caches one time in four.
+template <typename T>
+void prefetch_whole(const T* record)
+{
+    __builtin_prefetch(record);
+    __builtin_prefetch(reinterpret_cast<const char*>(record + 1) - 1);
+}
+
 // What a candidate pass reads: the databases, the index of database 1, the
 // numbered names and the score cards.
 struct PassInput {
@@ -138,7 +147,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
         if (!state)
             state = std::make_unique<PassState>(
                 PassState{{}, {}, {}, {}, {},
-                          PlaceComparer{&cards.placeKeys, &cards.towns, &cards.addresses}});
+                          PlaceComparer{&cards.placeKeys, &cards.towns, &cards.addresses, &cards.ids}});
         std::vector<int32_t>& found = state->found;
         OutcomeCache<GivenOutcome>& givenCache = state->givenCache;
         OutcomeCache<SurnameOutcome>& surnameCache = state->surnameCache;
@@ -184,8 +193,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                 // its names at hand) the slots of its name comparisons and
                 // its score card.
                 if (f + 2 * CANDIDATE_PREFETCH < found.size())
-                    __builtin_prefetch(
-                        &ids.of1[static_cast<size_t>(found[f + 2 * CANDIDATE_PREFETCH])]);
+                    prefetch_whole(&ids.of1[static_cast<size_t>(found[f + 2 * CANDIDATE_PREFETCH])]);
                 if (f + CANDIDATE_PREFETCH < found.size()) {
                     size_t ahead = static_cast<size_t>(found[f + CANDIDATE_PREFETCH]);
                     const NameIdsOf& x = ids.of1[ahead];
@@ -309,7 +317,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     size_t randomCount = std::min<size_t>(MODEL_RANDOM_PAIRS, n1 * n2);
     auto randomParts = run_in_chunks<PairOutcomes>(randomCount, [&](size_t begin, size_t end,
                                                                     std::vector<PairOutcomes>* out) {
-        PlaceComparer places{&cards.placeKeys, &cards.towns, &cards.addresses};
+        PlaceComparer places{&cards.placeKeys, &cards.towns, &cards.addresses, &cards.ids};
         for (size_t r = begin; r < end; ++r) {
             size_t i = r / n2, j = r % n2;
             if (randomCount < n1 * n2) {
@@ -372,7 +380,7 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
                         CardNames known) {
         return match_card_below(cards.of1[static_cast<size_t>(i)], cards.of2[j], given, surname,
                                 known, m, bounds, weights.given[j], weights.surname[j],
-                                weights.givenWithSurname[j], CANDIDATE_FLOOR - BOUND_SLACK);
+                                weights.givenWithSurname[j], CANDIDATE_FLOOR - BOUND_SLACK, cards.ids);
     };
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
         in, "comparing candidates", d2.persons.size(),

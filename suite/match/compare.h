@@ -17,6 +17,7 @@
 // else changes. (A field has at most MODEL_LEVELS levels, "missing" included.)
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -231,11 +232,24 @@ bool match_alternate_agrees(std::string_view alternates, std::string_view folded
 
 // ---- Stable identifiers ----
 
-// Two persons' primary stable identifiers (Person::stableId): the same key
-// is near-certain evidence; different keys are none against (each program
-// makes its own).
+// Two persons' stable identifiers (Person::stableId and otherId, keys of
+// match_stable_id): the same key of one kind is near-certain evidence;
+// different keys are none against (each program makes its own). Only keys
+// of one kind compare: a _UID and a FamilySearch id say nothing of each
+// other, and a person with both agrees with one who carries either.
 enum class IdOutcome : uint8_t { missing, same, differ };
-IdOutcome match_compare_ids(std::string_view a, std::string_view b);
+IdOutcome match_compare_ids(std::string_view a, std::string_view otherA, std::string_view b,
+                            std::string_view otherB);
+// The same over keys numbered by kind (0: none; equal numbers, equal keys).
+inline IdOutcome match_compare_id_numbers(uint32_t uidA, uint32_t familySearchA, uint32_t uidB,
+                                          uint32_t familySearchB)
+{
+    if ((uidA != 0 && uidA == uidB) || (familySearchA != 0 && familySearchA == familySearchB))
+        return IdOutcome::same;
+    return (uidA != 0 && uidB != 0) || (familySearchA != 0 && familySearchB != 0)
+               ? IdOutcome::differ
+               : IdOutcome::missing;
+}
 
 // ---- Dates ----
 
@@ -314,6 +328,11 @@ enum class AddressOutcome : uint8_t {
 inline constexpr double ADDRESS_JW_ALIKE = 0.85;
 AddressOutcome match_address_outcome(const EventAddress* a, const EventAddress* b);
 
+// The stable identifiers of score cards (MatchScoreCard::stableId) by
+// number: the number of the card's _UID and of its FamilySearch id (0:
+// none), numbered apart; [0] is none.
+using StableIdNumbers = std::vector<std::array<uint32_t, 2>>;
+
 // The outcomes of places by number: their folded texts and the numbers of
 // their towns (match_place_town), with the outcomes of recent pairs kept in
 // slots (one comparer per thread; what it keeps never changes a result).
@@ -321,6 +340,7 @@ struct PlaceComparer {
     const std::vector<std::string_view>* keys;  ///< folded place by number; [0] is none
     const std::vector<uint32_t>* towns;         ///< the number of each place's town
     const std::vector<const EventAddress*>* addresses;  ///< address by number; [0] is none
+    const StableIdNumbers* ids;  ///< the stable identifiers of a card by number
     RecentSlots<PlaceOutcome, 8, 12> recent = {};  ///< by the pair of numbers
     PlaceOutcome compare(uint32_t a, uint32_t b);
     AddressOutcome address(uint32_t a, uint32_t b) const

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,18 @@ static constexpr int EVENT_PAIR_SLACK = 1;
 
 // ---- Stable identifiers ----
 
-IdOutcome match_compare_ids(std::string_view a, std::string_view b)
+IdOutcome match_compare_ids(std::string_view a, std::string_view otherA, std::string_view b,
+                            std::string_view otherB)
 {
-    if (a.empty() || b.empty())
-        return IdOutcome::missing;
-    return a == b ? IdOutcome::same : IdOutcome::differ;
+    bool compared = false;
+    for (std::string_view x : {a, otherA})
+        for (std::string_view y : {b, otherB})
+            if (!x.empty() && !y.empty() && x[0] == y[0]) {  // one kind ("U:", "F:")
+                if (x == y)
+                    return IdOutcome::same;
+                compared = true;
+            }
+    return compared ? IdOutcome::differ : IdOutcome::missing;
 }
 
 // ---- Dates ----
@@ -94,7 +102,39 @@ static MatchDate other_reading(MatchDate d)
     return d;
 }
 
+// A date of one day, with its day and month as written (most dates of
+// birth and death): two such dates are compared the short way below.
+static bool full_day(const MatchDate& d)
+{
+    return d.kind == DateKind::exact && !d.swappable && d.day && d.month && d.yearLo == d.yearHi;
+}
+
 DateOutcome match_compare_dates(const MatchDate& a, const MatchDate& b)
+{
+    // Two full days: what the general way below decides for them, without
+    // the spans, the readings and the digits wherever they cannot change
+    // the outcome (the candidate pass compares millions of pairs of dates,
+    // most of them years apart on other days). Where a slip of one digit
+    // can still decide, the general way.
+    if (full_day(a) && full_day(b)) {
+        int gap = std::abs(a.yearLo - b.yearLo);
+        bool sameDay = a.day == b.day, sameMonth = a.month == b.month;
+        if (gap == 0) {
+            if (sameMonth)
+                return {sameDay ? DateLevel::same_day : DateLevel::day_differs, 1};
+            if (sameDay)
+                return {DateLevel::month_differs, 1};
+        } else if (gap == 1) {
+            return {sameDay && sameMonth ? DateLevel::year_off_same_day : DateLevel::year_off, 0};
+        } else if (!sameDay) {
+            return {gap == 2 ? DateLevel::two_off : gap <= 5 ? DateLevel::off_small
+                    : gap <= 15 ? DateLevel::off_medium : DateLevel::off_large, 0};
+        }
+    }
+    return match_compare_dates_general(a, b);
+}
+
+DateOutcome match_compare_dates_general(const MatchDate& a, const MatchDate& b)
 {
     DateOutcome o = compare_as_read(a, b);
     switch (o.level) {

@@ -446,6 +446,20 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
         if (surname_open(*surname) && match_skeletons_agree(script.surnameSkeleton(), latin.surname))
             *surname = SurnameOutcome::skeleton;
     }
+    // Both names in the script, in the other order than the romanisation's
+    // (one tree writes the surname first, or one side has them swapped):
+    // each name's consonants agree with the other's name crossed over.
+    if (given_open(*given) && surname_open(*surname)
+        && !a.givenSkeleton().empty() != !b.givenSkeleton().empty()) {
+        const Person& script = a.givenSkeleton().empty() ? b : a;
+        const Person& latin = a.givenSkeleton().empty() ? a : b;
+        if (!script.surnameSkeleton().empty() && latin.surnameSkeleton().empty()
+            && match_skeletons_agree(script.givenSkeleton(), latin.surname)
+            && match_skeletons_agree(script.surnameSkeleton(), first_word(latin.given))) {
+            *given = GivenOutcome::swapped;
+            *surname = SurnameOutcome::swapped;
+        }
+    }
     if (given_open(*given) && (!a.alternates().empty() || !b.alternates().empty())
         && (match_alternate_agrees(a.alternates(), b.given) || match_alternate_agrees(b.alternates(), a.given)))
         *given = GivenOutcome::alternate;
@@ -477,10 +491,15 @@ void match_names_further(const Person& a, const Person& b, GivenOutcome* given,
         surname_letters(b, surnameB);
         // (A married woman's other surname stands for the surname's part:
         // then only the given name's letters tell.)
+        // (A surname crossed over may be a later given name of the other
+        // side, which kept a name the swapped side left out: Walker
+        // /Christopher/ for Joseph Christopher /Walker/.)
         bool first = may_be_alike(givenA, surnameB), second = may_be_alike(givenB, surnameA);
-        bool aSwapped = (first || !b.otherSurnames().empty()) && second
+        bool moreA = a.given.find(' ') != std::string_view::npos;
+        bool moreB = b.given.find(' ') != std::string_view::npos;
+        bool aSwapped = (first || !b.otherSurnames().empty()) && (second || moreB)
                         && swapped_against(a.given, a.surname, b.given, b.surname, b.otherSurnames(), first);
-        bool bSwapped = !aSwapped && (second || !a.otherSurnames().empty()) && first
+        bool bSwapped = !aSwapped && (second || !a.otherSurnames().empty()) && (first || moreA)
                         && swapped_against(b.given, b.surname, a.given, a.surname, a.otherSurnames(), second);
         if (aSwapped || bSwapped) {
             *given = GivenOutcome::swapped;

@@ -39,3 +39,8 @@ inline bool surnames_alike(std::string_view a, std::string_view b, double jw, co
     return jw >= NAME_JW_CLOSE || (a.size() >= TYPO_MIN_LENGTH && match_edit_distance(a, b, 1) <= 1)
            || romanised_alike(a, b, jw) || (jw >= PHONETIC_JW_MIN && phonetic());
 }
+
+// match_compare_dates the general way, for any two dates: what
+// match_compare_dates gives, which takes a shorter way for two dates of one
+// day each.
+DateOutcome match_compare_dates_general(const MatchDate& a, const MatchDate& b);

@@ -14,6 +14,7 @@
 #include <future>
 #include <malloc.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,55 @@ constexpr size_t LOAD_RANGES_PER_WORKER = 3;
 // What one range of a person file gives.
 struct PersonRange {
     uint64_t begin, end;
-    std::vector<Person> persons;
-    size_t at = 0;        ///< index of its first person in the database's list
-    std::string error;    ///< why the range could not be read
+    std::vector<Person> persons;  ///< until they are appended to the database's list
+    std::string error;            ///< why the range could not be read
     bool ok = true;
+    bool read = false;  ///< its persons are made; under PersonPlacer::lock
 };
+
+// The persons of a database's ranges appended to its list in file order as
+// soon as every range before them is read, by one thread at a time, so that
+// a range's persons are held twice only until the ranges before it are in.
+// (All ranges joined after the last was read, both copies of every person
+// were held at once: 30 000 persons per side, match's peak was the list
+// made beside the ranges, 61 of 62 MB; 100 000: 157 against 148 MB for the
+// scoring after it.)
+struct PersonPlacer {
+    std::mutex lock;
+    size_t next = 0;       ///< the first range not yet appended
+    bool placing = false;  ///< a thread is appending ranges
+};
+
+// Marks range i of ranges read, and appends to db's list every range whose
+// predecessors are all in, unless another thread is at it already.
+void place_persons(Database* db, std::vector<PersonRange>* ranges, size_t i, PersonPlacer* placer)
+{
+    std::vector<size_t> ready;
+    {
+        std::lock_guard<std::mutex> hold(placer->lock);
+        (*ranges)[i].read = true;
+        if (placer->placing)
+            return;
+        placer->placing = true;
+    }
+    for (;;) {
+        ready.clear();
+        {
+            std::lock_guard<std::mutex> hold(placer->lock);
+            while (placer->next < ranges->size() && (*ranges)[placer->next].read)
+                ready.push_back(placer->next++);
+            if (ready.empty()) {
+                placer->placing = false;
+                return;
+            }
+        }
+        for (size_t r : ready) {
+            std::vector<Person>& persons = (*ranges)[r].persons;
+            db->persons.insert(db->persons.end(), persons.begin(), persons.end());
+            std::vector<Person>().swap(persons);
+        }
+    }
+}
 
 // The normalisation caches of one thread for one database, with the texts
 // its persons point to (they join the database's store at the end): names
@@ -153,59 +198,42 @@ bool ranges_ok(const std::vector<Range>& ranges, std::string* error)
     return true;
 }
 
-// Makes room for the persons of all ranges in the database's list, and
-// sets each range's place in it (PersonRange::at); the ranges are copied
-// there by place_persons, on the workers. (100 000 persons per side: the
-// copy of both lists took 0.013-0.039 s of one thread each, most of it in
-// taking fresh pages for the list; the room is now taken beside the other
-// database's, the copies spread over all threads.)
-void make_room_for_persons(Database* db, std::vector<PersonRange>* ranges)
+// Room in the database's list for the persons its master counts (pages
+// are taken only as the ranges fill it; a damaged count costs a copy as the
+// list grows past it).
+void make_room_for_persons(Database* db)
 {
-    size_t total = 0;
-    for (PersonRange& r : *ranges) {
-        r.at = total;
-        total += r.persons.size();
-    }
-    db->persons.reserve(total);
+    size_t expected = static_cast<size_t>(std::max(db->info.persons, 0));
+    db->persons.reserve(expected);
     // Read at random by every later pass, over hundreds of megabytes at a
     // million persons: in large pages, where the system has them.
-    if (total * sizeof(Person) >= MATCH_LARGE_ARRAY_BYTES)
-        platform_advise_large_pages(db->persons.data(), total * sizeof(Person));
-    db->persons.resize(total);
+    if (expected * sizeof(Person) >= MATCH_LARGE_ARRAY_BYTES)
+        platform_advise_large_pages(db->persons.data(), expected * sizeof(Person));
 }
 
-void place_persons(Database* db, PersonRange* range)
-{
-    std::copy(range->persons.begin(), range->persons.end(), db->persons.begin() + static_cast<ptrdiff_t>(range->at));
-    std::vector<Person>().swap(range->persons);
-}
-
-// The person index of each database id (the first person with it), from the
-// ranges before they are joined.
-std::vector<int32_t> person_index_by_id(const std::vector<PersonRange>& ranges)
+// The person index of each database id (the first person with it).
+std::vector<int32_t> person_index_by_id(const std::vector<Person>& persons)
 {
     int32_t top = 0;
-    for (const PersonRange& r : ranges)
-        for (const Person& p : r.persons)
-            top = std::max(top, p.id);
+    for (const Person& p : persons)
+        top = std::max(top, p.id);
     std::vector<int32_t> byId(static_cast<size_t>(top) + 1, -1);
     int32_t index = 0;
-    for (const PersonRange& r : ranges)
-        for (const Person& p : r.persons) {
-            if (byId[static_cast<size_t>(p.id)] < 0)
-                byId[static_cast<size_t>(p.id)] = index;
-            ++index;
-        }
+    for (const Person& p : persons) {
+        if (byId[static_cast<size_t>(p.id)] < 0)
+            byId[static_cast<size_t>(p.id)] = index;
+        ++index;
+    }
     return byId;
 }
 
-// The ids of the persons of the ranges, for db_check_ids.
-std::vector<int32_t> person_ids(const std::vector<PersonRange>& ranges)
+// The ids of the persons, for db_check_ids.
+std::vector<int32_t> person_ids(const std::vector<Person>& persons)
 {
     std::vector<int32_t> ids;
-    for (const PersonRange& r : ranges)
-        for (const Person& p : r.persons)
-            ids.push_back(p.id);
+    ids.reserve(persons.size());
+    for (const Person& p : persons)
+        ids.push_back(p.id);
     return ids;
 }
 
@@ -250,9 +278,13 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
 
     // The persons of both databases, every range of both files in one pass.
     std::vector<PersonRange> persons[2];
-    for (int k = 0; k < 2; ++k)
+    PersonPlacer placers[2];
+    for (int k = 0; k < 2; ++k) {
         if (usable[k] && !split_ranges(*dbs[k], DbKind::indi, parts, &persons[k], &errors[k]))
             usable[k] = false;
+        if (usable[k])
+            make_room_for_persons(dbs[k]);
+    }
     // The families' records beside them, raw: they name the persons by id,
     // and the index of an id is known once all persons are in. (100 000
     // persons per side: read after the persons, they took a pass of their
@@ -312,15 +344,15 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
             share->sized = true;
         }
         read_persons(*dbs[k], share, prepared, &persons[k][jobs[j].range]);
+        place_persons(dbs[k], &persons[k], jobs[j].range, &placers[k]);
         match_progress("reading the databases", ++rangesRead, jobs.size());
     });
-    // Each database's persons checked, indexed by id and given room in its
-    // list, the six at once.
+    // Each database's persons checked and indexed by id, the four at once.
     std::vector<int32_t> byId[2];
-    WorkerPool::instance().run(6, [&](size_t job) {
+    WorkerPool::instance().run(4, [&](size_t job) {
         int k = static_cast<int>(job % 2);
         if (job / 2 == 1) {
-            byId[k] = person_index_by_id(persons[k]);
+            byId[k] = person_index_by_id(dbs[k]->persons);
             for (auto& pair : shares) {
                 ThreadShare& share = pair[static_cast<size_t>(k)];
                 for (std::string& block : share.text.blocks)
@@ -329,21 +361,16 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
             }
             return;
         }
-        if (job / 2 == 2) {
-            make_room_for_persons(dbs[k], &persons[k]);
-            return;
-        }
         if (usable[k] && !verified[k]) {
             usable[k] = false;
             errors[k] = verifyErrors[k];
         }
         if (usable[k] && !ranges_ok(persons[k], &errors[k]))
             usable[k] = false;
-        if (usable[k] && !db_check_ids(dbs[k]->info, DbKind::indi, person_ids(persons[k]), &errors[k]))
+        if (usable[k] && !db_check_ids(dbs[k]->info, DbKind::indi, person_ids(dbs[k]->persons), &errors[k]))
             usable[k] = false;
     });
-    // Then the families are linked to the persons' indices; the persons'
-    // ranges are copied into place beside them.
+    // Then the families are linked to the persons' indices.
     for (int k = 0; k < 2; ++k)
         if (usable[k] && !familiesSplit[k]) {
             usable[k] = false;
@@ -352,24 +379,16 @@ void match_load_databases(Database* d1, Database* d2, LoadResult results[2],
     for (int k = 0; k < 2; ++k)
         if (!usable[k])
             families[k].clear();
-    struct Place {
+    struct Link {
         int k;
-        bool copy;  ///< a person range copied into place, else a family range linked
         size_t range;
     };
-    std::vector<Place> steps;
-    for (int k = 0; k < 2; ++k)
-        for (size_t i = 0; i < persons[k].size(); ++i)
-            steps.push_back({k, true, i});
+    std::vector<Link> steps;
     for (int k = 0; k < 2; ++k)
         for (size_t i = 0; i < families[k].size(); ++i)
-            steps.push_back({k, false, i});
+            steps.push_back({k, i});
     WorkerPool::instance().run(steps.size(), [&](size_t j) {
-        const Place& step = steps[j];
-        if (step.copy)
-            place_persons(dbs[step.k], &persons[step.k][step.range]);
-        else
-            resolve_families(byId[step.k], &families[step.k][step.range]);
+        resolve_families(byId[steps[j].k], &families[steps[j].k][steps[j].range]);
     });
     current_pool()->destroy();  // empties this thread's arena
     set_current_pool(saved);

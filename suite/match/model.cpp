@@ -513,7 +513,7 @@ PairOutcomes match_outcomes_compared(const Person& a, const Person& b, GivenOutc
         return match_place_outcome(ea[event]->placeKey(), eb[event]->placeKey());
     };
     return outcomes_of(a.sex, b.sex, da, db, given, surname,
-                       match_compare_ids(a.stableId(), b.stableId()),
+                       match_compare_ids(a.stableId(), a.otherId(), b.stableId(), b.otherId()),
                        match_address_outcome(a.address, b.address), places);
 }
 
@@ -567,12 +567,17 @@ MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], ui
 
 static_assert(sizeof(MatchScoreCard) <= 64, "the card stays small: the candidate pass reads one per pair");
 
-static IdOutcome card_ids(const MatchScoreCard& a, const MatchScoreCard& b)
+static IdOutcome card_ids(const MatchScoreCard& a, const MatchScoreCard& b,
+                          const StableIdNumbers& ids)
 {
-    // Equal numbers are equal keys: match_compare_ids on the numbers.
-    return a.stableId == 0 || b.stableId == 0 ? IdOutcome::missing
-           : a.stableId == b.stableId         ? IdOutcome::same
-                                              : IdOutcome::differ;
+    // Equal numbers are equal identifiers; others are looked up by kind.
+    if (a.stableId == 0 || b.stableId == 0)
+        return IdOutcome::missing;
+    if (a.stableId == b.stableId)
+        return IdOutcome::same;
+    const std::array<uint32_t, 2>& x = ids[a.stableId];
+    const std::array<uint32_t, 2>& y = ids[b.stableId];
+    return match_compare_id_numbers(x[0], x[1], y[0], y[1]);
 }
 
 PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
@@ -580,7 +585,7 @@ PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& 
                                  PlaceComparer* comparer)
 {
     auto places = [&](int event) { return comparer->compare(a.places[event], b.places[event]); };
-    return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname, card_ids(a, b),
+    return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname, card_ids(a, b, *comparer->ids),
                        comparer->address(a.address, b.address), places);
 }
 
@@ -648,7 +653,7 @@ CardBounds match_card_bounds(const MatchModel& model)
 bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
                       SurnameOutcome surname, CardNames known, const MatchModel& model,
                       const CardBounds& bounds, double givenAgree, double surnameAgree,
-                      double givenWithSurname, double floor)
+                      double givenWithSurname, double floor, const StableIdNumbers& ids)
 {
     bool namesMayChange = known != CardNames::compared;
     bool givenUnknown = known == CardNames::given_unknown;
@@ -687,7 +692,7 @@ bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOut
     unsigned held = a.holds & b.holds;
     double w = model.priorBits + givenWeight + surnameWeight + bothDiffer
                + weight[MODEL_SEX][sex]
-               + weight[MODEL_STABLE_ID][static_cast<int>(card_ids(a, b))]
+               + weight[MODEL_STABLE_ID][static_cast<int>(card_ids(a, b, ids))]
                + bounds.placesMost[names][held >> CARD_PLACES_SHIFT];
     const double (&datesMost)[16] = bounds.datesMost[names];
     if (w + datesMost[held & 15] < floor)

@@ -257,12 +257,15 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 // numbers, so that the candidate pass reads one small record of each person
 // of a pair instead of two persons and their place texts (the pass waits on
 // memory more than it computes). match_score_cards gives what
-// match_score_compared gives for the persons, bit for bit.
+// match_score_compared gives for the persons, bit for bit. A card fills one
+// line of the processor's caches and starts at one: arrays of cards below
+// the size of large pages came from the heap at 16 bytes, each card then
+// over two lines.
 
-struct MatchScoreCard {
+struct alignas(64) MatchScoreCard {
     MatchDate dates[4];   ///< birth, christening, death, burial
     uint32_t places[5];   ///< their places and the residence's by number (0: none)
-    uint32_t stableId;    ///< the stable identifier by number (0: none); equal numbers, equal keys
+    uint32_t stableId;    ///< the stable identifiers by number (StableIdNumbers; 0: none); equal numbers, equal keys
     uint32_t address;     ///< the residence's address by number (PlaceComparer::addresses; 0: none)
     char sex;
     /// What the card holds, as bits (CARD_*): two cards have both what the
@@ -313,7 +316,7 @@ enum class CardNames : uint8_t { compared, may_change, given_unknown };
 bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
                       SurnameOutcome surname, CardNames known, const MatchModel& model,
                       const CardBounds& bounds, double givenAgree, double surnameAgree,
-                      double givenWithSurname, double floor);
+                      double givenWithSurname, double floor, const StableIdNumbers& ids);
 
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
                                double givenAgree, double surnameAgree, GivenOutcome given,

@@ -76,6 +76,7 @@ struct PersonForms {
     std::string_view givenSkeleton;    ///< consonant skeleton of a given name in Hebrew or Arabic script
     std::string_view surnameSkeleton;  ///< the same of the surname
     std::string_view stableId;         ///< the primary stable identifier key (match_stable_id): _UID before FamilySearch
+    std::string_view otherId;          ///< the FamilySearch id key beside a _UID primary
     bool any() const
     {
         return !alternates.empty() || !otherSurnames.empty() || !givenSkeleton.empty()
@@ -127,6 +128,7 @@ struct Person {
     std::string_view givenSkeleton() const { return forms ? forms->givenSkeleton : std::string_view(); }
     std::string_view surnameSkeleton() const { return forms ? forms->surnameSkeleton : std::string_view(); }
     std::string_view stableId() const { return forms ? forms->stableId : std::string_view(); }
+    std::string_view otherId() const { return forms ? forms->otherId : std::string_view(); }
     std::string_view addressText() const { return address ? address->text : std::string_view(); }
 };
 

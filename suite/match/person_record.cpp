@@ -340,7 +340,7 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
     if (raw->id < 0)
         return false;
     bool haveName = false, haveSource = false, haveXref = false;
-    std::string others, stableId;
+    std::string others, uid, familySearch;
     for (GedNode* c = ged_child(record); c; c = ged_sibling(c)) {
         std::string_view tag = match_tag_of(c);
         int event = raw_event_of(tag);
@@ -391,10 +391,11 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
             others += "/" + std::string(match_value_of(c)) + "/\n";
         } else if (tag == "_UID" || tag == "UID" || tag == "_FSFTID" || tag == "_FSID"
                    || tag == "FSID") {
-            // The primary identifier: a _UID (or UID) before a FamilySearch id.
+            // The first of each kind: a _UID (or UID), a FamilySearch id.
             std::string key = match_stable_id(tag, match_value_of(c));
-            if (!key.empty() && (stableId.empty() || (key[0] == 'U' && stableId[0] != 'U')))
-                stableId = key;
+            std::string& kind = !key.empty() && key[0] == 'U' ? uid : familySearch;
+            if (kind.empty())
+                kind = std::move(key);
         } else if (tag == "SEX") {
             std::string_view v = match_value_of(c);
             char sex = v.empty() ? 'U' : static_cast<char>(v[0] & ~0x20);
@@ -408,7 +409,11 @@ bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw)
         }
     }
     raw->otherNames = raw_add(arena, others);
-    raw->stableId = raw_add(arena, stableId);
+    // The primary identifier is the _UID before a FamilySearch id; a
+    // program that writes both keeps the _UID of its own and the id of
+    // FamilySearch's tree, and another tree may carry either.
+    raw->stableId = raw_add(arena, uid.empty() ? familySearch : uid);
+    raw->otherId = raw_add(arena, uid.empty() ? std::string() : familySearch);
     return true;
 }
 
@@ -508,6 +513,8 @@ Person match_person_from_raw(TextStore* text, LoadCaches* cache, const DbInfo& i
                                   : text_store_add(text, surnames);
     }
     forms.stableId = text_store_add(text, raw_view(arena, raw.stableId));
+    if (raw.otherId.size)
+        forms.otherId = text_store_add(text, raw_view(arena, raw.otherId));
     if (forms.any())
         p.forms = cache->events->forms.add(forms);
     MatchEvent* events[RAW_EVENTS] = {&p.birth, &p.christening, &p.death, &p.burial, &p.residence};

@@ -7,6 +7,7 @@
 #include "workers.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +18,10 @@
 #include <vector>
 
 namespace {
+
+// The size from which the steps after the candidates map their memory
+// rather than take it from the heap: glibc's largest.
+constexpr int MATCH_MAP_LATER = 32 << 20;
 
 bool by_persons(const MatchPair& x, const MatchPair& y)
 {
@@ -77,6 +82,36 @@ MatchPair scored_pair(const Database& d1, const Database& d2, int32_t a, int32_t
                 static_cast<uint16_t>(e.conflicts), 0, 0};
     p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
     return p;
+}
+
+// The pairs of parts sorted and each once: spread by their person of
+// database 1 (counting, n1 persons), each person's run sorted by the other
+// on the workers, the runs closed up without their repeats. The runs are
+// short, a few relatives each (1 000 000 persons per side: 2.3 million
+// pairs proposed; sorting them whole took 0.1 s of the stage, timed around
+// it).
+std::vector<std::pair<int32_t, int32_t>> sorted_unique(
+    const std::vector<std::vector<std::pair<int32_t, int32_t>>>& parts, size_t n1)
+{
+    std::vector<uint32_t> at(n1 + 1, 0);
+    for (const auto& part : parts)
+        for (const auto& [a, b] : part)
+            ++at[static_cast<size_t>(a) + 1];
+    for (size_t i = 1; i < at.size(); ++i)
+        at[i] += at[i - 1];
+    std::vector<std::pair<int32_t, int32_t>> out(at.back());
+    {
+        std::vector<uint32_t> next(at.begin(), at.end() - 1);
+        for (const auto& part : parts)
+            for (const auto& p : part)
+                out[next[static_cast<size_t>(p.first)]++] = p;
+    }
+    run_in_chunks<char>(n1, [&](size_t begin, size_t end, std::vector<char>*) {
+        for (size_t i = begin; i < end; ++i)
+            std::sort(out.begin() + at[i], out.begin() + at[i + 1]);
+    }, 8192);
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 // Relatives of two lists paired: each with each when the lists are short,
@@ -201,17 +236,8 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Mat
                            matched2, add);
             }
         });
-    // Each list gathered at its whole size at once, not grown part by part.
-    size_t count = 0;
-    for (const auto& part : parts)
-        count += part.size();
-    std::vector<std::pair<int32_t, int32_t>> proposed;
-    proposed.reserve(count);
-    for (const auto& part : parts)
-        proposed.insert(proposed.end(), part.begin(), part.end());
+    std::vector<std::pair<int32_t, int32_t>> proposed = sorted_unique(parts, d1.persons.size());
     parts.clear();
-    parallel_sort(&proposed, std::less<std::pair<int32_t, int32_t>>());
-    proposed.erase(std::unique(proposed.begin(), proposed.end()), proposed.end());
     // Both lists are sorted by persons: a chunk of the proposed looks its
     // first pair up and walks the pairs beside them from there (1 000 000
     // persons per side: 2.3 million pairs proposed against 0.8 million held,
@@ -236,7 +262,7 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Mat
                 out->push_back(scored);
         }
     });
-    count = 0;
+    size_t count = 0;
     for (const auto& part : scored)
         count += part.size();
     std::vector<MatchPair> added;
@@ -345,6 +371,15 @@ std::vector<MatchPair> match_databases(const Database& d1, const Database& d2,
     MatchModel model;
     NameWeights names;
     std::vector<MatchPair> pairs = match_candidates(d1, d2, settings, &model, &names, make_lists);
+    // From here on the peak of memory is behind us, and the steps make and
+    // drop the same large vectors round after round (the matchings, the
+    // assignments, the report's pieces): they are taken from the heap, not
+    // mapped afresh, zeroed page by page by the kernel and unmapped again
+    // each time (main's trim threshold fixes the mapping threshold at its
+    // default of 128 KiB). 100 000 persons per side: a quarter of the main
+    // thread's time after the scoring was in page faults and unmapping, perf
+    // record; the run 0.07 s shorter, the same peak, at 1 000 000 too.
+    mallopt(M_MMAP_THRESHOLD, MATCH_MAP_LATER);
     if (decisions)
         match_apply_decisions(d1, d2, *decisions, &pairs, model);
     if (!lists1.joinable())  // a pass without candidates to score

@@ -105,6 +105,7 @@ struct RawPerson {
     RawText name, xref, source;
     RawText otherNames;  ///< the other NAME values and the _MARNM surnames (as "/name/"), '\n'-separated
     RawText stableId;    ///< the primary stable identifier key
+    RawText otherId;     ///< the FamilySearch id key beside a _UID primary
     RawText address;     ///< the ADDR of the first residence with one
     RawText date[RAW_EVENTS], place[RAW_EVENTS];
 };
@@ -112,7 +113,8 @@ struct RawPerson {
 // The first NAME, the sex, for each kind of event the first one that gives
 // a date or a place (its first DATE and PLAC), the ADDR of the first
 // residence with one, the source file and the xref, the other NAMEs and
-// married surnames, the primary stable identifier, copied into arena. False for a record without a database id.
+// married surnames, the primary stable identifier and a FamilySearch id
+// beside a _UID, copied into arena. False for a record without a database id.
 bool match_raw_person(GedNode* record, std::string* arena, RawPerson* raw);
 
 // The Person of a raw record, its texts in text and normalised through cache.

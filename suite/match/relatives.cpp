@@ -242,24 +242,71 @@ Dependents dependents_of(const Database& db)
     return d;
 }
 
-// Marks in dirty the dependents of every person whose partner differs
-// between was and now, and the children of its parents (whether a child is
-// the one its family has left reads its siblings).
-void mark_dirty(const std::vector<int32_t>& was, const std::vector<int32_t>& now,
-                const RelativeLists& lists, const Dependents& dependents, std::vector<char>* dirty)
+// Marks in dirty the dependents of person x, whose partner changed, and the
+// children of its parents (whether a child is the one its family has left
+// reads its siblings).
+void mark_dirty(int32_t x, const RelativeLists& lists, const Dependents& dependents, std::vector<char>* dirty)
 {
-    std::fill(dirty->begin(), dirty->end(), 0);
-    for (size_t x = 0; x < now.size(); ++x) {
-        if (was[x] == now[x])
-            continue;
-        for (uint32_t k = dependents.begin[x]; k < dependents.begin[x + 1]; ++k)
-            (*dirty)[static_cast<size_t>(dependents.persons[k])] = 1;
-        for (int32_t parent : {lists.father[x], lists.mother[x]})
-            if (parent >= 0)
-                for (uint32_t k = lists.childBegin[static_cast<size_t>(parent)];
-                     k < lists.childBegin[static_cast<size_t>(parent) + 1]; ++k)
-                    (*dirty)[static_cast<size_t>(lists.children[k])] = 1;
+    size_t at = static_cast<size_t>(x);
+    for (uint32_t k = dependents.begin[at]; k < dependents.begin[at + 1]; ++k)
+        (*dirty)[static_cast<size_t>(dependents.persons[k])] = 1;
+    for (int32_t parent : {lists.father[at], lists.mother[at]})
+        if (parent >= 0)
+            for (uint32_t k = lists.childBegin[static_cast<size_t>(parent)];
+                 k < lists.childBegin[static_cast<size_t>(parent) + 1]; ++k)
+                (*dirty)[static_cast<size_t>(lists.children[k])] = 1;
+}
+
+bool counted(const MatchPair& p, int threshold)
+{
+    return p.score >= threshold || p.decided;
+}
+
+// From the matching of was to that of now (both assignments sorted by
+// persons, as match_matching_of counts their pairs), in place: only the
+// pairs that one holds and the other does not are looked at, never every
+// person (1 000 000 persons per side: making each round's matching anew and
+// comparing it with the last one's person by person took 0.015 s of a
+// round's 0.06 s, timed around it, for the few thousand persons a round
+// changes). The persons whose partner changed mark what they touch in
+// dirty1 and dirty2 (cleared first).
+void follow_matching(const std::vector<MatchPair>& was, const std::vector<MatchPair>& now, int threshold,
+                     const MatchRelatives& r1, const MatchRelatives& r2, Matching* m,
+                     std::vector<char>* dirty1, std::vector<char>* dirty2)
+{
+    std::fill(dirty1->begin(), dirty1->end(), 0);
+    std::fill(dirty2->begin(), dirty2->end(), 0);
+    std::vector<MatchPair> gone, come;
+    auto x = was.begin(), y = now.begin();
+    while (x != was.end() || y != now.end()) {
+        if (x != was.end() && !counted(*x, threshold)) {
+            ++x;
+        } else if (y != now.end() && !counted(*y, threshold)) {
+            ++y;
+        } else if (y == now.end() || (x != was.end() && (x->a != y->a ? x->a < y->a : x->b < y->b))) {
+            gone.push_back(*x++);
+        } else if (x == was.end() || (y->a != x->a ? y->a < x->a : y->b < x->b)) {
+            come.push_back(*y++);
+        } else {
+            ++x;
+            ++y;
+        }
     }
+    for (const MatchPair& p : gone) {
+        m->of1[static_cast<size_t>(p.a)] = -1;
+        m->of2[static_cast<size_t>(p.b)] = -1;
+        m->conflict1[static_cast<size_t>(p.a)] = 0;
+    }
+    for (const MatchPair& p : come) {
+        m->of1[static_cast<size_t>(p.a)] = p.b;
+        m->of2[static_cast<size_t>(p.b)] = p.a;
+        m->conflict1[static_cast<size_t>(p.a)] = match_stratum_of(p) != STRATUM_NAMES_AGREE;
+    }
+    for (const std::vector<MatchPair>* changed : {&gone, &come})
+        for (const MatchPair& p : *changed) {
+            mark_dirty(p.a, r1.lists, r1.dependents, dirty1);
+            mark_dirty(p.b, r2.lists, r2.dependents, dirty2);
+        }
 }
 
 bool same_pairs(const std::vector<MatchPair>& x, const std::vector<MatchPair>& y)
@@ -385,12 +432,12 @@ std::vector<MatchPair> match_relational_rounds(const MatchRelatives& r1, const M
     // with; the first round then recomputes nothing and assigns. (300 000
     // persons per side: starting from nobody matched, the first round
     // recomputed most pairs again, 0.1 s of each call, timed around it.)
-    Matching was = match_matching_of(chosen, n1, n2, threshold);
+    Matching m = match_matching_of(chosen, n1, n2, threshold);
     run_in_chunks<char>(pairs.size(), [&](size_t begin, size_t end, std::vector<char>*) {
         for (size_t i = begin; i < end; ++i) {
             MatchPair& p = pairs[i];
             p.relational = static_cast<float>(
-                relational_evidence(r1.lists, r2.lists, p, parentsDiffer[i], weights, was));
+                relational_evidence(r1.lists, r2.lists, p, parentsDiffer[i], weights, m));
             p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
         }
     });
@@ -404,10 +451,10 @@ std::vector<MatchPair> match_relational_rounds(const MatchRelatives& r1, const M
     bool endNext = false;
     for (int round = 0; round < REL_MAX_ROUNDS; ++round) {
         match_progress("relational evidence", static_cast<size_t>(round), REL_MAX_ROUNDS);
-        Matching m = match_matching_of(chosen, n1, n2,
-                                 threshold);
-        mark_dirty(was.of1, m.of1, r1.lists, r1.dependents, &dirty1);
-        mark_dirty(was.of2, m.of2, r2.lists, r2.dependents, &dirty2);
+        // before: the assignment of the round before (none before the
+        // first, whose matching m is already)
+        if (round > 0)
+            follow_matching(before, chosen, threshold, r1, r2, &m, &dirty1, &dirty2);
         auto parts = run_in_chunks<uint32_t>(pairs.size(), [&](size_t begin, size_t end,
                                                                 std::vector<uint32_t>* changed) {
             for (size_t i = begin; i < end; ++i) {
@@ -439,7 +486,6 @@ std::vector<MatchPair> match_relational_rounds(const MatchRelatives& r1, const M
         match_trace("relational round");
         before.swap(chosen);
         chosen.swap(next);
-        was = std::move(m);
         if (stable || endNext)
             break;
         if (cycle) {

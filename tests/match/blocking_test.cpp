@@ -112,6 +112,17 @@ TEST(Blocking, CandidatesMeetDespiteSpellingAndMissingDates)
         {"another surname, the same day a century before",
          "1 NAME Robert /Thompson/\n1 BIRT\n2 DATE 11 JUL 1880\n",
          "1 NAME Robert /Baker/\n1 BIRT\n2 DATE 11 JUL 1780\n", false},
+        // Other names and no dates, one stable identifier: a FamilySearch id
+        // beside a _UID on either side meets the same id alone.
+        {"one FamilySearch id beside a _UID",
+         "1 NAME Anne /Miller/\n1 _UID 8F1A2B3C4D5E6F708192A3B4C5D6E7F8\n1 _FSID KWCB-QZ2\n",
+         "1 NAME Rose /Baker/\n1 _FSFTID KWCB-QZ2\n", true},
+        {"one FamilySearch id, a _UID beside it on the other side",
+         "1 NAME Anne /Miller/\n1 _FSID KWCB-QZ2\n",
+         "1 NAME Rose /Baker/\n1 _FSID KWCB-QZ2\n1 _UID 8F1A2B3C4D5E6F708192A3B4C5D6E7F8\n", true},
+        {"other FamilySearch ids",
+         "1 NAME Anne /Miller/\n1 _UID 8F1A2B3C4D5E6F708192A3B4C5D6E7F8\n1 _FSID KWCB-QZ2\n",
+         "1 NAME Rose /Baker/\n1 _FSFTID LZ7T-9Q1\n", false},
     };
     for (const MeetCase& c : cases)
         EXPECT_EQ(candidates_of_one(c.a, c.b).size(), c.candidates ? 1u : 0u) << c.what;

@@ -2,6 +2,7 @@
 // of a table, with what it reads as and how it agrees with its other side.
 #include <gtest/gtest.h>
 
+#include "compare_internal.h"
 #include "fixture.h"
 #include "match.h"
 
@@ -162,6 +163,51 @@ TEST(DateForms, AgreeWithTheSameDateWrittenOtherwise)
             << c.a << " / " << c.b;
 }
 
+// The comparison's short way for two dates of one day each gives what the
+// general way gives, for every pair of a grid of dates near each other:
+// every kind, the same and neighbouring years, years far apart and out of
+// four digits, days and months equal, swapped and missing.
+TEST(DateForms, ShortWayForFullDaysGivesWhatTheGeneralWayGives)
+{
+    std::vector<MatchDate> dates;
+    const DateKind kinds[] = {DateKind::none,   DateKind::exact, DateKind::about,
+                              DateKind::before, DateKind::after, DateKind::range};
+    const int years[] = {0, 1, 1900, 1901, 1902, 1905, 1910, 1915, 1916, 1958, 1985, 9999, 10000};
+    const int months[] = {0, 2, 5, 12};
+    const int days[] = {0, 2, 5, 12, 21};
+    for (DateKind kind : kinds)
+        for (int year : years)
+            for (int span : {0, 1})
+                for (int month : months)
+                    for (int day : days)
+                        for (bool swappable : {false, true}) {
+                            if (kind == DateKind::none && (year || span || month || day || swappable))
+                                continue;
+                            MatchDate d{};
+                            d.kind = kind;
+                            d.yearLo = static_cast<int16_t>(year);
+                            d.yearHi = static_cast<int16_t>(year + span);
+                            d.month = static_cast<int8_t>(month);
+                            d.day = static_cast<int8_t>(day);
+                            d.swappable = swappable;
+                            dates.push_back(d);
+                        }
+    size_t differ = 0, shown = 0;
+    for (const MatchDate& a : dates)
+        for (const MatchDate& b : dates) {
+            DateOutcome quick = match_compare_dates(a, b), general = match_compare_dates_general(a, b);
+            if (quick.level == general.level && quick.width == general.width)
+                continue;
+            ++differ;
+            if (shown++ < 10)
+                ADD_FAILURE() << date_text(a) << " / " << date_text(b) << ": level "
+                              << static_cast<int>(quick.level) << " width " << quick.width
+                              << ", the general way level " << static_cast<int>(general.level)
+                              << " width " << general.width;
+        }
+    EXPECT_EQ(differ, 0u) << "of " << dates.size() * dates.size() << " pairs";
+}
+
 TEST(DateForms, NearnessOfMiscopiedDigits)
 {
     using N = DateNear;
@@ -287,6 +333,11 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Meijr /Wilhelmina/", G::swapped, S::swapped},
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Meyer /Wilhelmina/", G::swapped, S::swapped},
         {"1 NAME Wilhelmina /Meijer/", "1 NAME Wilhelmina /Meyer/", G::same, S::close},
+        // swapped, a given name on one side only: the surname crossed over
+        // is a later given name of the other
+        {"1 NAME Walker /Christopher/", "1 NAME Joseph Christopher /Walker/", G::swapped, S::swapped},
+        {"1 NAME Harmen Evert /WILLEMS/", "1 NAME Willems /Evert/", G::swapped, S::swapped},
+        {"1 NAME Walker /Christopher/", "1 NAME Joseph Henry /Walker/", G::differ, S::crossed},
         // swapped with more changed: one name crossed over written the same
         // or a slip apart (the other replaced, or a married name), counted
         // as the surname's
@@ -349,6 +400,11 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME محمد /حسن/", "1 NAME Mohammed /Hassan/", G::skeleton, S::skeleton},
         {"1 NAME יאנקל /גולדברג/", "1 NAME Yankel /Goldberg/", G::skeleton, S::close},
         {"1 NAME מרים /כהן/", "1 NAME Mirjam /Cohen/", G::skeleton, S::skeleton},
+        // the script's names in the other order: each agrees crossed over
+        {"1 NAME כהן /יצחק/", "1 NAME Yitzchak /Cohen/", G::swapped, S::swapped},
+        {"1 NAME Hassan /Mohammed/", "1 NAME محمد /حسن/", G::swapped, S::swapped},
+        {"1 NAME גולדברג /שרה/", "1 NAME Sarah \"Sally\" /Goldberg/", G::swapped, S::swapped},
+        {"1 NAME כהן /יצחק/", "1 NAME Yitzchak /Levi/", G::differ, S::differ},
         {"1 NAME Mohamed /Haddad/", "1 NAME Muhammad /Haddad/", G::same, S::same},
         {"1 NAME Yusuf /Hassan/", "1 NAME Youssef /Hasan/", G::same, S::close},
         {"1 NAME محمد /حسن/", "1 NAME Ahmed /Mansour/", G::differ, S::differ},
@@ -507,6 +563,46 @@ TEST(StableIds, KeysOfUidAndFamilySearchIds)
         EXPECT_EQ(match_stable_id(c.tag, c.value), c.key) << c.tag << " " << c.value;
 }
 
+// Keys compare within their kind only; a person with both agrees with one
+// who carries either. The numbered form the candidate pass uses says the
+// same (keys numbered 1 U1, 2 U2, 3 F1, 4 F2, by kind).
+TEST(StableIds, OnlyKeysOfOneKindCompare)
+{
+    const std::string U1 = "U:8F1A2B3C4D5E6F708192A3B4C5D6E7F8", U2 = "U:00000000000000000000000000000001";
+    const std::string F1 = "F:KWCB-QZ2", F2 = "F:LZ7T-9Q1";
+    auto number = [&](const std::string& key) -> uint32_t {
+        return key == U1 ? 1 : key == U2 ? 2 : key == F1 ? 3 : key == F2 ? 4 : 0;
+    };
+    const struct {
+        std::string a, otherA, b, otherB;
+        IdOutcome want;
+    } cases[] = {
+        {U1, "", U1, "", IdOutcome::same},
+        {U1, "", U2, "", IdOutcome::differ},
+        {F1, "", F2, "", IdOutcome::differ},
+        {U1, "", F1, "", IdOutcome::missing},
+        {U1, F1, F1, "", IdOutcome::same},
+        {F1, "", U2, F1, IdOutcome::same},
+        {U1, F1, U2, F1, IdOutcome::same},
+        {U1, F1, U1, F2, IdOutcome::same},
+        {U1, F1, U2, F2, IdOutcome::differ},
+        {U1, F1, F2, "", IdOutcome::differ},
+        {U1, F1, U2, "", IdOutcome::differ},
+        {U1, F1, "", "", IdOutcome::missing},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(match_compare_ids(c.a, c.otherA, c.b, c.otherB), c.want)
+            << c.a << " " << c.otherA << " / " << c.b << " " << c.otherB;
+        auto kind = [&](const std::string& primary, const std::string& other, char k) {
+            return primary.starts_with(k) ? number(primary) : other.starts_with(k) ? number(other) : 0u;
+        };
+        EXPECT_EQ(match_compare_id_numbers(kind(c.a, c.otherA, 'U'), kind(c.a, c.otherA, 'F'),
+                                           kind(c.b, c.otherB, 'U'), kind(c.b, c.otherB, 'F')),
+                  c.want)
+            << c.a << " " << c.otherA << " / " << c.b << " " << c.otherB;
+    }
+}
+
 // Whole pairs: the cases of real exports, scored. A shared stable
 // identifier matches whatever else differs and shows in the evidence; a
 // different one counts nothing against.
@@ -556,6 +652,14 @@ TEST(RealExportPairs, ScoreAsTheSamePerson)
          FIELD_GIVEN | FIELD_SURNAME | FIELD_STABLE_ID, FIELD_SEX},
         {"FamilySearch id", "1 NAME Anne /Lee/\n1 _FSFTID KWCB-QZ2\n", "1 NAME Anne /Lee/\n1 FSID KWCB-QZ2\n",
          true, FIELD_GIVEN | FIELD_SURNAME | FIELD_STABLE_ID, 0},
+        // A program that links its persons to FamilySearch's tree writes the
+        // id beside its own _UID; another tree carries the id alone.
+        {"FamilySearch id beside a _UID", "1 NAME Anne /Lee/\n" + uid + "1 _FSID KWCB-QZ2\n",
+         "1 NAME Ann /Leigh/\n1 _FSFTID KWCB-QZ2\n", true, FIELD_GIVEN | FIELD_STABLE_ID,
+         FIELD_SURNAME},
+        {"FamilySearch id before a _UID", "1 NAME Anne /Lee/\n1 _FSID KWCB-QZ2\n" + uid,
+         "1 NAME Ann /Leigh/\n1 _UID 00000000000000000000000000000001\n1 FSID KWCB-QZ2\n", true,
+         FIELD_GIVEN | FIELD_STABLE_ID, FIELD_SURNAME},
         {"another _UID", "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 1842\n" + uid,
          "1 NAME Anne /Lee/\n1 BIRT\n2 DATE 1842\n1 _UID 00000000000000000000000000000001\n", true,
          FIELD_GIVEN | FIELD_SURNAME | FIELD_BIRTH_DATE, 0},

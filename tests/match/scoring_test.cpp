@@ -322,13 +322,32 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
         }
         return it->second;
     };
-    std::map<std::string_view, uint32_t> idNumbers;  // stable identifiers, numbered from 1
+    // Stable identifiers: each key numbered from 1, each pair of a primary
+    // and another key a person carries numbered from 1 with its keys' numbers
+    // by kind (_UID, FamilySearch id).
+    std::map<std::string_view, uint32_t> keyNumbers;
+    std::map<std::pair<std::string_view, std::string_view>, uint32_t> idNumbers;
+    StableIdNumbers ids{std::array<uint32_t, 2>{0, 0}};
+    size_t bothIds = 0;
     std::vector<const EventAddress*> addresses{nullptr};  // residence addresses, numbered from 1
     auto card = [&](const Person& p) {
         uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
                          number(p.death.placeKey()), number(p.burial.placeKey()),
                          number(p.residence.placeKey())};
-        uint32_t id = p.stableId().empty() ? 0 : idNumbers.emplace(p.stableId(), idNumbers.size() + 1).first->second;
+        uint32_t id = 0;
+        if (!p.stableId().empty()) {
+            auto [it, added] = idNumbers.emplace(std::pair{p.stableId(), p.otherId()}, ids.size());
+            if (added) {
+                std::array<uint32_t, 2> kinds{0, 0};
+                for (std::string_view key : {p.stableId(), p.otherId()})
+                    if (!key.empty())
+                        kinds[key[0] == 'U' ? 0 : 1] =
+                            keyNumbers.emplace(key, keyNumbers.size() + 1).first->second;
+                ids.push_back(kinds);
+                bothIds += !p.otherId().empty();
+            }
+            id = it->second;
+        }
         uint32_t address = 0;
         if (p.address) {
             address = static_cast<uint32_t>(addresses.size());
@@ -336,7 +355,7 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
         }
         return match_score_card(p, n, id, address);
     };
-    PlaceComparer places{&keys, &towns, &addresses};
+    PlaceComparer places{&keys, &towns, &addresses, &ids};
     size_t pairs = 0, differ = 0;
     uint32_t agreesSeen = 0, conflictsSeen = 0;
     // The bounds the candidate pass drops pairs by: never "below" a floor
@@ -394,7 +413,7 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
                                                           : given;
                             bool told = match_card_below(card(a), card(b), passedGiven, surname,
                                                          known, *models[m], bounds[m], givenAgree,
-                                                         4.5, withSurname, floor);
+                                                         4.5, withSurname, floor, ids);
                             wrongBelow += told && weight >= floor;
                             below += told;
                             if (m == 1 && floor == 5.0 && withSurname == NO_WEIGHT
@@ -406,6 +425,7 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
         }
     }
     EXPECT_EQ(differ, 0u) << "of " << pairs;
+    EXPECT_GT(bothIds, 0u);  // persons with a _UID and a FamilySearch id were compared
     EXPECT_EQ(wrongBelow, 0u) << "of " << below << " told below";
     EXPECT_GT(furtherChanged, 0u);
     EXPECT_GT(belowFiveTold, (pairs - aboveFive) / 2) << "of " << pairs - aboveFive << " below 5 bits";
