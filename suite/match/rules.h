@@ -20,7 +20,9 @@
 // date among many relatives does not refuse it: of several children, two
 // must conflict; of two parents with dates, both. Where the two records'
 // years of birth cannot both be right, one of them is wrong, and the pair is
-// refused only when neither record's dates fit the other's relatives.
+// refused only when neither record's dates fit the other's relatives; and a
+// record born after its own christening or death is read either way (the
+// birth as written, or any year up to the other date).
 #pragma once
 
 #include <cstdint>

@@ -135,6 +135,11 @@ TEST(GenealogicalFacts, PairsRefusedAndNearMisses)
          {born("1821"), "", "", {born("1855"), born("1858")}}, true},
         {"births that may be one year, one breaking a rule", 'F', {born("ABT 1825"), born("1817"), "", {}},
          {born("1821"), "", "", {born("1884"), born("1887")}}, true},
+        // Born after the christening: either date may be the wrong one.
+        {"born after the christening, the birth fits", 'M', {born("1899") + "1 CHR\n2 DATE 1849\n", "", "", {}},
+         {"", born("1860"), "", {}}, false},
+        {"born after the christening, neither fits", 'M', {born("1899") + "1 CHR\n2 DATE 1849\n", "", "", {}},
+         {"", born("1890"), "", {}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
