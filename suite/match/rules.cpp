@@ -60,13 +60,12 @@ Own own_bounds(const Person& p)
     o.bornLo = lower_of(p.birth.date());
     o.diedHi = std::min(upper_of(p.death.date()), upper_of(p.burial.date()));
     o.bornHi = std::min({upper_of(p.birth.date()), upper_of(p.christening.date()), o.diedHi});
-    // Born after the christening or the death: one of the dates is wrong,
-    // and the record does not say which. Either reading stands: the birth
-    // as written, or any year up to the other date.
-    if (o.bornLo != UNKNOWN_LO && o.bornLo > o.bornHi) {
-        o.bornHi = upper_of(p.birth.date());
-        o.bornLo = UNKNOWN_LO;
-    }
+    // Born after their own christening, death or burial: one of the
+    // record's dates is wrong, and which one cannot be told, so that none
+    // of them bounds anything (as a record that breaks a rule with its own
+    // relatives says nothing of that rule).
+    if (o.bornLo > o.bornHi)
+        o = {UNKNOWN_LO, UNKNOWN_HI, UNKNOWN_HI};
     return o;
 }
 

@@ -8,7 +8,8 @@
 // MATCH_PARENT_MIN_AGE years after a parent, or after a parent's death (more
 // than a year after a father's). Only the relatives of the other side are
 // read against each record, and a rule that either record breaks with its
-// own relatives is not read at all: a tree that contradicts itself says
+// own relatives is not read at all, nor are the dates of a record born after
+// its own christening, death or burial: a tree that contradicts itself says
 // nothing about the pair. The other hard rules (a sex conflict, an
 // impossible life span of the two records) are the model's (model.h).
 //
@@ -20,9 +21,7 @@
 // date among many relatives does not refuse it: of several children, two
 // must conflict; of two parents with dates, both. Where the two records'
 // years of birth cannot both be right, one of them is wrong, and the pair is
-// refused only when neither record's dates fit the other's relatives; and a
-// record born after its own christening or death is read either way (the
-// birth as written, or any year up to the other date).
+// refused only when neither record's dates fit the other's relatives.
 #pragma once
 
 #include <cstdint>

@@ -127,6 +127,14 @@ TEST(GenealogicalFacts, PairsRefusedAndNearMisses)
         {"the other side's children in its own tree", 'M', {born("1860"), "", "", {}},
          {born("1862"), "", "", {born("1825"), born("1830")}}, false},
         {"nothing to read", 'M', {"", "", "", {}}, {"", "", "", {born("1825")}}, false},
+        // A record born after its own christening or death: one of its
+        // dates is wrong, and none of them is read.
+        {"born after its own christening", 'M', {born("1883") + "1 CHR\n2 DATE 1858\n", "", "", {}},
+         {"", "", "", {born("1880"), born("1884")}}, false},
+        {"born after its own death", 'F', {born("1875") + died("1825"), "", "", {}},
+         {"", born("1865"), "", {}}, false},
+        {"christened the year of its birth", 'M', {born("1883") + "1 CHR\n2 DATE 1883\n", "", "", {}},
+         {"", "", "", {born("1880"), born("1884")}}, true},
         // Two years of birth that cannot both be right: refused only when
         // neither record's dates fit the other's relatives.
         {"births apart, one fits both families", 'F', {born("1851"), born("1817"), "", {}},
@@ -135,11 +143,6 @@ TEST(GenealogicalFacts, PairsRefusedAndNearMisses)
          {born("1821"), "", "", {born("1855"), born("1858")}}, true},
         {"births that may be one year, one breaking a rule", 'F', {born("ABT 1825"), born("1817"), "", {}},
          {born("1821"), "", "", {born("1884"), born("1887")}}, true},
-        // Born after the christening: either date may be the wrong one.
-        {"born after the christening, the birth fits", 'M', {born("1899") + "1 CHR\n2 DATE 1849\n", "", "", {}},
-         {"", born("1860"), "", {}}, false},
-        {"born after the christening, neither fits", 'M', {born("1899") + "1 CHR\n2 DATE 1849\n", "", "", {}},
-         {"", born("1890"), "", {}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
