@@ -189,6 +189,27 @@ bool match_refused(const std::vector<LifeBounds>& bounds1, const std::vector<Lif
                                       bounds2[static_cast<size_t>(pair.b)]);
 }
 
+bool match_refused_across(const LifeBounds& a, const LifeBounds& b, const MatchPair& pair,
+                          bool fathers, bool mothers)
+{
+    if (pair.decided || (pair.agrees & FIELD_STABLE_ID))
+        return false;
+    LifeBounds x = a, y = b;
+    auto looser = [](int16_t* p, int16_t* q, int16_t unknown, bool lower) {
+        int16_t v = *p == unknown ? *q : *q == unknown ? *p : lower ? std::min(*p, *q) : std::max(*p, *q);
+        *p = *q = v;
+    };
+    if (fathers) {
+        looser(&x.fatherBornLo, &y.fatherBornLo, static_cast<int16_t>(UNKNOWN_LO), true);
+        looser(&x.fatherDiedHi, &y.fatherDiedHi, static_cast<int16_t>(UNKNOWN_HI), false);
+    }
+    if (mothers) {
+        looser(&x.motherBornLo, &y.motherBornLo, static_cast<int16_t>(UNKNOWN_LO), true);
+        looser(&x.motherDiedHi, &y.motherDiedHi, static_cast<int16_t>(UNKNOWN_HI), false);
+    }
+    return match_impossible_as_one(x, y);
+}
+
 void match_refuse_impossible(const std::vector<LifeBounds>& bounds1,
                              const std::vector<LifeBounds>& bounds2,
                              std::vector<MatchPair>* pairs)

@@ -73,6 +73,13 @@ bool match_impossible_as_one(const LifeBounds& a, const LifeBounds& b);
 // the model's own hard rules are lifted).
 bool match_refused(const std::vector<LifeBounds>& bounds1, const std::vector<LifeBounds>& bounds2,
                    const MatchPair& pair);
+// The same with the fathers (fathers), the mothers (mothers) of the pair
+// read across both trees, as the parents of one person: matched to each
+// other, each tree's dates of them are one person's, one of two that
+// disagree wrong, and either may be; so each bound is the looser of the two
+// trees' (where only one tree dates the parent, that one).
+bool match_refused_across(const LifeBounds& a, const LifeBounds& b, const MatchPair& pair,
+                          bool fathers, bool mothers);
 // Removes from pairs (kept in their order) every pair refused.
 void match_refuse_impossible(const std::vector<LifeBounds>& bounds1,
                              const std::vector<LifeBounds>& bounds2,
