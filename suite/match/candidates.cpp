@@ -133,6 +133,8 @@ std::vector<int32_t> scoring_order(const Database& d2)
 
 // Passes that visit every candidate skip none.
 struct SkipNone {
+    char person(size_t) const { return 0; }
+    bool first(int32_t, size_t, SurnameOutcome, char, MatchCardDates*) const { return false; }
     bool operator()(int32_t, size_t, GivenOutcome, SurnameOutcome, CardNames, MatchCardDates*) const
     {
         return false;
@@ -141,7 +143,9 @@ struct SkipNone {
 
 // skip(i, j, given, surname, known, dates) tells which pairs need no more
 // (they are not visited), as their names are known (match_card_below,
-// dates what it compared of the pair's dates before): with the
+// dates what it compared of the pair's dates before; skip.first the same
+// before the given names are compared, with what skip.person(j) made once
+// for the person): with the
 // surnames compared, before the given names are; where a rule beyond the
 // names may still change their outcomes, before those rules; then with the
 // names' last outcomes.
@@ -203,6 +207,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
             bool ahead = k + 1 < end;
             if (ahead)
                 match_block_ahead(in.byKey, in.d2, static_cast<int32_t>(person(k + 1)), &state->blocking);
+            const auto personBound = skip.person(j);
             for (size_t f = 0; f < found.size(); ++f) {
                 if (ahead && f == found.size() / 2)
                     match_block_ahead_more(in.byKey, state->blocking);
@@ -229,7 +234,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                 SurnameOutcome surname = surnameCache.get(
                     x.surname, y.surname, [&] { return match_compare_surnames(a, b); });
                 MatchCardDates dates{};  // as the bounds compare them
-                if (skip(i, j, GivenOutcome::missing, surname, CardNames::given_unknown, &dates))
+                if (skip.first(i, j, surname, personBound, &dates))
                     continue;
                 GivenOutcome given = compare_given(x, y, a, b);
                 bool further = match_names_further_may_apply(x.further, y.further, given, surname);
@@ -420,13 +425,35 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     CardBounds bounds = match_card_bounds(m);
     // A pair whose bound falls below the floor falls below it weighed (the
     // slack is far above the rounding of the sums).
-    auto hopeless = [&](int32_t i, size_t j, GivenOutcome given, SurnameOutcome surname,
-                        CardNames known, MatchCardDates* dates) {
-        return match_card_below(lines.of1[static_cast<size_t>(i)].facts, lines.of2[j].facts, given,
-                                surname, known, m, bounds, weights.given[j], weights.surname[j],
-                                weights.givenWithSurname[j], CANDIDATE_FLOOR - BOUND_SLACK,
-                                cards.ids, dates);
-    };
+    struct Hopeless {
+        const CandidateLines& lines;
+        const Cards& cards;
+        const NameWeights& weights;
+        const MatchModel& m;
+        const CardBounds& bounds;
+        // The bound's names part for a person, before its given names are
+        // compared: one for all its candidates.
+        CardNamesFirst person(size_t j) const
+        {
+            return match_card_names_first(m, bounds, weights.given[j], weights.surname[j],
+                                          weights.givenWithSurname[j]);
+        }
+        bool first(int32_t i, size_t j, SurnameOutcome surname, const CardNamesFirst& names,
+                   MatchCardDates* dates) const
+        {
+            return match_card_below_first(lines.of1[static_cast<size_t>(i)].facts,
+                                          lines.of2[j].facts, surname, names, m, bounds,
+                                          CANDIDATE_FLOOR - BOUND_SLACK, cards.ids, dates);
+        }
+        bool operator()(int32_t i, size_t j, GivenOutcome given, SurnameOutcome surname,
+                        CardNames known, MatchCardDates* dates) const
+        {
+            return match_card_below(lines.of1[static_cast<size_t>(i)].facts, lines.of2[j].facts,
+                                    given, surname, known, m, bounds, weights.given[j],
+                                    weights.surname[j], weights.givenWithSurname[j],
+                                    CANDIDATE_FLOOR - BOUND_SLACK, cards.ids, dates);
+        }
+    } hopeless{lines, cards, weights, m, bounds};
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
         in, "comparing candidates", d2.persons.size(),
         [&order](size_t k) { return static_cast<size_t>(order[k]); },

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -501,9 +502,19 @@ NamesakeOutcomes match_namesake_outcomes(const Database& d1, const Database& d2,
             }
         });
     }
+    // The three kinds at once, each on the workers too: each is sorted and
+    // grouped alone, and one after the other their sorts were most of the
+    // step (1 000 000 persons per side).
     NamesakeOutcomes out;
+    std::thread surnames([&] {
+        draw_namesakes(dbs, surname, NAMES_SURNAME, count, 0x165667B19E3779F9ull,
+                       &out.of[NAMES_SURNAME]);
+    });
+    std::thread givens([&] {
+        draw_namesakes(dbs, given, NAMES_GIVEN, count, 0x27D4EB2F165667C5ull, &out.of[NAMES_GIVEN]);
+    });
     draw_namesakes(dbs, both, NAMES_BOTH, count, 0xC2B2AE3D27D4EB4Full, &out.of[NAMES_BOTH]);
-    draw_namesakes(dbs, surname, NAMES_SURNAME, count, 0x165667B19E3779F9ull, &out.of[NAMES_SURNAME]);
-    draw_namesakes(dbs, given, NAMES_GIVEN, count, 0x27D4EB2F165667C5ull, &out.of[NAMES_GIVEN]);
+    surnames.join();
+    givens.join();
     return out;
 }

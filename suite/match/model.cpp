@@ -656,25 +656,24 @@ CardBounds match_card_bounds(const MatchModel& model)
     return bounds;
 }
 
-bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOutcome given,
-                      SurnameOutcome surname, CardNames known, const MatchModel& model,
-                      const CardBounds& bounds, double givenAgree, double surnameAgree,
-                      double givenWithSurname, double floor, const StableIdNumbers& ids,
-                      MatchCardDates* dates)
+namespace {
+
+// match_card_below's sum as far as the names: the prior, the names and their
+// differing together, each at the most it could still be; names is which of
+// the tables of weights the other fields take.
+double card_names_start(GivenOutcome given, SurnameOutcome surname, CardNames known,
+                        const MatchModel& model, const CardBounds& bounds, double givenAgree,
+                        double surnameAgree, double givenWithSurname, int* names)
 {
     bool namesMayChange = known != CardNames::compared;
     bool givenUnknown = known == CardNames::given_unknown;
     if (givenUnknown)
         given = GivenOutcome::same;  // its weight is one of those it counts at the most of
-    // match_weigh's sums, a field at a time: the names, the sex and the
-    // stable identifiers first, each field not yet compared at its most.
-    // (Its cap of the hard rules only lowers a weight, and the lives' span
-    // only takes off: both left out until the dates are compared.)
     int g = static_cast<int>(given), s = static_cast<int>(surname);
-    int names = namesMayChange ? CardBounds::ANY_NAMES : bounds.names[g][s];
+    *names = namesMayChange ? CardBounds::ANY_NAMES : bounds.names[g][s];
     const auto& weight = namesMayChange ? bounds.anyWeight
-                         : names == NAMES_NEITHER ? model.weight
-                                                  : model.weightNamed[names];
+                         : *names == NAMES_NEITHER ? model.weight
+                                                   : model.weightNamed[*names];
     if (givenWithSurname != NO_WEIGHT && surname == SurnameOutcome::same)
         givenAgree = givenWithSurname;
     double givenWeight = given == GivenOutcome::same ? givenAgree + model.sameShift[0]
@@ -695,10 +694,24 @@ bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOut
         if (surname == SurnameOutcome::differ)
             bothDiffer = std::max(model.bothNamesDiffer, 0.0);
     }
+    return model.priorBits + givenWeight + surnameWeight + bothDiffer;
+}
+
+// The rest of match_card_below from the names' part of the sum (start), in
+// the order match_weigh adds: the sex and the stable identifiers, the
+// places at their most, then the dates.
+bool card_below_from(const MatchCardFacts& a, const MatchCardFacts& b, double start, int names,
+                     const MatchModel& model, const CardBounds& bounds, double floor,
+                     const StableIdNumbers& ids, MatchCardDates* dates)
+{
+    // (Its cap of the hard rules only lowers a weight, and the lives' span
+    // only takes off: both left out until the dates are compared.)
+    const auto& weight = names == CardBounds::ANY_NAMES ? bounds.anyWeight
+                         : names == NAMES_NEITHER       ? model.weight
+                                                        : model.weightNamed[names];
     int sex = a.sex == 'U' || b.sex == 'U' ? 0 : a.sex == b.sex ? 1 : 2;
     unsigned held = a.holds & b.holds;
-    double w = model.priorBits + givenWeight + surnameWeight + bothDiffer
-               + weight[MODEL_SEX][sex]
+    double w = start + weight[MODEL_SEX][sex]
                + weight[MODEL_STABLE_ID][static_cast<int>(card_ids(a, b, ids))]
                + bounds.placesMost[names][held >> CARD_PLACES_SHIFT];
     const double (&datesMost)[16] = bounds.datesMost[names];
@@ -733,6 +746,44 @@ bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOut
     if (d.span)
         w += d.span == 2 ? DEATH_BEFORE_BIRTH : LIFE_TOO_LONG;
     return w < floor;
+}
+
+}  // namespace
+
+bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOutcome given,
+                      SurnameOutcome surname, CardNames known, const MatchModel& model,
+                      const CardBounds& bounds, double givenAgree, double surnameAgree,
+                      double givenWithSurname, double floor, const StableIdNumbers& ids,
+                      MatchCardDates* dates)
+{
+    // match_weigh's sums, a field at a time: the names, the sex and the
+    // stable identifiers first, each field not yet compared at its most.
+    int names = 0;
+    double start = card_names_start(given, surname, known, model, bounds, givenAgree,
+                                    surnameAgree, givenWithSurname, &names);
+    return card_below_from(a, b, start, names, model, bounds, floor, ids, dates);
+}
+
+CardNamesFirst match_card_names_first(const MatchModel& model, const CardBounds& bounds,
+                                      double givenAgree, double surnameAgree,
+                                      double givenWithSurname)
+{
+    CardNamesFirst first{};
+    int names = 0;
+    for (int s = 0; s < MODEL_LEVELS; ++s)
+        first.start[s] = card_names_start(GivenOutcome::missing, static_cast<SurnameOutcome>(s),
+                                          CardNames::given_unknown, model, bounds, givenAgree,
+                                          surnameAgree, givenWithSurname, &names);
+    return first;
+}
+
+bool match_card_below_first(const MatchCardFacts& a, const MatchCardFacts& b,
+                            SurnameOutcome surname, const CardNamesFirst& first,
+                            const MatchModel& model, const CardBounds& bounds, double floor,
+                            const StableIdNumbers& ids, MatchCardDates* dates)
+{
+    return card_below_from(a, b, first.start[static_cast<int>(surname)], CardBounds::ANY_NAMES,
+                           model, bounds, floor, ids, dates);
 }
 
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,

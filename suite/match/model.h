@@ -344,6 +344,20 @@ bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOut
                       const CardBounds& bounds, double givenAgree, double surnameAgree,
                       double givenWithSurname, double floor, const StableIdNumbers& ids,
                       MatchCardDates* dates = nullptr);
+// match_card_below with the given names not compared yet
+// (CardNames::given_unknown), its sum as far as the names made once for a
+// person of database 2 and each outcome of the surnames
+// (match_card_names_first): the same answers, bit for bit.
+struct CardNamesFirst {
+    double start[MODEL_LEVELS];  ///< by SurnameOutcome
+};
+CardNamesFirst match_card_names_first(const MatchModel& model, const CardBounds& bounds,
+                                      double givenAgree, double surnameAgree,
+                                      double givenWithSurname);
+bool match_card_below_first(const MatchCardFacts& a, const MatchCardFacts& b,
+                            SurnameOutcome surname, const CardNamesFirst& first,
+                            const MatchModel& model, const CardBounds& bounds, double floor,
+                            const StableIdNumbers& ids, MatchCardDates* dates = nullptr);
 inline bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
                              SurnameOutcome surname, CardNames known, const MatchModel& model,
                              const CardBounds& bounds, double givenAgree, double surnameAgree,

@@ -374,6 +374,7 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
     const MatchModel* models[2] = {&match_prior_model(), &learned};
     CardBounds bounds[2] = {match_card_bounds(*models[0]), match_card_bounds(*models[1])};
     size_t wrongBelow = 0, below = 0, aboveFive = 0, belowFiveTold = 0, furtherChanged = 0;
+    size_t firstDiffers = 0;
     for (size_t i = 0; i < d1.persons.size(); ++i) {
         for (size_t k = 0; k < 8; ++k) {
             // Persons of B are shuffled: take a spread of them, and the
@@ -423,6 +424,16 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
                                                          4.5, withSurname, floor, ids);
                             wrongBelow += told && weight >= floor;
                             below += told;
+                            // Made once for a person, before its given names
+                            // are compared: the same answers, bit for bit.
+                            if (known == CardNames::given_unknown) {
+                                CardNamesFirst first = match_card_names_first(
+                                    *models[m], bounds[m], givenAgree, 4.5, withSurname);
+                                firstDiffers += match_card_below_first(
+                                                    card(a).facts, card(b).facts, surname, first,
+                                                    *models[m], bounds[m], floor, ids)
+                                                != told;
+                            }
                             if (m == 1 && floor == 5.0 && withSurname == NO_WEIGHT
                                 && givenAgree == 3.5 && known == CardNames::compared) {
                                 aboveFive += weight >= floor;
@@ -434,6 +445,7 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
     EXPECT_EQ(differ, 0u) << "of " << pairs;
     EXPECT_GT(bothIds, 0u);  // persons with a _UID and a FamilySearch id were compared
     EXPECT_EQ(wrongBelow, 0u) << "of " << below << " told below";
+    EXPECT_EQ(firstDiffers, 0u);
     EXPECT_GT(furtherChanged, 0u);
     EXPECT_GT(belowFiveTold, (pairs - aboveFive) / 2) << "of " << pairs - aboveFive << " below 5 bits";
     // The pairs cover every place outcome: agreeing, close or differing towns.
