@@ -352,12 +352,17 @@ int16_t ged_parse_level(char** cursor) {
     return value;
 }
 
-char* ged_split_line(char** cursor) {
-    if (cursor == nullptr || *cursor == nullptr) return nullptr;
+namespace {
+
+// ged_split_line over a buffer whose bytes may all be read up to limit
+// (null: up to the NUL that ends the text alone): the plain bytes before
+// a break are then passed over eight at a time (plain_end).
+char* split_line_in(char** cursor, const char* limit) {
     char* p = *cursor;
     while (has_class(*p, CHAR_BLANK)) ++p;
     char* text = p;
     for (;; ++p) {
+        if (limit != nullptr && p < limit) p = const_cast<char*>(plain_end(p, limit));
         if (!has_class(*p, CHAR_STOP)) continue;
         if (*p == '\0') {
             *cursor = p;
@@ -371,12 +376,19 @@ char* ged_split_line(char** cursor) {
     }
 }
 
+}  // namespace
+
+char* ged_split_line(char** cursor) {
+    if (cursor == nullptr || *cursor == nullptr) return nullptr;
+    return split_line_in(cursor, nullptr);
+}
+
 namespace {
 
-// A node over the line that ged_split_line gives next, its length known from
+// A node over the line that split_line_in gives next, its length known from
 // where the split stopped (the text holds no NUL before its end).
-GedNode* new_line_node(char** cursor) {
-    char* text = ged_split_line(cursor);
+GedNode* new_line_node(char** cursor, const char* limit) {
+    char* text = split_line_in(cursor, limit);
     GedNode* node = ged_new_node(nullptr, nullptr, nullptr);
     if (node == nullptr) return nullptr;
     size_t length = static_cast<size_t>(*cursor - text);
@@ -386,12 +398,10 @@ GedNode* new_line_node(char** cursor) {
     return node;
 }
 
-}  // namespace
-
-GedNode* ged_build_tree(char** cursor) {
-    if (cursor == nullptr || *cursor == nullptr) return nullptr;
+// ged_build_tree, its lines split by split_line_in up to limit.
+GedNode* build_tree_in(char** cursor, const char* limit) {
     int firstLevel = ged_parse_level(cursor);
-    GedNode* root = new_line_node(cursor);
+    GedNode* root = new_line_node(cursor, limit);
     if (root == nullptr) return nullptr;
     GedNode* current = root;
     int currentLevel = firstLevel;
@@ -400,13 +410,13 @@ GedNode* ged_build_tree(char** cursor) {
         if (level <= firstLevel) return root;
         GedNode* node;
         if (level == currentLevel + 1) {
-            node = new_line_node(cursor);
+            node = new_line_node(cursor, limit);
             if (node == nullptr || ged_add_child(current, node, -1) == nullptr) return nullptr;
         } else if (level <= currentLevel) {
             GedNode* reached = current;
             for (int up = currentLevel - level; up > 0 && reached != nullptr; --up) reached = reached->parent;
             if (reached == nullptr) return nullptr;
-            node = new_line_node(cursor);
+            node = new_line_node(cursor, limit);
             if (node == nullptr || ged_add_sibling(reached, node, -1) == nullptr) return nullptr;
         } else {
             return nullptr;
@@ -416,10 +426,18 @@ GedNode* ged_build_tree(char** cursor) {
     }
 }
 
+}  // namespace
+
+GedNode* ged_build_tree(char** cursor) {
+    if (cursor == nullptr || *cursor == nullptr) return nullptr;
+    return build_tree_in(cursor, nullptr);
+}
+
 GedNode* ged_read_record(FILE* stream, char* buffer, int32_t budget, int16_t* status) {
     if (stream == nullptr || buffer == nullptr || status == nullptr || budget < 1) return nullptr;
+    const char* end = buffer + budget;  // every byte of the buffer may be read
     char* cursor = buffer;
     ged_read_lines(stream, &cursor, &budget, status);
     cursor = buffer;
-    return ged_build_tree(&cursor);
+    return build_tree_in(&cursor, end);
 }
