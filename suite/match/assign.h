@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "model.h"
@@ -19,15 +20,17 @@
 // at all (match_databases leaves them out).
 std::vector<MatchPair> match_assign(const std::vector<MatchPair>& pairs, int minScore);
 
-// The same choice kept up across rounds in which few pairs change: the
-// pairs in the order of the choice are kept, and a round re-places only the
-// pairs whose weight or score it changed, instead of ordering every pair
-// again. pairs must not move or grow between the calls (its pairs' weights,
-// scores and decisions may change, through update). choose() gives what
-// match_assign(pairs, minScore) gives.
+// The same choice kept up across rounds in which few pairs change: what each
+// pair's choice was is kept, and a round decides again only the pairs it
+// changed and those whose choice a changed decision can reach (the pairs
+// sharing a person with one, then theirs, ...), in the order of the choice,
+// instead of going through every pair again. pairs must not move or grow
+// between the calls (its pairs' weights, scores and decisions may change,
+// through update). choose() gives what match_assign(pairs, minScore) gives.
 class MatchAssignment {
 public:
-    MatchAssignment(const std::vector<MatchPair>& pairs, int minScore);
+    /// rounds: update will be called (without, it only costs)
+    MatchAssignment(const std::vector<MatchPair>& pairs, int minScore, bool rounds = true);
     /// changed: the indices of the pairs changed since the last call, ascending
     void update(const std::vector<MatchPair>& pairs, const std::vector<uint32_t>& changed);
     std::vector<MatchPair> choose(const std::vector<MatchPair>& pairs) const;
@@ -39,9 +42,18 @@ public:
     };
 
 private:
+    void choose_all(const std::vector<MatchPair>& pairs);
+    void index_persons(const std::vector<MatchPair>& pairs);
+
     int minScore_;
-    std::vector<Entry> order_;    ///< the pairs that may be chosen, best first
-    std::vector<Entry> spare_;    ///< the order being made by update
-    std::vector<char> changed_;   ///< by pair: re-placed by the update running
-    int32_t top1_ = 0, top2_ = 0;  ///< above every person index of order_
+    std::vector<uint64_t> rank_;      ///< by pair: Entry::rank, where it may be chosen
+    std::vector<char> taken_;         ///< by pair: chosen
+    std::vector<uint32_t> takenOf1_;  ///< by database 1 person: its pair chosen, or none
+    std::vector<uint32_t> takenOf2_;  ///< the same by database 2 person
+    // By person of each database, the pairs it is in (made by the first
+    // update; of1_ or of2_ empty where the pairs are in that person's
+    // order): where a changed choice leads.
+    std::vector<uint32_t> begin1_, of1_, begin2_, of2_;
+    std::vector<char> queued_;  ///< by pair: waiting to be decided again
+    std::jthread indexing_;     ///< making the pairs by person
 };

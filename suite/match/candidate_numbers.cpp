@@ -145,7 +145,11 @@ Cards match_place_cards(const Database& d1, const Database& d2, CandidateLines* 
             uint32_t id = 0;
             if (!p.stableId().empty()) {
                 std::string both = std::string(p.stableId()) + '|' + std::string(p.otherId());
-                auto [it, added] = idPairs.emplace(std::move(both), static_cast<uint32_t>(c.ids.size()));
+                uint32_t bits = !p.otherId().empty()     ? STABLE_ID_BOTH
+                                : p.stableId()[0] == 'F' ? STABLE_ID_FAMILYSEARCH
+                                                         : 0;
+                auto [it, added] =
+                    idPairs.emplace(std::move(both), static_cast<uint32_t>(c.ids.size()) | bits);
                 if (added) {
                     std::array<uint32_t, 2> kinds{0, 0};  // _UID, FamilySearch id
                     for (std::string_view key : {p.stableId(), p.otherId()})

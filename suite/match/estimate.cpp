@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -89,11 +90,24 @@ void draw_shares(const std::vector<PairOutcomes>& outcomes,
 // ---- Estimation ----
 
 MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
-                                const std::vector<PairOutcomes>& random,
+                                const std::vector<PairOutcomes>& drawn,
                                 const NamesakeOutcomes& namesakes, size_t persons1,
                                 size_t persons2, double sampleScale,
                                 const MatchModel& prior)
 {
+    // A random pair that shares a stable identifier is one person drawn by
+    // chance, not two strangers: an identifier names one person (as among
+    // namesakes, copy_of_one_person). Counted, the one such pair among the
+    // 30 000 drawn at 10 000 persons a side took 3 bits off the weight of a
+    // shared identifier (gedgen, noise 1).
+    auto shared_id = [](const PairOutcomes& o) {
+        return o.level[MODEL_STABLE_ID] == static_cast<int>(IdOutcome::same);
+    };
+    bool anyShared = std::any_of(drawn.begin(), drawn.end(), shared_id);
+    std::vector<PairOutcomes> kept;
+    if (anyShared)
+        std::remove_copy_if(drawn.begin(), drawn.end(), std::back_inserter(kept), shared_id);
+    const std::vector<PairOutcomes>& random = anyShared ? kept : drawn;
     MatchModel model = prior;
     model.sampled = pairs.size();
     double allPairs = static_cast<double>(persons1) * static_cast<double>(persons2);

@@ -128,7 +128,9 @@ constexpr PriorLevel kPriors[] = {
     // person's trees, and more often two names.
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::two_slips), 0.01, 0.001},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::other), 0.03, 0.008},
-    {MODEL_GIVEN, static_cast<int>(GivenOutcome::differ), 0.007, 0.975},
+    // (The first name as its initial alone, initial_only below, was once
+    // counted here: its share is taken off.)
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::differ), 0.006, 0.9745},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::same_second_differs), 0.004, 0.002},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::close_second_differs), 0.001, 0.001},
     // The forms real trees write (compare.h): a second name as the other's
@@ -145,6 +147,10 @@ constexpr PriorLevel kPriors[] = {
     // (Maria, Anna, Johann come back in most families). Against, until a
     // run learns how often the one and the other happen.
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::later_same), 0.002, 0.015},
+    // The first given name as its initial alone on one side: the other's
+    // name is one of the many of that letter. Neither agreement nor
+    // conflict (level_sense); what it is worth each run learns.
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::initial_only), 0.001, 0.0005},
     // Surnames: a close spelling most of an agreement.
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::same), 0.85, 0.010},
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::close), 0.13, 0.005},
@@ -282,7 +288,8 @@ void match_model_weights(MatchModel* model)
     // family share their married surnames and given names, and would be
     // taken for one another.
     for (GivenOutcome form : {GivenOutcome::same_initials, GivenOutcome::one_side, GivenOutcome::alternate,
-                              GivenOutcome::swapped, GivenOutcome::skeleton, GivenOutcome::two_slips})
+                              GivenOutcome::swapped, GivenOutcome::skeleton, GivenOutcome::two_slips,
+                              GivenOutcome::initial_only})
         model->weight[MODEL_GIVEN][static_cast<int>(form)] =
             std::min(model->weight[MODEL_GIVEN][static_cast<int>(form)],
                      model->weight[MODEL_GIVEN][static_cast<int>(GivenOutcome::close)]);
@@ -439,7 +446,7 @@ MatchNames match_names_shared(const PairOutcomes& o)
     bool given;
     switch (static_cast<GivenOutcome>(o.level[MODEL_GIVEN])) {
     case GivenOutcome::missing: case GivenOutcome::other: case GivenOutcome::differ:
-    case GivenOutcome::later_same:
+    case GivenOutcome::later_same: case GivenOutcome::initial_only:
         given = false;
         break;
     default:
@@ -572,14 +579,7 @@ static_assert(sizeof(MatchCardFacts) <= 40,
 static IdOutcome card_ids(const MatchCardFacts& a, const MatchCardFacts& b,
                           const StableIdNumbers& ids)
 {
-    // Equal numbers are equal identifiers; others are looked up by kind.
-    if (a.stableId == 0 || b.stableId == 0)
-        return IdOutcome::missing;
-    if (a.stableId == b.stableId)
-        return IdOutcome::same;
-    const std::array<uint32_t, 2>& x = ids[a.stableId];
-    const std::array<uint32_t, 2>& y = ids[b.stableId];
-    return match_compare_id_numbers(x[0], x[1], y[0], y[1]);
+    return match_compare_card_ids(a.stableId, b.stableId, ids);
 }
 
 PairOutcomes match_card_outcomes(const MatchCardFacts& a, const MatchCardPlaces& placesA,

@@ -91,6 +91,41 @@ TEST(Assignment, KeptAcrossRoundsChoosesAsAFreshOne)
     }
 }
 
+// A chain of pairs, each sharing a person with the next and a little weaker:
+// the greedy choice takes every other one. A change at its head turns every
+// choice down the chain, and turning it back restores them, as a fresh
+// assignment has it.
+TEST(Assignment, KeptAcrossRoundsFollowsAChangeDownAChain)
+{
+    const int links = 81;  // (0,0) (0,1) (1,1) (1,2) ...
+    std::vector<MatchPair> pairs;
+    for (int k = 0; k < links; ++k) {
+        MatchPair p{};
+        p.a = k / 2;
+        p.b = (k + 1) / 2;
+        p.weight = static_cast<float>(30.0 - 0.1 * k);
+        p.agrees = FIELD_BIRTH_DATE;
+        p.score = static_cast<int16_t>(match_score_percent(match_total_weight(p)));
+        pairs.push_back(p);
+    }
+    const int minScore = 50;
+    auto every_other = [&](int from) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (int k = from; k < links; k += 2)
+            out.emplace_back(pairs[static_cast<size_t>(k)].a, pairs[static_cast<size_t>(k)].b);
+        return out;
+    };
+    MatchAssignment kept(pairs, minScore);
+    ASSERT_EQ(pairs_of(kept.choose(pairs)), every_other(0));
+    for (float head : {0.0f, 30.0f}) {
+        pairs[0].weight = head;
+        pairs[0].score = static_cast<int16_t>(match_score_percent(match_total_weight(pairs[0])));
+        kept.update(pairs, {0});
+        EXPECT_EQ(pairs_of(kept.choose(pairs)), every_other(head == 0.0f ? 1 : 0)) << head;
+        EXPECT_EQ(pairs_of(kept.choose(pairs)), pairs_of(match_assign(pairs, minScore))) << head;
+    }
+}
+
 // Three thousand persons of near-alike made-up names (Alab, Alac, ...), and
 // the same persons again in reverse order under other ids: every one must
 // meet and take its own copy, across more than one chunk of work, and the

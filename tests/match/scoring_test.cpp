@@ -339,7 +339,11 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
                          number(p.residence.placeKey())};
         uint32_t id = 0;
         if (!p.stableId().empty()) {
-            auto [it, added] = idNumbers.emplace(std::pair{p.stableId(), p.otherId()}, ids.size());
+            uint32_t bits = !p.otherId().empty()     ? STABLE_ID_BOTH
+                            : p.stableId()[0] == 'F' ? STABLE_ID_FAMILYSEARCH
+                                                     : 0;
+            auto [it, added] = idNumbers.emplace(std::pair{p.stableId(), p.otherId()},
+                                                 static_cast<uint32_t>(ids.size()) | bits);
             if (added) {
                 std::array<uint32_t, 2> kinds{0, 0};
                 for (std::string_view key : {p.stableId(), p.otherId()})
@@ -714,6 +718,42 @@ TEST(Model, LearnsHowOftenGivenNamesDifferFromPairsTheRestProves)
     EXPECT_NEAR(model.m[MODEL_GIVEN][differ], 0.1, 0.02);
     EXPECT_NEAR(model.m[MODEL_GIVEN][same], 0.9, 0.03);
     EXPECT_NEAR(model.m[MODEL_SURNAME][static_cast<int>(SurnameOutcome::same)], 1.0, 0.03);
+}
+
+// A pair drawn at random that shares a stable identifier is one person
+// met by chance: it leaves u, and so every weight, as it was without it.
+TEST(Model, ARandomPairOfOneStableIdentifierIsNoStranger)
+{
+    constexpr int N = 1000;
+    auto outcomes = [](int a, int b) {
+        PairOutcomes o{};
+        bool one = a == b;
+        o.level[MODEL_GIVEN] = static_cast<uint8_t>(one || a % 30 == b % 30 ? GivenOutcome::same : GivenOutcome::differ);
+        o.level[MODEL_SURNAME] = static_cast<uint8_t>(one || a % 20 == b % 20 ? SurnameOutcome::same : SurnameOutcome::differ);
+        o.level[MODEL_BIRTH_DATE] = one ? DL_SAME_DAY : DL_OFF_LARGE;
+        o.level[MODEL_STABLE_ID] = static_cast<uint8_t>(one ? IdOutcome::same : IdOutcome::differ);
+        return o;
+    };
+    std::vector<SampledPair> pairs;
+    for (int b = 0; b < N; ++b)
+        for (int a : {b, (b + 1) % N})
+            pairs.push_back({outcomes(a, b), 6.0f, 7.0f, 5.0f, a, b});
+    std::vector<PairOutcomes> strangers;
+    for (int k = 0; k < 20000; ++k) {
+        int a = (k * 7919) % N, b = (k * 104729 + 13) % N;
+        if (a != b)
+            strangers.push_back(outcomes(a, b));
+    }
+    std::vector<PairOutcomes> withOne = strangers;
+    withOne.insert(withOne.begin() + 5000, outcomes(7, 7));
+    MatchModel without = match_estimate_model(pairs, strangers, NamesakeOutcomes{}, N, N, 1.0, match_prior_model());
+    MatchModel with = match_estimate_model(pairs, withOne, NamesakeOutcomes{}, N, N, 1.0, match_prior_model());
+    const int same = static_cast<int>(IdOutcome::same);
+    EXPECT_EQ(with.u[MODEL_STABLE_ID][same], without.u[MODEL_STABLE_ID][same]);
+    EXPECT_GT(with.weight[MODEL_STABLE_ID][same], 15.0);
+    for (int f = 0; f < MODEL_FIELDS; ++f)
+        for (int l = 0; l < MODEL_LEVELS; ++l)
+            EXPECT_EQ(with.weight[f][l], without.weight[f][l]) << f << " " << l;
 }
 
 // A person renamed in one tree has both names changed at once: where the
