@@ -134,14 +134,32 @@ Cards match_place_cards(const Database& d1, const Database& d2, CandidateLines* 
         }
         return it->second;
     };
+    // Persons share the records of their places (one a distinct place as
+    // each thread of the load met it): a record met lately gives its number
+    // by its address, without the table of texts; a record not among them,
+    // the table, as it gives the same number for the same text whenever it
+    // is asked. (1 000 000 persons per side: the texts' table alone was the
+    // longest of the steps beside the index, 1.45 s against 1.15.)
+    constexpr int RECORD_SLOT_BITS = 16;
+    std::vector<std::pair<const EventPlace*, uint32_t>> byRecord(size_t{1} << RECORD_SLOT_BITS,
+                                                                 {nullptr, 0});
+    auto number_of = [&](const MatchEvent& e) -> uint32_t {
+        if (!e.where)
+            return 0;
+        uint64_t address = reinterpret_cast<uintptr_t>(e.where);
+        auto& slot =
+            byRecord[static_cast<size_t>((address * 0x9E3779B97F4A7C15ull) >> (64 - RECORD_SLOT_BITS))];
+        if (slot.first != e.where)
+            slot = {e.where, number(e.where->key)};
+        return slot.second;
+    };
     for (auto [db, out, line] :
          {std::tuple{&d1, &c.of1, &lines->of1}, std::tuple{&d2, &c.of2, &lines->of2}}) {
         out->reserve(db->persons.size());
         for (size_t i = 0; i < db->persons.size(); ++i) {
             const Person& p = db->persons[i];
-            uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
-                             number(p.death.placeKey()), number(p.burial.placeKey()),
-                             number(p.residence.placeKey())};
+            uint32_t n[5] = {number_of(p.birth), number_of(p.christening), number_of(p.death),
+                             number_of(p.burial), number_of(p.residence)};
             uint32_t id = 0;
             if (!p.stableId().empty()) {
                 std::string both = std::string(p.stableId()) + '|' + std::string(p.otherId());
