@@ -266,7 +266,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                 visit(p.i, j, match_card_outcomes(lines.of1[static_cast<size_t>(p.i)].facts,
                                                   cards.of1[static_cast<size_t>(p.i)],
                                                   lines.of2[j].facts, cards.of2[j], p.given,
-                                                  p.surname, &places),
+                                                  p.surname, &places, &p.dates),
                       out);
             }
             passed.clear();

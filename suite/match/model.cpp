@@ -585,8 +585,35 @@ static IdOutcome card_ids(const MatchCardFacts& a, const MatchCardFacts& b,
 PairOutcomes match_card_outcomes(const MatchCardFacts& a, const MatchCardPlaces& placesA,
                                  const MatchCardFacts& b, const MatchCardPlaces& placesB,
                                  GivenOutcome given, SurnameOutcome surname,
-                                 PlaceComparer* comparer)
+                                 PlaceComparer* comparer, const MatchCardDates* dates)
 {
+    if (dates && (dates->compared & CARD_DATES_SPAN)) {
+        // The dates as the bounds compared them (none where the two hold no
+        // such dates, as outcomes_of leaves them); the rest as outcomes_of
+        // has it.
+        unsigned held = a.holds & b.holds;
+        if (((held & CARD_BIRTH) && !(dates->compared & CARD_BIRTH))
+            || ((held & CARD_DEATH) && !(dates->compared & CARD_DEATH)))
+            return match_card_outcomes(a, placesA, b, placesB, given, surname, comparer);
+        auto places = [&](int event) {
+            return static_cast<uint8_t>(
+                comparer->compare(placesA.places[event], placesB.places[event]));
+        };
+        PairOutcomes o = dates->outcomes;
+        o.level[MODEL_STABLE_ID] = static_cast<uint8_t>(card_ids(a, b, *comparer->ids));
+        o.level[MODEL_GIVEN] = static_cast<uint8_t>(given);
+        o.level[MODEL_SURNAME] = static_cast<uint8_t>(surname);
+        o.level[MODEL_SEX] = a.sex == 'U' || b.sex == 'U' ? 0 : a.sex == b.sex ? 1 : 2;
+        o.level[MODEL_BIRTH_PLACE] = places(EVENT_BIRTH);
+        o.secondPlace[0] = places(EVENT_CHRISTENING);
+        o.level[MODEL_DEATH_PLACE] = places(EVENT_DEATH);
+        o.secondPlace[1] = places(EVENT_BURIAL);
+        o.lifeSpan = dates->span;
+        o.level[MODEL_RESIDENCE] = places(EVENT_RESIDENCE);
+        o.level[MODEL_ADDRESS] =
+            static_cast<uint8_t>(comparer->address(placesA.address, placesB.address));
+        return o;
+    }
     auto places = [&](int event) {
         return comparer->compare(placesA.places[event], placesB.places[event]);
     };

@@ -291,10 +291,22 @@ enum : uint16_t {
 MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId,
                                 uint32_t address);
 
+// The dates of a pair as far as match_card_below compared them, for the
+// pair's next bound: the dates do not change with the names. Each pair
+// starts with one of its own, zeroed.
+struct MatchCardDates {
+    PairOutcomes outcomes;  ///< the levels of the dates of birth and death compared
+    uint8_t compared;       ///< CARD_BIRTH, CARD_DEATH, and CARD_DATES_SPAN: the lives' span
+    int8_t span;            ///< life_span's answer, once compared
+};
+inline constexpr uint8_t CARD_DATES_SPAN = 1 << 1;
+static_assert(CARD_DATES_SPAN != CARD_BIRTH && CARD_DATES_SPAN != CARD_DEATH, "bits of their own");
+// With dates (what the bounds compared of the pair, all of it), its
+// dates are not compared again: the same outcomes.
 PairOutcomes match_card_outcomes(const MatchCardFacts& a, const MatchCardPlaces& placesA,
                                  const MatchCardFacts& b, const MatchCardPlaces& placesB,
                                  GivenOutcome given, SurnameOutcome surname,
-                                 PlaceComparer* places);
+                                 PlaceComparer* places, const MatchCardDates* dates = nullptr);
 inline PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
                                         GivenOutcome given, SurnameOutcome surname,
                                         PlaceComparer* places)
@@ -329,16 +341,6 @@ struct CardBounds {
 };
 CardBounds match_card_bounds(const MatchModel& model);
 enum class CardNames : uint8_t { compared, may_change, given_unknown };
-// The dates of a pair as far as match_card_below compared them, for the
-// pair's next bound: the dates do not change with the names. Each pair
-// starts with one of its own, zeroed.
-struct MatchCardDates {
-    PairOutcomes outcomes;  ///< the levels of the dates of birth and death compared
-    uint8_t compared;       ///< CARD_BIRTH, CARD_DEATH, and CARD_DATES_SPAN: the lives' span
-    int8_t span;            ///< life_span's answer, once compared
-};
-inline constexpr uint8_t CARD_DATES_SPAN = 1 << 1;
-static_assert(CARD_DATES_SPAN != CARD_BIRTH && CARD_DATES_SPAN != CARD_DEATH, "bits of their own");
 bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOutcome given,
                       SurnameOutcome surname, CardNames known, const MatchModel& model,
                       const CardBounds& bounds, double givenAgree, double surnameAgree,

@@ -374,7 +374,7 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
     const MatchModel* models[2] = {&match_prior_model(), &learned};
     CardBounds bounds[2] = {match_card_bounds(*models[0]), match_card_bounds(*models[1])};
     size_t wrongBelow = 0, below = 0, aboveFive = 0, belowFiveTold = 0, furtherChanged = 0;
-    size_t firstDiffers = 0;
+    size_t firstDiffers = 0, datesDiffer = 0;
     for (size_t i = 0; i < d1.persons.size(); ++i) {
         for (size_t k = 0; k < 8; ++k) {
             // Persons of B are shuffled: take a spread of them, and the
@@ -419,9 +419,20 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
                             GivenOutcome passedGiven = known == CardNames::given_unknown
                                                           ? GivenOutcome::two_slips
                                                           : given;
-                            bool told = match_card_below(card(a), card(b), passedGiven, surname,
-                                                         known, *models[m], bounds[m], givenAgree,
-                                                         4.5, withSurname, floor, ids);
+                            MatchCardDates dates{};
+                            bool told = match_card_below(
+                                card(a).facts, card(b).facts, passedGiven, surname, known,
+                                *models[m], bounds[m], givenAgree, 4.5, withSurname, floor, ids,
+                                &dates);
+                            // The outcomes from the dates the bound compared,
+                            // where it compared them all.
+                            if (!told) {
+                                PairOutcomes again = match_card_outcomes(
+                                    card(a).facts, card(a).where, card(b).facts, card(b).where,
+                                    mayChange ? givenFurther : given,
+                                    mayChange ? surnameFurther : surname, &places, &dates);
+                                datesDiffer += std::memcmp(&again, &o, sizeof o) != 0;
+                            }
                             wrongBelow += told && weight >= floor;
                             below += told;
                             // Made once for a person, before its given names
@@ -446,6 +457,7 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
     EXPECT_GT(bothIds, 0u);  // persons with a _UID and a FamilySearch id were compared
     EXPECT_EQ(wrongBelow, 0u) << "of " << below << " told below";
     EXPECT_EQ(firstDiffers, 0u);
+    EXPECT_EQ(datesDiffer, 0u);
     EXPECT_GT(furtherChanged, 0u);
     EXPECT_GT(belowFiveTold, (pairs - aboveFive) / 2) << "of " << pairs - aboveFive << " below 5 bits";
     // The pairs cover every place outcome: agreeing, close or differing towns.
