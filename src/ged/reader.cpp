@@ -5,6 +5,8 @@
 #include "reader.h"
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -173,17 +175,62 @@ int16_t read_level(FILE* stream, int c, char** cursor, int32_t* budget, int16_t 
     return value;
 }
 
+// The first byte of [p, end) with CHAR_STOP (NUL, CR, LF), or end. Eight
+// bytes at a time: in each word, the bytes equal to one of the three show
+// as the lowest flag of one of three masks (a mask's flags above its lowest
+// may be false, its lowest never is).
+inline const char* plain_end(const char* p, const char* end) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    for (; end - p >= 8; p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        uint64_t cr = w ^ (ones * '\r'), lf = w ^ (ones * '\n');
+        uint64_t found = ((w - ones) & ~w) | ((cr - ones) & ~cr) | ((lf - ones) & ~lf);
+        found &= highs;
+        if (found != 0) return p + (__builtin_ctzll(found) >> 3);
+    }
+#endif
+    while (p < end && !has_class(*p, CHAR_STOP)) ++p;
+    return p;
+}
+
+// Copies to out the bytes without CHAR_STOP that the stream's buffer holds
+// next, at most room of them, and passes over them: what getc_unlocked would
+// hand out one after the other, taken at once. With glibc the buffer's
+// bounds are the stream's public read pointers (those getc_unlocked itself
+// reads); elsewhere nothing is taken and every byte goes through getc.
+// Returns the bytes copied.
+inline size_t take_plain_run(FILE* stream, char* out, size_t room) {
+#if defined(__GLIBC__)
+    const char* from = stream->_IO_read_ptr;
+    const char* end = stream->_IO_read_end;
+    if (from == nullptr || end <= from) return 0;
+    if (static_cast<size_t>(end - from) > room) end = from + room;
+    const char* p = plain_end(from, end);
+    size_t n = static_cast<size_t>(p - from);
+    std::memcpy(out, from, n);
+    stream->_IO_read_ptr += n;
+    return n;
+#else
+    (void)stream;
+    (void)out;
+    (void)room;
+    return 0;
+#endif
+}
+
 // ged_read_line_rest from the character c already read; returns the
 // character after the line (EOF at the end of the stream), or the one that
 // did not fit.
 //
-// Its loop is where the reader spends most of its time, bound by reading
-// one character at a time: a byte stored into the buffer may alias the
-// stream's read pointer, so the pointer is stored and reloaded around every
-// character. bench/reader measures that floor (getc_store: every character
-// through getc_unlocked into a buffer) at 34 % of fread+memchr; the whole
-// reader runs at 12 %, a third of the floor, the rest going to the second
-// pass over the buffer and one node per line (about 17 bytes).
+// Its loop is where the reader spends most of its time. Read one character
+// at a time it was bound by getc: a byte stored into the buffer may alias
+// the stream's read pointer, so the pointer was stored and reloaded around
+// every character (bench/reader's getc_store floor, 34 % of fread+memchr).
+// The plain bytes after a character are now taken from the stream's buffer
+// as one run (take_plain_run); getc still reads every byte that ends or
+// continues a line, and refills the buffer.
 int read_line_rest(FILE* stream, int c, char** cursor, int32_t* budget, int16_t* status) {
     char* start = *cursor;
     char* out = start;
@@ -198,6 +245,7 @@ int read_line_rest(FILE* stream, int c, char** cursor, int32_t* budget, int16_t*
                 break;
             }
             *out++ = static_cast<char>(c);
+            out += take_plain_run(stream, out, static_cast<size_t>(limit - out));
             continue;
         }
         if (c == EOF) break;
@@ -304,12 +352,17 @@ int16_t ged_parse_level(char** cursor) {
     return value;
 }
 
-char* ged_split_line(char** cursor) {
-    if (cursor == nullptr || *cursor == nullptr) return nullptr;
+namespace {
+
+// ged_split_line over a buffer whose bytes may all be read up to limit
+// (null: up to the NUL that ends the text alone): the plain bytes before
+// a break are then passed over eight at a time (plain_end).
+char* split_line_in(char** cursor, const char* limit) {
     char* p = *cursor;
     while (has_class(*p, CHAR_BLANK)) ++p;
     char* text = p;
     for (;; ++p) {
+        if (limit != nullptr && p < limit) p = const_cast<char*>(plain_end(p, limit));
         if (!has_class(*p, CHAR_STOP)) continue;
         if (*p == '\0') {
             *cursor = p;
@@ -323,10 +376,32 @@ char* ged_split_line(char** cursor) {
     }
 }
 
-GedNode* ged_build_tree(char** cursor) {
+}  // namespace
+
+char* ged_split_line(char** cursor) {
     if (cursor == nullptr || *cursor == nullptr) return nullptr;
+    return split_line_in(cursor, nullptr);
+}
+
+namespace {
+
+// A node over the line that split_line_in gives next, its length known from
+// where the split stopped (the text holds no NUL before its end).
+GedNode* new_line_node(char** cursor, const char* limit) {
+    char* text = split_line_in(cursor, limit);
+    GedNode* node = ged_new_node(nullptr, nullptr, nullptr);
+    if (node == nullptr) return nullptr;
+    size_t length = static_cast<size_t>(*cursor - text);
+    if (*cursor > text && (*cursor)[-1] == '\0') --length;  // the break made NUL
+    node->text = text;
+    node->length = length > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(length);
+    return node;
+}
+
+// ged_build_tree, its lines split by split_line_in up to limit.
+GedNode* build_tree_in(char** cursor, const char* limit) {
     int firstLevel = ged_parse_level(cursor);
-    GedNode* root = ged_new_node(ged_split_line(cursor), nullptr, nullptr);
+    GedNode* root = new_line_node(cursor, limit);
     if (root == nullptr) return nullptr;
     GedNode* current = root;
     int currentLevel = firstLevel;
@@ -335,13 +410,13 @@ GedNode* ged_build_tree(char** cursor) {
         if (level <= firstLevel) return root;
         GedNode* node;
         if (level == currentLevel + 1) {
-            node = ged_new_node(ged_split_line(cursor), nullptr, nullptr);
+            node = new_line_node(cursor, limit);
             if (node == nullptr || ged_add_child(current, node, -1) == nullptr) return nullptr;
         } else if (level <= currentLevel) {
             GedNode* reached = current;
             for (int up = currentLevel - level; up > 0 && reached != nullptr; --up) reached = reached->parent;
             if (reached == nullptr) return nullptr;
-            node = ged_new_node(ged_split_line(cursor), nullptr, nullptr);
+            node = new_line_node(cursor, limit);
             if (node == nullptr || ged_add_sibling(reached, node, -1) == nullptr) return nullptr;
         } else {
             return nullptr;
@@ -351,10 +426,18 @@ GedNode* ged_build_tree(char** cursor) {
     }
 }
 
+}  // namespace
+
+GedNode* ged_build_tree(char** cursor) {
+    if (cursor == nullptr || *cursor == nullptr) return nullptr;
+    return build_tree_in(cursor, nullptr);
+}
+
 GedNode* ged_read_record(FILE* stream, char* buffer, int32_t budget, int16_t* status) {
     if (stream == nullptr || buffer == nullptr || status == nullptr || budget < 1) return nullptr;
+    const char* end = buffer + budget;  // every byte of the buffer may be read
     char* cursor = buffer;
     ged_read_lines(stream, &cursor, &budget, status);
     cursor = buffer;
-    return ged_build_tree(&cursor);
+    return build_tree_in(&cursor, end);
 }

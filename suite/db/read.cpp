@@ -63,6 +63,7 @@ struct Cursor {
     std::string path;        ///< as db_path gives it, for messages
     uint64_t committed = 0;  ///< reading stops at a record that begins here or later
     bool done = false;       ///< nothing to read
+    bool* lent = nullptr;    ///< set while the stream holds its thread's range buffer
     Cursor() = default;
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
@@ -70,6 +71,8 @@ struct Cursor {
     {
         if (stream != nullptr)
             std::fclose(stream);
+        if (lent != nullptr)
+            *lent = false;
     }
 };
 
@@ -234,6 +237,30 @@ void thread_destroy()
 // far as records fill it.
 thread_local std::unique_ptr<char[]> threadBuffer;
 
+// The stream buffer of each thread's range reads, kept from range to range.
+// The bounded stream's own is 8 KiB: reading the person files of 100 000
+// persons per side took some 17 000 reads of the files that way.
+constexpr size_t RANGE_BUFFER = 64 * 1024;
+thread_local std::unique_ptr<char[]> rangeBuffer;
+thread_local bool rangeBufferLent = false;
+
+// Gives the cursor's stream, before anything is read from it, the thread's
+// range buffer for a range of span bytes: sized to the range when that is
+// smaller, and left alone when the range fits the stream's own buffer or
+// the thread's buffer is with a stream still open.
+void lend_range_buffer(Cursor* cursor, uint64_t span)
+{
+    if (rangeBufferLent || span <= 8 * 1024)
+        return;
+    if (!rangeBuffer)
+        rangeBuffer.reset(new (std::nothrow) char[RANGE_BUFFER]);
+    size_t size = static_cast<size_t>(std::min<uint64_t>(RANGE_BUFFER, span));
+    if (rangeBuffer && std::setvbuf(cursor->stream, rangeBuffer.get(), _IOFBF, size) == 0) {
+        rangeBufferLent = true;
+        cursor->lent = &rangeBufferLent;
+    }
+}
+
 // The level digit of the first "\n0 " at or after from, before limit; limit
 // when there is none.
 uint64_t next_record_break(FILE* stream, uint64_t from, uint64_t limit)
@@ -292,6 +319,8 @@ bool db_read_range(const DbInfo& info, DbKind kind, uint64_t begin, uint64_t end
     if (cursor.done)
         return true;
     cursor.committed = std::min(cursor.committed, end);
+    if (begin < cursor.committed)
+        lend_range_buffer(&cursor, cursor.committed - begin);
     if (!threadBuffer)
         threadBuffer.reset(new (std::nothrow) char[DB_RECORD_LIMIT]);
     if (!threadBuffer) {

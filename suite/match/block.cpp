@@ -47,12 +47,35 @@ struct Entry {
 };
 using Entries = std::vector<std::vector<Entry>>;
 
+// The entries of a chunk or a part are made in a list of the thread's
+// (Scratch, by WorkerPool::thread_number), kept from one to the next, and
+// copied out at their size: grown in place and cut to size, each list was
+// copied several times into fresh pages (a million persons per side: some
+// 500 lists of 300 KB, 256 of 450 KB).
+using Scratch = std::vector<std::vector<Entry>>;
+
+std::vector<Entry> exact_copy(const std::vector<Entry>& made)
+{
+    std::vector<Entry> out;
+    out.reserve(made.size());
+    out.assign(made.begin(), made.end());
+    return out;
+}
+
+// The lists given back once a pass has ended.
+void free_scratch(Scratch* scratch)
+{
+    for (std::vector<Entry>& made : *scratch)
+        std::vector<Entry>().swap(made);
+}
+
 // How the blocks of one table are split into the next (key_index).
 struct Splitting {
     int depth;                                ///< of the table being built
     size_t persons;                           ///< of database 1
-    const std::vector<BlockFacets>* facets;  ///< of the persons of database 1
+    const LargeArray<BlockFacets>* facets;   ///< of the persons of database 1
     Entries* below;                           ///< the entries of the next table, made here
+    Scratch* scratch;                         ///< of each thread
 };
 
 // Writes a block of the table being built (the sorted run [first, last) of
@@ -82,6 +105,28 @@ void write_block(const std::pair<uint64_t, int32_t>* first, const std::pair<uint
     }
     for (size_t i = 0; i < keep; ++i)
         entries[(*out)++] = (key << bits) | static_cast<uint32_t>(first[i * n / keep].second);
+}
+
+// Sorts [first, last) by key and person; returns last. A bucket holds four
+// entries on average: insertion sort up to a few dozen, where std::sort
+// would spend more on its set-up than on the entries.
+using Filed = std::pair<uint64_t, int32_t>;
+Filed* sort_bucket(Filed* first, Filed* last)
+{
+    if (last - first > 32) {
+        std::sort(first, last);
+        return last;
+    }
+    if (last - first < 2)
+        return last;
+    for (Filed* i = first + 1; i < last; ++i) {
+        Filed item = *i;
+        Filed* j = i;
+        for (; j != first && item < j[-1]; --j)
+            *j = j[-1];
+        *j = item;
+    }
+    return last;
 }
 
 // The index of the keys filed in chunks (persons ascending through the
@@ -160,9 +205,11 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
     splitting.below->assign(parts, {});
     run_in_chunks<char>(parts, [&](size_t begin, size_t end, std::vector<char>*) {
         std::vector<uint32_t> at(bucketsPerPart + 1);
-        std::vector<std::pair<uint64_t, int32_t>> spread, bucket;
+        std::vector<std::pair<uint64_t, int32_t>> spread;
         std::vector<uint64_t> values;
+        std::vector<Entry>& below = (*splitting.scratch)[WorkerPool::thread_number()];
         for (size_t p = begin; p < end; ++p) {
+            below.clear();
             uint32_t from = partStart[p], to = partStart[p + 1];
             size_t firstBucket = p * bucketsPerPart;
             std::fill(at.begin(), at.end(), 0);
@@ -177,20 +224,20 @@ BlockTable key_index(Entries* chunks, const Splitting& splitting)
                                                                                              persons[e]};
             uint32_t out = from;
             for (size_t b = 0; b < bucketsPerPart; ++b) {
-                bucket.assign(spread.begin() + at[b], spread.begin() + at[b + 1]);
-                std::sort(bucket.begin(), bucket.end());
-                bucket.erase(std::unique(bucket.begin(), bucket.end()), bucket.end());
-                for (size_t e = 0; e < bucket.size();) {
-                    size_t run = e + 1;
-                    while (run < bucket.size() && bucket[run].first == bucket[e].first)
+                // Sorted where it was spread: the bucket is not read again.
+                auto* first = spread.data() + at[b];
+                auto* last = std::unique(first, sort_bucket(first, spread.data() + at[b + 1]));
+                for (auto* e = first; e != last;) {
+                    auto* run = e + 1;
+                    while (run != last && run->first == e->first)
                         ++run;
-                    write_block(bucket.data() + e, bucket.data() + run, splitting, &(*splitting.below)[p],
-                                &values, bits, keys.data(), &out);
+                    write_block(e, run, splitting, &below, &values, bits, keys.data(), &out);
                     e = run;
                 }
                 index.start[firstBucket + b + 1] = out - from;  // within the part, for now
             }
             kept[p] = out - from;
+            (*splitting.below)[p] = exact_copy(below);
         }
     }, 1);
     match_free_now(&persons);
@@ -234,20 +281,26 @@ BlockIndex match_block_index(const Database& d1)
 {
     BlockIndex index;
     index.persons = d1.persons.size();
+    Scratch scratch(WorkerPool::instance().threads());
     auto filed = run_in_chunks<Entry>(
         d1.persons.size(),
-        [&d1](size_t begin, size_t end, std::vector<Entry>* out) {
+        [&d1, &scratch](size_t begin, size_t end, std::vector<Entry>* out) {
             std::vector<uint64_t> keys;
+            std::vector<Entry>& made = scratch[WorkerPool::thread_number()];
+            made.clear();
             for (size_t i = begin; i < end; ++i) {
                 block_filed_keys(d1, static_cast<int32_t>(i), &keys);
                 for (uint64_t k : keys)
-                    out->emplace_back(k, static_cast<int32_t>(i));
+                    made.emplace_back(k, static_cast<int32_t>(i));
             }
-            out->shrink_to_fit();  // all chunks are held at once
+            *out = exact_copy(made);  // all chunks are held at once
         });
+    free_scratch(&scratch);
     // The facets of every person, for the blocks to split (the same values
-    // whatever the threads).
-    std::vector<BlockFacets> facets;
+    // whatever the threads). They are read at random while the large blocks
+    // are split (the persons of a block lie far apart): in large pages,
+    // where the system has them (a million persons per side: 36 MB).
+    LargeArray<BlockFacets> facets;
     if (d1.persons.size() > BLOCK_SPLIT_RUN_MIN) {
         facets.resize(d1.persons.size());
         run_in_chunks<char>(d1.persons.size(), [&](size_t begin, size_t end, std::vector<char>*) {
@@ -258,7 +311,8 @@ BlockIndex match_block_index(const Database& d1)
     for (int depth = 0;; ++depth) {
         Entries below;
         index.tables.push_back(key_index(
-            &filed, Splitting{depth, d1.persons.size(), facets.empty() ? nullptr : &facets, &below}));
+            &filed, Splitting{depth, d1.persons.size(), facets.empty() ? nullptr : &facets, &below, &scratch}));
+        free_scratch(&scratch);
         size_t total = 0;
         for (const auto& part : below)
             total += part.size();

@@ -4,6 +4,7 @@
 
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,21 +39,19 @@ struct NameTextHash {
 // The three numberings are independent of each other and run on threads of
 // their own (100 000 persons per side: the names were ready 0.07 s after the
 // index on one thread, 0.02 to 0.04 s after it on three, same runs).
-NameIds match_name_ids(const Database& d1, const Database& d2)
+NameIds match_name_ids(const Database& d1, const Database& d2, CandidateLines* lines)
 {
     NameIds ids;
-    ids.of1.resize(d1.persons.size());
-    ids.of2.resize(d2.persons.size());
     auto each_person = [&](const auto& visit) {
         for (size_t i = 0; i < d1.persons.size(); ++i)
-            visit(d1.persons[i], &ids.of1[i]);
+            visit(d1.persons[i], &lines->of1[i].names);
         for (size_t i = 0; i < d2.persons.size(); ++i)
-            visit(d2.persons[i], &ids.of2[i]);
+            visit(d2.persons[i], &lines->of2[i].names);
     };
     size_t persons = d1.persons.size() + d2.persons.size();
-    for (auto [db, out] : {std::pair{&d1, &ids.of1}, std::pair{&d2, &ids.of2}})
+    for (auto [db, out] : {std::pair{&d1, &lines->of1}, std::pair{&d2, &lines->of2}})
         for (size_t i = 0; i < db->persons.size(); ++i)
-            (*out)[i].further = match_names_further_inputs(db->persons[i]);
+            (*out)[i].names.further = match_names_further_inputs(db->persons[i]);
     std::vector<std::string_view> givenText{std::string_view()};  // by number
     std::thread givenNames([&] {
         std::unordered_map<GivenText, uint32_t, NameTextHash> given;
@@ -115,7 +114,7 @@ NameIds match_name_ids(const Database& d1, const Database& d2)
     return ids;
 }
 
-Cards match_place_cards(const Database& d1, const Database& d2)
+Cards match_place_cards(const Database& d1, const Database& d2, CandidateLines* lines)
 {
     Cards c;
     std::unordered_map<std::string_view, uint32_t> places, towns, idKeys;
@@ -135,16 +134,22 @@ Cards match_place_cards(const Database& d1, const Database& d2)
         }
         return it->second;
     };
-    for (auto [db, out] : {std::pair{&d1, &c.of1}, std::pair{&d2, &c.of2}}) {
+    for (auto [db, out, line] :
+         {std::tuple{&d1, &c.of1, &lines->of1}, std::tuple{&d2, &c.of2, &lines->of2}}) {
         out->reserve(db->persons.size());
-        for (const Person& p : db->persons) {
+        for (size_t i = 0; i < db->persons.size(); ++i) {
+            const Person& p = db->persons[i];
             uint32_t n[5] = {number(p.birth.placeKey()), number(p.christening.placeKey()),
                              number(p.death.placeKey()), number(p.burial.placeKey()),
                              number(p.residence.placeKey())};
             uint32_t id = 0;
             if (!p.stableId().empty()) {
                 std::string both = std::string(p.stableId()) + '|' + std::string(p.otherId());
-                auto [it, added] = idPairs.emplace(std::move(both), static_cast<uint32_t>(c.ids.size()));
+                uint32_t bits = !p.otherId().empty()     ? STABLE_ID_BOTH
+                                : p.stableId()[0] == 'F' ? STABLE_ID_FAMILYSEARCH
+                                                         : 0;
+                auto [it, added] =
+                    idPairs.emplace(std::move(both), static_cast<uint32_t>(c.ids.size()) | bits);
                 if (added) {
                     std::array<uint32_t, 2> kinds{0, 0};  // _UID, FamilySearch id
                     for (std::string_view key : {p.stableId(), p.otherId()})
@@ -160,7 +165,9 @@ Cards match_place_cards(const Database& d1, const Database& d2)
                 address = static_cast<uint32_t>(c.addresses.size());
                 c.addresses.push_back(p.address);
             }
-            out->push_back(match_score_card(p, n, id, address));
+            MatchScoreCard card = match_score_card(p, n, id, address);
+            (*line)[i].facts = card.facts;
+            out->push_back(card.where);
         }
     }
     return c;

@@ -5,6 +5,7 @@
 // the texts: what they give are the compare functions' outcomes (compare.h).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -36,9 +37,23 @@ struct GivenWords {
 };
 
 struct NameIds {
-    LargeArray<NameIdsOf> of1, of2;          ///< by person index
     std::vector<GivenWords> givenWords;      ///< by given-name number
     std::vector<std::string_view> wordText;  ///< by word number
+};
+
+// What the candidate pass reads first of each person of a pair, in one line
+// of the caches: the numbers of its names and the facts of its score card.
+// Most pairs are told from these alone (match_card_below) and go no further:
+// read apart, as the names' numbers and the whole card, they were two or
+// three lines of memory a pair (1 000 000 persons per side: 147 million
+// pairs, each person of database 1 read at random).
+struct alignas(64) CandidateLine {
+    NameIdsOf names;
+    MatchCardFacts facts;
+};
+static_assert(sizeof(CandidateLine) == 64, "a person's line is one line of the caches");
+struct CandidateLines {
+    LargeArray<CandidateLine> of1, of2;  ///< by person index
 };
 
 // The given names of a person by the numbers of their words, for
@@ -56,21 +71,23 @@ struct GivenNumbers {
 
 // The folded names of both databases numbered (from 1), each distinct name
 // once: a given name with its canonical form, a surname with its phonetic
-// codes, all that the name comparisons look at.
-NameIds match_name_ids(const Database& d1, const Database& d2);
+// codes, all that the name comparisons look at. Each person's numbers go to
+// the names of its line (lines sized to the databases).
+NameIds match_name_ids(const Database& d1, const Database& d2, CandidateLines* lines);
 
 // The places of both databases numbered (from 1), each distinct folded
 // place once, with the number of its first part (the town), and the score
-// card of every person.
+// card of every person: its places here, its facts in its line (lines sized
+// to the databases).
 struct Cards {
     std::vector<std::string_view> placeKeys{std::string_view()};  ///< by number
     std::vector<uint32_t> towns{0};                                ///< by number
     std::vector<const EventAddress*> addresses{nullptr};           ///< by number
     StableIdNumbers ids{std::array<uint32_t, 2>{0, 0}};            ///< by number
-    LargeArray<MatchScoreCard> of1, of2;                            ///< by person index
+    LargeArray<MatchCardPlaces> of1, of2;                           ///< by person index
 };
 
-Cards match_place_cards(const Database& d1, const Database& d2);
+Cards match_place_cards(const Database& d1, const Database& d2, CandidateLines* lines);
 
 // The outcomes of recent name comparisons of one worker, direct-mapped: a
 // slot keeps the last pair of names that hashed to it. A miss costs only the
@@ -95,4 +112,56 @@ struct OutcomeCache {
     {
         return slots.get(key_of(idA, idB), compare);
     }
+};
+
+// The outcomes of comparisons of two numbered words, shared by every thread:
+// a pair of words is compared once, by the first thread to meet it, as far
+// as the slots keep it (direct-mapped, a slot the last pair that hashed to
+// it). A thread's own cache above (OutcomeCache) meets again only what that
+// thread met: 1 000 000 persons per side, 6.8 million comparisons of given
+// names' words in the threads' caches' misses for 1.3 million pairs of
+// words. A slot is one word, both numbers and the outcome, read and written
+// whole without a lock: a thread reads an empty slot, another pair's or
+// this pair's, whose outcome is the same whoever wrote it; so what the slots
+// hold never changes a result.
+template <typename Outcome>
+class SharedOutcomes {
+    static_assert(sizeof(Outcome) == 1, "an outcome is a byte of the slot");
+
+public:
+    /// Numbers of ID_BITS bits at most are kept; pairs of larger ones are
+    /// compared each time.
+    static constexpr int ID_BITS = 28;
+
+    /// About as many slots as twice `pairs` (from 2^MIN_BITS to 2^MAX_BITS).
+    explicit SharedOutcomes(size_t pairs)
+    {
+        while (bits_ < MAX_BITS && (size_t{1} << bits_) < 2 * pairs)
+            ++bits_;
+        slots_.assign(size_t{1} << bits_, 0);
+    }
+
+    template <typename Compare>
+    Outcome get(uint32_t idA, uint32_t idB, const Compare& compare)
+    {
+        if ((idA | idB) >> ID_BITS)
+            return compare();
+        // ids start at 1: a key is never 0, the empty slot's
+        uint64_t key = (static_cast<uint64_t>(idA) << ID_BITS | idB) << 8;
+        std::atomic_ref<uint64_t> slot(slots_[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_))]);
+        uint64_t held = slot.load(std::memory_order_relaxed);
+        if ((held & ~uint64_t{0xFF}) == key)
+            return static_cast<Outcome>(held & 0xFF);
+        Outcome outcome = compare();
+        slot.store(key | static_cast<uint8_t>(outcome), std::memory_order_relaxed);
+        return outcome;
+    }
+
+    size_t slots() const { return slots_.size(); }
+
+private:
+    // 2^21 slots, 16 MB, at 1 000 000 persons per side.
+    static constexpr int MIN_BITS = 12, MAX_BITS = 21;
+    int bits_ = MIN_BITS;
+    LargeArray<uint64_t> slots_;
 };

@@ -49,15 +49,6 @@ constexpr size_t MODEL_RANDOM_PAIRS = 30000;
 // Pairs of each kind of namesakes for their u (match_namesake_outcomes).
 constexpr size_t MODEL_NAMESAKE_PAIRS = 15000;
 
-// Asks for both ends of a record: one of 24 bytes in an array lies over two
-// lines of the caches one time in four.
-template <typename T>
-void prefetch_whole(const T* record)
-{
-    __builtin_prefetch(record);
-    __builtin_prefetch(reinterpret_cast<const char*>(record + 1) - 1);
-}
-
 // What a candidate pass reads: the databases, the index of database 1, the
 // numbered names and the score cards.
 struct PassInput {
@@ -65,18 +56,36 @@ struct PassInput {
     const Database& d2;
     const BlockIndex& byKey;
     const NameIds& ids;
+    const CandidateLines& lines;
     const Cards& cards;
     std::atomic<size_t>* compared;  ///< pairs blocking brought together, counted by the passes
+    SharedOutcomes<uint8_t>* nearness;  ///< of given names' words (NameNearness), for every thread
 };
 
 // One pass over count persons of database 2 (person(k) gives the index of
 // the k-th): each of their candidates compared, its outcomes handed to
 // visit(i, j, outcomes, out) with the chunk's list of results.
+// A candidate past the bounds that its names alone give, in the order of the
+// candidates: the rest of it is taken up once all of the person's candidates
+// are this far.
+struct PassPair {
+    int32_t i;
+    GivenOutcome given;
+    SurnameOutcome surname;
+    bool further;  ///< a rule beyond the names may apply (match_names_further)
+    MatchCardDates dates;
+};
+// How many such pairs ahead the second step asks for the persons of database
+// 1 whose names it reads (the first step reads a person only where its
+// caches lack a comparison of names) and for their places.
+constexpr size_t PASSED_PREFETCH = 4;
+
 // What one thread of a pass keeps from chunk to chunk: its lists and its
 // caches of name outcomes (what a cache holds never changes a result).
 struct PassState {
     BlockScratch blocking;
     std::vector<int32_t> found;
+    std::vector<PassPair> passed;  ///< one person's candidates past the first bounds
     OutcomeCache<GivenOutcome> givenCache;
     OutcomeCache<SurnameOutcome> surnameCache;
     OutcomeCache<uint8_t> closeCache;  // NameNearness
@@ -124,11 +133,19 @@ std::vector<int32_t> scoring_order(const Database& d2)
 
 // Passes that visit every candidate skip none.
 struct SkipNone {
-    bool operator()(int32_t, size_t, GivenOutcome, SurnameOutcome, CardNames) const { return false; }
+    char person(size_t) const { return 0; }
+    bool first(int32_t, size_t, SurnameOutcome, char, MatchCardDates*) const { return false; }
+    bool operator()(int32_t, size_t, GivenOutcome, SurnameOutcome, CardNames, MatchCardDates*) const
+    {
+        return false;
+    }
 };
 
-// skip(i, j, given, surname, known) tells which pairs need no more (they
-// are not visited), as their names are known (match_card_below): with the
+// skip(i, j, given, surname, known, dates) tells which pairs need no more
+// (they are not visited), as their names are known (match_card_below,
+// dates what it compared of the pair's dates before; skip.first the same
+// before the given names are compared, with what skip.person(j) made once
+// for the person): with the
 // surnames compared, before the given names are; where a rule beyond the
 // names may still change their outcomes, before those rules; then with the
 // names' last outcomes.
@@ -139,6 +156,7 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                                            const Skip& skip = Skip())
 {
     const NameIds& ids = in.ids;
+    const CandidateLines& lines = in.lines;
     const Cards& cards = in.cards;
     std::atomic<size_t> done{0};
     std::vector<std::unique_ptr<PassState>> states(WorkerPool::instance().threads());
@@ -146,9 +164,10 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
         std::unique_ptr<PassState>& state = states[WorkerPool::thread_number()];
         if (!state)
             state = std::make_unique<PassState>(
-                PassState{{}, {}, {}, {}, {},
+                PassState{{}, {}, {}, {}, {}, {},
                           PlaceComparer{&cards.placeKeys, &cards.towns, &cards.addresses, &cards.ids}});
         std::vector<int32_t>& found = state->found;
+        std::vector<PassPair>& passed = state->passed;
         OutcomeCache<GivenOutcome>& givenCache = state->givenCache;
         OutcomeCache<SurnameOutcome>& surnameCache = state->surnameCache;
         OutcomeCache<uint8_t>& closeCache = state->closeCache;
@@ -160,7 +179,9 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
                                  const Person& b) {
             auto close = [&](uint32_t u, uint32_t v) {
                 return closeCache.get(u, v, [&] {
-                    return match_names_nearness(ids.wordText[u], ids.wordText[v]);
+                    return in.nearness->get(u, v, [&] {
+                        return match_names_nearness(ids.wordText[u], ids.wordText[v]);
+                    });
                 });
             };
             if (x.first && y.first)
@@ -186,48 +207,69 @@ std::vector<std::vector<T>> candidate_pass(const PassInput& in, const char* stag
             bool ahead = k + 1 < end;
             if (ahead)
                 match_block_ahead(in.byKey, in.d2, static_cast<int32_t>(person(k + 1)), &state->blocking);
+            const auto personBound = skip.person(j);
             for (size_t f = 0; f < found.size(); ++f) {
                 if (ahead && f == found.size() / 2)
                     match_block_ahead_more(in.byKey, state->blocking);
-                // Two steps: the names of a candidate far ahead, then (with
-                // its names at hand) the slots of its name comparisons and
-                // its score card.
+                // Two steps: the line of a candidate far ahead, then (with
+                // its names at hand) the slots of its name comparisons.
                 if (f + 2 * CANDIDATE_PREFETCH < found.size())
-                    prefetch_whole(&ids.of1[static_cast<size_t>(found[f + 2 * CANDIDATE_PREFETCH])]);
+                    __builtin_prefetch(
+                        &lines.of1[static_cast<size_t>(found[f + 2 * CANDIDATE_PREFETCH])]);
                 if (f + CANDIDATE_PREFETCH < found.size()) {
                     size_t ahead = static_cast<size_t>(found[f + CANDIDATE_PREFETCH]);
-                    const NameIdsOf& x = ids.of1[ahead];
-                    const NameIdsOf& y = ids.of2[j];
+                    const NameIdsOf& x = lines.of1[ahead].names;
+                    const NameIdsOf& y = lines.of2[j].names;
                     if (x.first && y.first)
                         closeCache.prefetch(x.first, y.first);
                     else
                         givenCache.prefetch(x.given, y.given);
                     surnameCache.prefetch(x.surname, y.surname);
-                    __builtin_prefetch(&cards.of1[ahead]);
                 }
                 int32_t i = found[f];
                 const Person& a = in.d1.persons[static_cast<size_t>(i)];
                 const Person& b = in.d2.persons[j];
-                const NameIdsOf& x = ids.of1[static_cast<size_t>(i)];
-                const NameIdsOf& y = ids.of2[j];
+                const NameIdsOf& x = lines.of1[static_cast<size_t>(i)].names;
+                const NameIdsOf& y = lines.of2[j].names;
                 SurnameOutcome surname = surnameCache.get(
                     x.surname, y.surname, [&] { return match_compare_surnames(a, b); });
-                if (skip(i, j, GivenOutcome::missing, surname, CardNames::given_unknown))
+                MatchCardDates dates{};  // as the bounds compare them
+                if (skip.first(i, j, surname, personBound, &dates))
                     continue;
                 GivenOutcome given = compare_given(x, y, a, b);
-                // The persons themselves only where a rule beyond the names
-                // can apply (most pairs: none).
-                if (match_names_further_may_apply(x.further, y.further, given, surname)) {
-                    if (skip(i, j, given, surname, CardNames::may_change))
-                        continue;
-                    match_names_further(a, b, &given, &surname);
-                }
-                if (skip(i, j, given, surname, CardNames::compared))
+                bool further = match_names_further_may_apply(x.further, y.further, given, surname);
+                if (further && skip(i, j, given, surname, CardNames::may_change, &dates))
                     continue;
-                visit(i, j, match_card_outcomes(cards.of1[static_cast<size_t>(i)], cards.of2[j],
-                                                given, surname, &places),
+                passed.push_back({i, given, surname, further, dates});
+            }
+            // Then the pairs past those bounds, in the same order: the persons
+            // themselves only where a rule beyond the names can apply (most
+            // pairs: none), asked for from memory a few pairs ahead.
+            const Person& b = in.d2.persons[j];
+            for (size_t k2 = 0; k2 < passed.size(); ++k2) {
+                if (k2 + PASSED_PREFETCH < passed.size()) {
+                    const PassPair& ahead = passed[k2 + PASSED_PREFETCH];
+                    size_t at = static_cast<size_t>(ahead.i);
+                    if (ahead.further) {
+                        const char* person = reinterpret_cast<const char*>(&in.d1.persons[at]);
+                        __builtin_prefetch(person);
+                        __builtin_prefetch(person + 64);
+                    }
+                    __builtin_prefetch(&cards.of1[at]);
+                }
+                PassPair& p = passed[k2];
+                if (p.further)
+                    match_names_further(in.d1.persons[static_cast<size_t>(p.i)], b, &p.given,
+                                        &p.surname);
+                if (skip(p.i, j, p.given, p.surname, CardNames::compared, &p.dates))
+                    continue;
+                visit(p.i, j, match_card_outcomes(lines.of1[static_cast<size_t>(p.i)].facts,
+                                                  cards.of1[static_cast<size_t>(p.i)],
+                                                  lines.of2[j].facts, cards.of2[j], p.given,
+                                                  p.surname, &places),
                       out);
             }
+            passed.clear();
         }
         match_progress(stage, done += end - begin, count);
     }, chunkPersons);
@@ -252,8 +294,11 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     NameWeights weights;
     NameIds ids;
     Cards cards;
-    std::thread names([&] { ids = match_name_ids(d1, d2); });
-    std::thread scoreCards([&] { cards = match_place_cards(d1, d2); });
+    CandidateLines lines;
+    lines.of1.resize(d1.persons.size());
+    lines.of2.resize(d2.persons.size());
+    std::thread names([&] { ids = match_name_ids(d1, d2, &lines); });
+    std::thread scoreCards([&] { cards = match_place_cards(d1, d2, &lines); });
     std::thread nameWeights([&] { weights = match_name_weights(d2, d1); });
     BlockIndex byKey = match_block_index(d1);
     match_trace("index of database 1");
@@ -271,7 +316,10 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     match_names_prepare();  // the shared tables exist before the workers read them
     malloc_trim(0);  // what the numberings freed, before the peak of the pairs
     std::atomic<size_t> compared{0};
-    PassInput in{d1, d2, byKey, ids, cards, &compared};
+    // Pairs of given names' words met, about one per person (1 000 000
+    // persons per side: 1.3 million).
+    SharedOutcomes<uint8_t> nearness(std::max(d1.persons.size(), d2.persons.size()));
+    PassInput in{d1, d2, byKey, ids, lines, cards, &compared, &nearness};
 
     // The model, estimated from the candidates of persons spread evenly over
     // database 2 (all of them in a small database).
@@ -330,7 +378,8 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
             GivenOutcome given = match_compare_given(a, b);
             SurnameOutcome surname = match_compare_surnames(a, b);
             match_names_further(a, b, &given, &surname);
-            out->push_back(match_card_outcomes(cards.of1[i], cards.of2[j], given, surname, &places));
+            out->push_back(match_card_outcomes(lines.of1[i].facts, cards.of1[i], lines.of2[j].facts,
+                                               cards.of2[j], given, surname, &places));
         }
     });
     std::vector<PairOutcomes> random;
@@ -376,12 +425,35 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     CardBounds bounds = match_card_bounds(m);
     // A pair whose bound falls below the floor falls below it weighed (the
     // slack is far above the rounding of the sums).
-    auto hopeless = [&](int32_t i, size_t j, GivenOutcome given, SurnameOutcome surname,
-                        CardNames known) {
-        return match_card_below(cards.of1[static_cast<size_t>(i)], cards.of2[j], given, surname,
-                                known, m, bounds, weights.given[j], weights.surname[j],
-                                weights.givenWithSurname[j], CANDIDATE_FLOOR - BOUND_SLACK, cards.ids);
-    };
+    struct Hopeless {
+        const CandidateLines& lines;
+        const Cards& cards;
+        const NameWeights& weights;
+        const MatchModel& m;
+        const CardBounds& bounds;
+        // The bound's names part for a person, before its given names are
+        // compared: one for all its candidates.
+        CardNamesFirst person(size_t j) const
+        {
+            return match_card_names_first(m, bounds, weights.given[j], weights.surname[j],
+                                          weights.givenWithSurname[j]);
+        }
+        bool first(int32_t i, size_t j, SurnameOutcome surname, const CardNamesFirst& names,
+                   MatchCardDates* dates) const
+        {
+            return match_card_below_first(lines.of1[static_cast<size_t>(i)].facts,
+                                          lines.of2[j].facts, surname, names, m, bounds,
+                                          CANDIDATE_FLOOR - BOUND_SLACK, cards.ids, dates);
+        }
+        bool operator()(int32_t i, size_t j, GivenOutcome given, SurnameOutcome surname,
+                        CardNames known, MatchCardDates* dates) const
+        {
+            return match_card_below(lines.of1[static_cast<size_t>(i)].facts, lines.of2[j].facts,
+                                    given, surname, known, m, bounds, weights.given[j],
+                                    weights.surname[j], weights.givenWithSurname[j],
+                                    CANDIDATE_FLOOR - BOUND_SLACK, cards.ids, dates);
+        }
+    } hopeless{lines, cards, weights, m, bounds};
     std::vector<std::vector<MatchPair>> chunks = candidate_pass<MatchPair>(
         in, "comparing candidates", d2.persons.size(),
         [&order](size_t k) { return static_cast<size_t>(order[k]); },
@@ -430,7 +502,9 @@ std::vector<MatchPair> match_candidates(const Database& d1, const Database& d2,
     if (nameWeightsOut)
         *nameWeightsOut = std::move(weights);
     byKey = BlockIndex();  // room for the pairs
+    nearness = SharedOutcomes<uint8_t>(0);
     ids = NameIds();
+    lines = CandidateLines();
     cards = Cards();
     std::vector<int32_t>().swap(order);
     // Spread by a in chunk order (counting), then each person's run of

@@ -53,6 +53,7 @@ enum class GivenOutcome : uint8_t {
     skeleton,              ///< Hebrew or Arabic script against a romanisation: the consonants agree
     later_same,            ///< the first ones differ, both have more, and another one agrees (Walter Nicholas, Daniel Nicholas)
     two_slips,             ///< first given names two slips apart (match_names_nearness)
+    initial_only,          ///< one side's first given name is its initial alone (J. for John)
 };
 
 // Whether one of two folded given names is a single letter and the other
@@ -132,6 +133,10 @@ GivenOutcome match_given_outcome(const Words& a, const Words& b, const Close& cl
     if (near == NAMES_APART) {
         if (match_given_one_side(a, b))
             return GivenOutcome::one_side;
+        // A tree that knew only the initial of the first name (J. Smith).
+        if ((a.text(0).size() == 1) != (b.text(0).size() == 1)
+            && match_is_initial_of(a.text(0), b.text(0)))
+            return GivenOutcome::initial_only;
         if (match_given_split(a, b))
             return GivenOutcome::close;  // Ja Ck for Jack
         // One tree uses the name the person went by: another given name
@@ -332,6 +337,26 @@ AddressOutcome match_address_outcome(const EventAddress* a, const EventAddress* 
 // number: the number of the card's _UID and of its FamilySearch id (0:
 // none), numbered apart; [0] is none.
 using StableIdNumbers = std::vector<std::array<uint32_t, 2>>;
+// A card's number is its index there with two bits beside it, so that the
+// table is read only for a card with both kinds: a lone key's kind is told
+// by the bit.
+inline constexpr uint32_t STABLE_ID_BOTH = 1u << 31;          ///< a _UID and a FamilySearch id
+inline constexpr uint32_t STABLE_ID_FAMILYSEARCH = 1u << 30;  ///< a FamilySearch id alone
+inline constexpr uint32_t STABLE_ID_INDEX = STABLE_ID_FAMILYSEARCH - 1;
+// match_compare_ids of two cards' numbers (0: none; equal numbers, equal
+// identifiers).
+inline IdOutcome match_compare_card_ids(uint32_t a, uint32_t b, const StableIdNumbers& ids)
+{
+    if (a == 0 || b == 0)
+        return IdOutcome::missing;
+    if (a == b)
+        return IdOutcome::same;
+    if (!((a | b) & STABLE_ID_BOTH))  // one key each: of one kind, they differ
+        return (a ^ b) & STABLE_ID_FAMILYSEARCH ? IdOutcome::missing : IdOutcome::differ;
+    const std::array<uint32_t, 2>& x = ids[a & STABLE_ID_INDEX];
+    const std::array<uint32_t, 2>& y = ids[b & STABLE_ID_INDEX];
+    return match_compare_id_numbers(x[0], x[1], y[0], y[1]);
+}
 
 // The outcomes of places by number: their folded texts and the numbers of
 // their towns (match_place_town), with the outcomes of recent pairs kept in

@@ -109,13 +109,23 @@ static bool full_day(const MatchDate& d)
     return d.kind == DateKind::exact && !d.swappable && d.day && d.month && d.yearLo == d.yearHi;
 }
 
+// A date that names its day: only two such dates can be another reading of
+// each other, a slip of a digit or one day of other years.
+static bool names_day(const MatchDate& d)
+{
+    return d.kind == DateKind::exact && d.day && d.month;
+}
+
 DateOutcome match_compare_dates(const MatchDate& a, const MatchDate& b)
 {
     // Two full days: what the general way below decides for them, without
     // the spans, the readings and the digits wherever they cannot change
     // the outcome (the candidate pass compares millions of pairs of dates,
     // most of them years apart on other days). Where a slip of one digit
-    // can still decide, the general way.
+    // can still decide, the general way. A date without its day is
+    // compared as it reads.
+    if (!names_day(a) || !names_day(b))
+        return compare_as_read(a, b);
     if (full_day(a) && full_day(b)) {
         int gap = std::abs(a.yearLo - b.yearLo);
         bool sameDay = a.day == b.day, sameMonth = a.month == b.month;

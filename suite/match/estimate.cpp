@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -40,6 +42,12 @@ constexpr double NAMES_APART_SURE = 0.99;
 // ... once they stand for this many pairs of one person; fewer, and the
 // names are learned with the other fields.
 constexpr double NAMES_APART_MIN = 50.0;
+// A pair whose other fields give less than this many bits is less sure of
+// them than NAMES_APART_SURE, so its chance without the names is never read:
+// left unreckoned (most pairs of a sample are strangers; the three chances
+// of each were most of the estimate's powers of two).
+constexpr double NAMES_APART_UNREAD = 6.0;
+static_assert(64.0 / 65.0 < NAMES_APART_SURE, "2^6 / (1 + 2^6) is below the sure");
 // The estimated share of true pairs is kept below this.
 constexpr double MAX_TRUE_SHARE = 0.9;
 
@@ -82,11 +90,24 @@ void draw_shares(const std::vector<PairOutcomes>& outcomes,
 // ---- Estimation ----
 
 MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
-                                const std::vector<PairOutcomes>& random,
+                                const std::vector<PairOutcomes>& drawn,
                                 const NamesakeOutcomes& namesakes, size_t persons1,
                                 size_t persons2, double sampleScale,
                                 const MatchModel& prior)
 {
+    // A random pair that shares a stable identifier is one person drawn by
+    // chance, not two strangers: an identifier names one person (as among
+    // namesakes, copy_of_one_person). Counted, the one such pair among the
+    // 30 000 drawn at 10 000 persons a side took 3 bits off the weight of a
+    // shared identifier (gedgen, noise 1).
+    auto shared_id = [](const PairOutcomes& o) {
+        return o.level[MODEL_STABLE_ID] == static_cast<int>(IdOutcome::same);
+    };
+    bool anyShared = std::any_of(drawn.begin(), drawn.end(), shared_id);
+    std::vector<PairOutcomes> kept;
+    if (anyShared)
+        std::remove_copy_if(drawn.begin(), drawn.end(), std::back_inserter(kept), shared_id);
+    const std::vector<PairOutcomes>& random = anyShared ? kept : drawn;
     MatchModel model = prior;
     model.sampled = pairs.size();
     double allPairs = static_cast<double>(persons1) * static_cast<double>(persons2);
@@ -199,6 +220,10 @@ MatchModel match_estimate_model(const std::vector<SampledPair>& pairs,
                     double rest = w - both - (f == 2 ? own[0] + own[1] : own[f]);
                     if (hard)
                         rest = std::min(rest, -10.0);
+                    if (rest < NAMES_APART_UNREAD) {
+                        apart[f][i] = 0.0f;
+                        continue;
+                    }
                     double odds = std::exp2(std::clamp(rest, -60.0, 60.0));
                     apart[f][i] = static_cast<float>(odds / (1.0 + odds));
                 }
@@ -477,9 +502,19 @@ NamesakeOutcomes match_namesake_outcomes(const Database& d1, const Database& d2,
             }
         });
     }
+    // The three kinds at once, each on the workers too: each is sorted and
+    // grouped alone, and one after the other their sorts were most of the
+    // step (1 000 000 persons per side).
     NamesakeOutcomes out;
+    std::thread surnames([&] {
+        draw_namesakes(dbs, surname, NAMES_SURNAME, count, 0x165667B19E3779F9ull,
+                       &out.of[NAMES_SURNAME]);
+    });
+    std::thread givens([&] {
+        draw_namesakes(dbs, given, NAMES_GIVEN, count, 0x27D4EB2F165667C5ull, &out.of[NAMES_GIVEN]);
+    });
     draw_namesakes(dbs, both, NAMES_BOTH, count, 0xC2B2AE3D27D4EB4Full, &out.of[NAMES_BOTH]);
-    draw_namesakes(dbs, surname, NAMES_SURNAME, count, 0x165667B19E3779F9ull, &out.of[NAMES_SURNAME]);
-    draw_namesakes(dbs, given, NAMES_GIVEN, count, 0x27D4EB2F165667C5ull, &out.of[NAMES_GIVEN]);
+    surnames.join();
+    givens.join();
     return out;
 }

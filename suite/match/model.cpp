@@ -128,7 +128,9 @@ constexpr PriorLevel kPriors[] = {
     // person's trees, and more often two names.
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::two_slips), 0.01, 0.001},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::other), 0.03, 0.008},
-    {MODEL_GIVEN, static_cast<int>(GivenOutcome::differ), 0.007, 0.975},
+    // (The first name as its initial alone, initial_only below, was once
+    // counted here: its share is taken off.)
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::differ), 0.006, 0.9745},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::same_second_differs), 0.004, 0.002},
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::close_second_differs), 0.001, 0.001},
     // The forms real trees write (compare.h): a second name as the other's
@@ -145,6 +147,10 @@ constexpr PriorLevel kPriors[] = {
     // (Maria, Anna, Johann come back in most families). Against, until a
     // run learns how often the one and the other happen.
     {MODEL_GIVEN, static_cast<int>(GivenOutcome::later_same), 0.002, 0.015},
+    // The first given name as its initial alone on one side: the other's
+    // name is one of the many of that letter. Neither agreement nor
+    // conflict (level_sense); what it is worth each run learns.
+    {MODEL_GIVEN, static_cast<int>(GivenOutcome::initial_only), 0.001, 0.0005},
     // Surnames: a close spelling most of an agreement.
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::same), 0.85, 0.010},
     {MODEL_SURNAME, static_cast<int>(SurnameOutcome::close), 0.13, 0.005},
@@ -282,7 +288,8 @@ void match_model_weights(MatchModel* model)
     // family share their married surnames and given names, and would be
     // taken for one another.
     for (GivenOutcome form : {GivenOutcome::same_initials, GivenOutcome::one_side, GivenOutcome::alternate,
-                              GivenOutcome::swapped, GivenOutcome::skeleton, GivenOutcome::two_slips})
+                              GivenOutcome::swapped, GivenOutcome::skeleton, GivenOutcome::two_slips,
+                              GivenOutcome::initial_only})
         model->weight[MODEL_GIVEN][static_cast<int>(form)] =
             std::min(model->weight[MODEL_GIVEN][static_cast<int>(form)],
                      model->weight[MODEL_GIVEN][static_cast<int>(GivenOutcome::close)]);
@@ -439,7 +446,7 @@ MatchNames match_names_shared(const PairOutcomes& o)
     bool given;
     switch (static_cast<GivenOutcome>(o.level[MODEL_GIVEN])) {
     case GivenOutcome::missing: case GivenOutcome::other: case GivenOutcome::differ:
-    case GivenOutcome::later_same:
+    case GivenOutcome::later_same: case GivenOutcome::initial_only:
         given = false;
         break;
     default:
@@ -541,15 +548,16 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId,
                                 uint32_t address)
 {
-    MatchScoreCard c{};
+    MatchScoreCard card{};
+    MatchCardFacts& c = card.facts;
     c.dates[EVENT_BIRTH] = p.birth.date();
     c.dates[EVENT_CHRISTENING] = p.christening.date();
     c.dates[EVENT_DEATH] = p.death.date();
     c.dates[EVENT_BURIAL] = p.burial.date();
     for (int k = 0; k < 5; ++k)
-        c.places[k] = places[k];
+        card.where.places[k] = places[k];
     c.stableId = stableId;
-    c.address = address;
+    card.where.address = address;
     c.sex = p.sex;
     auto has = [&c](int event) { return c.dates[event].kind != DateKind::none; };
     c.holds = static_cast<uint16_t>(
@@ -562,31 +570,29 @@ MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], ui
             c.holds = static_cast<uint16_t>(c.holds | 1u << (CARD_PLACES_SHIFT + k));
     if (address)
         c.holds = static_cast<uint16_t>(c.holds | 1u << (CARD_PLACES_SHIFT + 5));
-    return c;
+    return card;
 }
 
-static_assert(sizeof(MatchScoreCard) <= 64, "the card stays small: the candidate pass reads one per pair");
+static_assert(sizeof(MatchCardFacts) <= 40,
+              "the facts stay small: with the numbers of the names they fill one line of the caches");
 
-static IdOutcome card_ids(const MatchScoreCard& a, const MatchScoreCard& b,
+static IdOutcome card_ids(const MatchCardFacts& a, const MatchCardFacts& b,
                           const StableIdNumbers& ids)
 {
-    // Equal numbers are equal identifiers; others are looked up by kind.
-    if (a.stableId == 0 || b.stableId == 0)
-        return IdOutcome::missing;
-    if (a.stableId == b.stableId)
-        return IdOutcome::same;
-    const std::array<uint32_t, 2>& x = ids[a.stableId];
-    const std::array<uint32_t, 2>& y = ids[b.stableId];
-    return match_compare_id_numbers(x[0], x[1], y[0], y[1]);
+    return match_compare_card_ids(a.stableId, b.stableId, ids);
 }
 
-PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
+PairOutcomes match_card_outcomes(const MatchCardFacts& a, const MatchCardPlaces& placesA,
+                                 const MatchCardFacts& b, const MatchCardPlaces& placesB,
                                  GivenOutcome given, SurnameOutcome surname,
                                  PlaceComparer* comparer)
 {
-    auto places = [&](int event) { return comparer->compare(a.places[event], b.places[event]); };
-    return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname, card_ids(a, b, *comparer->ids),
-                       comparer->address(a.address, b.address), places);
+    auto places = [&](int event) {
+        return comparer->compare(placesA.places[event], placesB.places[event]);
+    };
+    return outcomes_of(a.sex, b.sex, a.dates, b.dates, given, surname,
+                       card_ids(a, b, *comparer->ids),
+                       comparer->address(placesA.address, placesB.address), places);
 }
 
 CardBounds match_card_bounds(const MatchModel& model)
@@ -650,24 +656,24 @@ CardBounds match_card_bounds(const MatchModel& model)
     return bounds;
 }
 
-bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
-                      SurnameOutcome surname, CardNames known, const MatchModel& model,
-                      const CardBounds& bounds, double givenAgree, double surnameAgree,
-                      double givenWithSurname, double floor, const StableIdNumbers& ids)
+namespace {
+
+// match_card_below's sum as far as the names: the prior, the names and their
+// differing together, each at the most it could still be; names is which of
+// the tables of weights the other fields take.
+double card_names_start(GivenOutcome given, SurnameOutcome surname, CardNames known,
+                        const MatchModel& model, const CardBounds& bounds, double givenAgree,
+                        double surnameAgree, double givenWithSurname, int* names)
 {
     bool namesMayChange = known != CardNames::compared;
     bool givenUnknown = known == CardNames::given_unknown;
     if (givenUnknown)
         given = GivenOutcome::same;  // its weight is one of those it counts at the most of
-    // match_weigh's sums, a field at a time: the names, the sex and the
-    // stable identifiers first, each field not yet compared at its most.
-    // (Its cap of the hard rules only lowers a weight, and the lives' span
-    // only takes off: both left out until the dates are compared.)
     int g = static_cast<int>(given), s = static_cast<int>(surname);
-    int names = namesMayChange ? CardBounds::ANY_NAMES : bounds.names[g][s];
+    *names = namesMayChange ? CardBounds::ANY_NAMES : bounds.names[g][s];
     const auto& weight = namesMayChange ? bounds.anyWeight
-                         : names == NAMES_NEITHER ? model.weight
-                                                  : model.weightNamed[names];
+                         : *names == NAMES_NEITHER ? model.weight
+                                                   : model.weightNamed[*names];
     if (givenWithSurname != NO_WEIGHT && surname == SurnameOutcome::same)
         givenAgree = givenWithSurname;
     double givenWeight = given == GivenOutcome::same ? givenAgree + model.sameShift[0]
@@ -688,33 +694,96 @@ bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOut
         if (surname == SurnameOutcome::differ)
             bothDiffer = std::max(model.bothNamesDiffer, 0.0);
     }
+    return model.priorBits + givenWeight + surnameWeight + bothDiffer;
+}
+
+// The rest of match_card_below from the names' part of the sum (start), in
+// the order match_weigh adds: the sex and the stable identifiers, the
+// places at their most, then the dates.
+bool card_below_from(const MatchCardFacts& a, const MatchCardFacts& b, double start, int names,
+                     const MatchModel& model, const CardBounds& bounds, double floor,
+                     const StableIdNumbers& ids, MatchCardDates* dates)
+{
+    // (Its cap of the hard rules only lowers a weight, and the lives' span
+    // only takes off: both left out until the dates are compared.)
+    const auto& weight = names == CardBounds::ANY_NAMES ? bounds.anyWeight
+                         : names == NAMES_NEITHER       ? model.weight
+                                                        : model.weightNamed[names];
     int sex = a.sex == 'U' || b.sex == 'U' ? 0 : a.sex == b.sex ? 1 : 2;
     unsigned held = a.holds & b.holds;
-    double w = model.priorBits + givenWeight + surnameWeight + bothDiffer
-               + weight[MODEL_SEX][sex]
+    double w = start + weight[MODEL_SEX][sex]
                + weight[MODEL_STABLE_ID][static_cast<int>(card_ids(a, b, ids))]
                + bounds.placesMost[names][held >> CARD_PLACES_SHIFT];
     const double (&datesMost)[16] = bounds.datesMost[names];
     if (w + datesMost[held & 15] < floor)
         return true;
-    // The dates: birth, then death.
-    PairOutcomes o{};
+    // The dates: birth, then death, each compared once for the pair.
+    MatchCardDates own{};
+    MatchCardDates& d = dates ? *dates : own;
+    PairOutcomes& o = d.outcomes;
     if (held & CARD_BIRTH) {
-        event_pair_dates(a.dates, b.dates, EVENT_BIRTH, 0, &o);
+        if (!(d.compared & CARD_BIRTH)) {
+            event_pair_dates(a.dates, b.dates, EVENT_BIRTH, 0, &o);
+            d.compared |= CARD_BIRTH;
+        }
         w += weight[MODEL_BIRTH_DATE][o.level[MODEL_BIRTH_DATE]]
              + SECOND_EVENT_SHARE * weight[MODEL_BIRTH_DATE][o.secondDate[0]];
         if (w + datesMost[held & (CARD_DEATH | CARD_DEATH_BOTH)] < floor)
             return true;
     }
     if (held & CARD_DEATH) {
-        event_pair_dates(a.dates, b.dates, EVENT_DEATH, 1, &o);
+        if (!(d.compared & CARD_DEATH)) {
+            event_pair_dates(a.dates, b.dates, EVENT_DEATH, 1, &o);
+            d.compared |= CARD_DEATH;
+        }
         w += weight[MODEL_DEATH_DATE][o.level[MODEL_DEATH_DATE]]
              + SECOND_EVENT_SHARE * weight[MODEL_DEATH_DATE][o.secondDate[1]];
     }
-    int span = life_span(a.dates, b.dates);
-    if (span)
-        w += span == 2 ? DEATH_BEFORE_BIRTH : LIFE_TOO_LONG;
+    if (!(d.compared & CARD_DATES_SPAN)) {
+        d.span = static_cast<int8_t>(life_span(a.dates, b.dates));
+        d.compared |= CARD_DATES_SPAN;
+    }
+    if (d.span)
+        w += d.span == 2 ? DEATH_BEFORE_BIRTH : LIFE_TOO_LONG;
     return w < floor;
+}
+
+}  // namespace
+
+bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOutcome given,
+                      SurnameOutcome surname, CardNames known, const MatchModel& model,
+                      const CardBounds& bounds, double givenAgree, double surnameAgree,
+                      double givenWithSurname, double floor, const StableIdNumbers& ids,
+                      MatchCardDates* dates)
+{
+    // match_weigh's sums, a field at a time: the names, the sex and the
+    // stable identifiers first, each field not yet compared at its most.
+    int names = 0;
+    double start = card_names_start(given, surname, known, model, bounds, givenAgree,
+                                    surnameAgree, givenWithSurname, &names);
+    return card_below_from(a, b, start, names, model, bounds, floor, ids, dates);
+}
+
+CardNamesFirst match_card_names_first(const MatchModel& model, const CardBounds& bounds,
+                                      double givenAgree, double surnameAgree,
+                                      double givenWithSurname)
+{
+    CardNamesFirst first{};
+    int names = 0;
+    for (int s = 0; s < MODEL_LEVELS; ++s)
+        first.start[s] = card_names_start(GivenOutcome::missing, static_cast<SurnameOutcome>(s),
+                                          CardNames::given_unknown, model, bounds, givenAgree,
+                                          surnameAgree, givenWithSurname, &names);
+    return first;
+}
+
+bool match_card_below_first(const MatchCardFacts& a, const MatchCardFacts& b,
+                            SurnameOutcome surname, const CardNamesFirst& first,
+                            const MatchModel& model, const CardBounds& bounds, double floor,
+                            const StableIdNumbers& ids, MatchCardDates* dates)
+{
+    return card_below_from(a, b, first.start[static_cast<int>(surname)], CardBounds::ANY_NAMES,
+                           model, bounds, floor, ids, dates);
 }
 
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,

@@ -257,20 +257,29 @@ PairEvidence match_score_compared(const Person& a, const Person& b, double given
 // numbers, so that the candidate pass reads one small record of each person
 // of a pair instead of two persons and their place texts (the pass waits on
 // memory more than it computes). match_score_cards gives what
-// match_score_compared gives for the persons, bit for bit. A card fills one
-// line of the processor's caches and starts at one: arrays of cards below
-// the size of large pages came from the heap at 16 bytes, each card then
-// over two lines.
+// match_score_compared gives for the persons, bit for bit. The facts that
+// the bound (match_card_below) reads come apart from the places, which only
+// the pairs that pass it need: the candidate pass keeps the facts in one line
+// of the caches with the numbers of the names (most pairs are told from
+// those and go no further), the places in an array of their own.
 
-struct alignas(64) MatchScoreCard {
-    MatchDate dates[4];   ///< birth, christening, death, burial
-    uint32_t places[5];   ///< their places and the residence's by number (0: none)
-    uint32_t stableId;    ///< the stable identifiers by number (StableIdNumbers; 0: none); equal numbers, equal keys
-    uint32_t address;     ///< the residence's address by number (PlaceComparer::addresses; 0: none)
+struct MatchCardFacts {
+    MatchDate dates[4];  ///< birth, christening, death, burial
+    /// the stable identifiers by number (StableIdNumbers; 0: none); equal
+    /// numbers, equal keys
+    uint32_t stableId;
     char sex;
     /// What the card holds, as bits (CARD_*): two cards have both what the
     /// bits of both together have.
     uint16_t holds;
+};
+struct MatchCardPlaces {
+    uint32_t places[5];  ///< birth, christening, death, burial and residence by number (0: none)
+    uint32_t address;    ///< the residence's address by number (PlaceComparer::addresses; 0: none)
+};
+struct MatchScoreCard {
+    MatchCardFacts facts;
+    MatchCardPlaces where;
 };
 enum : uint16_t {
     CARD_BIRTH = 1 << 0,         ///< a date of birth or christening
@@ -282,9 +291,16 @@ enum : uint16_t {
 MatchScoreCard match_score_card(const Person& p, const uint32_t (&places)[5], uint32_t stableId,
                                 uint32_t address);
 
-PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
+PairOutcomes match_card_outcomes(const MatchCardFacts& a, const MatchCardPlaces& placesA,
+                                 const MatchCardFacts& b, const MatchCardPlaces& placesB,
                                  GivenOutcome given, SurnameOutcome surname,
                                  PlaceComparer* places);
+inline PairOutcomes match_card_outcomes(const MatchScoreCard& a, const MatchScoreCard& b,
+                                        GivenOutcome given, SurnameOutcome surname,
+                                        PlaceComparer* places)
+{
+    return match_card_outcomes(a.facts, a.where, b.facts, b.where, given, surname, places);
+}
 
 // Whether the weight match_weigh gives the outcomes of two score cards
 // (match_card_outcomes) falls below floor, told from upper bounds of it
@@ -307,16 +323,49 @@ struct CardBounds {
     double anyWeight[MODEL_FIELDS][MODEL_LEVELS];  ///< each level's largest weight of any names
     double givenOther, surnameOther;  ///< the largest weight of a name that is not the same
     /// the most of the dates and of the places and address, by the bits
-    /// (MatchScoreCard::holds) of what both cards hold
+    /// (MatchCardFacts::holds) of what both cards hold
     double datesMost[5][16], placesMost[5][64];
     uint8_t names[MODEL_LEVELS][MODEL_LEVELS];  ///< match_names_shared by given, surname level
 };
 CardBounds match_card_bounds(const MatchModel& model);
 enum class CardNames : uint8_t { compared, may_change, given_unknown };
-bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
+// The dates of a pair as far as match_card_below compared them, for the
+// pair's next bound: the dates do not change with the names. Each pair
+// starts with one of its own, zeroed.
+struct MatchCardDates {
+    PairOutcomes outcomes;  ///< the levels of the dates of birth and death compared
+    uint8_t compared;       ///< CARD_BIRTH, CARD_DEATH, and CARD_DATES_SPAN: the lives' span
+    int8_t span;            ///< life_span's answer, once compared
+};
+inline constexpr uint8_t CARD_DATES_SPAN = 1 << 1;
+static_assert(CARD_DATES_SPAN != CARD_BIRTH && CARD_DATES_SPAN != CARD_DEATH, "bits of their own");
+bool match_card_below(const MatchCardFacts& a, const MatchCardFacts& b, GivenOutcome given,
                       SurnameOutcome surname, CardNames known, const MatchModel& model,
                       const CardBounds& bounds, double givenAgree, double surnameAgree,
-                      double givenWithSurname, double floor, const StableIdNumbers& ids);
+                      double givenWithSurname, double floor, const StableIdNumbers& ids,
+                      MatchCardDates* dates = nullptr);
+// match_card_below with the given names not compared yet
+// (CardNames::given_unknown), its sum as far as the names made once for a
+// person of database 2 and each outcome of the surnames
+// (match_card_names_first): the same answers, bit for bit.
+struct CardNamesFirst {
+    double start[MODEL_LEVELS];  ///< by SurnameOutcome
+};
+CardNamesFirst match_card_names_first(const MatchModel& model, const CardBounds& bounds,
+                                      double givenAgree, double surnameAgree,
+                                      double givenWithSurname);
+bool match_card_below_first(const MatchCardFacts& a, const MatchCardFacts& b,
+                            SurnameOutcome surname, const CardNamesFirst& first,
+                            const MatchModel& model, const CardBounds& bounds, double floor,
+                            const StableIdNumbers& ids, MatchCardDates* dates = nullptr);
+inline bool match_card_below(const MatchScoreCard& a, const MatchScoreCard& b, GivenOutcome given,
+                             SurnameOutcome surname, CardNames known, const MatchModel& model,
+                             const CardBounds& bounds, double givenAgree, double surnameAgree,
+                             double givenWithSurname, double floor, const StableIdNumbers& ids)
+{
+    return match_card_below(a.facts, b.facts, given, surname, known, model, bounds, givenAgree,
+                            surnameAgree, givenWithSurname, floor, ids);
+}
 
 PairEvidence match_score_cards(const MatchScoreCard& a, const MatchScoreCard& b,
                                double givenAgree, double surnameAgree, GivenOutcome given,

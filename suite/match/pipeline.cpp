@@ -203,11 +203,14 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Mat
     const RelativeLists& r1 = rel1.lists;
     const RelativeLists& r2 = rel2.lists;
     std::vector<char> matched1(d1.persons.size()), matched2(d2.persons.size());
+    std::vector<int32_t> to1(d1.persons.size(), -1);
     for (const MatchPair& p : assigned)
         if (p.score >= threshold) {
             matched1[static_cast<size_t>(p.a)] = 1;
             matched2[static_cast<size_t>(p.b)] = 1;
+            to1[static_cast<size_t>(p.a)] = p.b;
         }
+    auto matched = [&to1](int32_t x, int32_t y) { return x >= 0 && y >= 0 && to1[static_cast<size_t>(x)] == y; };
     // Proposed on the workers, chunk by chunk of the matched pairs, then
     // sorted, each pair once; scored on the workers. The same pairs whatever
     // the threads.
@@ -256,9 +259,12 @@ size_t add_relative_candidates(const Database& d1, const Database& d2, const Mat
             if ((held != pairs->end() && held->a == a && held->b == b)
                 || (decisions && decisions->is_different(a, b)))
                 continue;
-            // refused here rather than in a pass of their own
+            // refused here rather than in a pass of their own, their
+            // matched parents read across both trees
             MatchPair scored = scored_pair(d1, d2, a, b, model, weights);
-            if (!match_refused(bounds1, bounds2, scored))
+            size_t x = static_cast<size_t>(a), y = static_cast<size_t>(b);
+            if (!match_refused_across(bounds1[x], bounds2[y], scored, matched(r1.father[x], r2.father[y]),
+                                      matched(r1.mother[x], r2.mother[y])))
                 out->push_back(scored);
         }
     });

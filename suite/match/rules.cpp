@@ -60,6 +60,12 @@ Own own_bounds(const Person& p)
     o.bornLo = lower_of(p.birth.date());
     o.diedHi = std::min(upper_of(p.death.date()), upper_of(p.burial.date()));
     o.bornHi = std::min({upper_of(p.birth.date()), upper_of(p.christening.date()), o.diedHi});
+    // Born after their own christening, death or burial: one of the
+    // record's dates is wrong, and which one cannot be told, so that none
+    // of them bounds anything (as a record that breaks a rule with its own
+    // relatives says nothing of that rule).
+    if (o.bornLo > o.bornHi)
+        o = {UNKNOWN_LO, UNKNOWN_HI, UNKNOWN_HI};
     return o;
 }
 
@@ -181,6 +187,27 @@ bool match_refused(const std::vector<LifeBounds>& bounds1, const std::vector<Lif
     return !pair.decided && !(pair.agrees & FIELD_STABLE_ID)
            && match_impossible_as_one(bounds1[static_cast<size_t>(pair.a)],
                                       bounds2[static_cast<size_t>(pair.b)]);
+}
+
+bool match_refused_across(const LifeBounds& a, const LifeBounds& b, const MatchPair& pair,
+                          bool fathers, bool mothers)
+{
+    if (pair.decided || (pair.agrees & FIELD_STABLE_ID))
+        return false;
+    LifeBounds x = a, y = b;
+    auto looser = [](int16_t* p, int16_t* q, int16_t unknown, bool lower) {
+        int16_t v = *p == unknown ? *q : *q == unknown ? *p : lower ? std::min(*p, *q) : std::max(*p, *q);
+        *p = *q = v;
+    };
+    if (fathers) {
+        looser(&x.fatherBornLo, &y.fatherBornLo, static_cast<int16_t>(UNKNOWN_LO), true);
+        looser(&x.fatherDiedHi, &y.fatherDiedHi, static_cast<int16_t>(UNKNOWN_HI), false);
+    }
+    if (mothers) {
+        looser(&x.motherBornLo, &y.motherBornLo, static_cast<int16_t>(UNKNOWN_LO), true);
+        looser(&x.motherDiedHi, &y.motherDiedHi, static_cast<int16_t>(UNKNOWN_HI), false);
+    }
+    return match_impossible_as_one(x, y);
 }
 
 void match_refuse_impossible(const std::vector<LifeBounds>& bounds1,

@@ -8,7 +8,8 @@
 // MATCH_PARENT_MIN_AGE years after a parent, or after a parent's death (more
 // than a year after a father's). Only the relatives of the other side are
 // read against each record, and a rule that either record breaks with its
-// own relatives is not read at all: a tree that contradicts itself says
+// own relatives is not read at all, nor are the dates of a record born after
+// its own christening, death or burial: a tree that contradicts itself says
 // nothing about the pair. The other hard rules (a sex conflict, an
 // impossible life span of the two records) are the model's (model.h).
 //
@@ -72,6 +73,13 @@ bool match_impossible_as_one(const LifeBounds& a, const LifeBounds& b);
 // the model's own hard rules are lifted).
 bool match_refused(const std::vector<LifeBounds>& bounds1, const std::vector<LifeBounds>& bounds2,
                    const MatchPair& pair);
+// The same with the fathers (fathers), the mothers (mothers) of the pair
+// read across both trees, as the parents of one person: matched to each
+// other, each tree's dates of them are one person's, one of two that
+// disagree wrong, and either may be; so each bound is the looser of the two
+// trees' (where only one tree dates the parent, that one).
+bool match_refused_across(const LifeBounds& a, const LifeBounds& b, const MatchPair& pair,
+                          bool fathers, bool mothers);
 // Removes from pairs (kept in their order) every pair refused.
 void match_refuse_impossible(const std::vector<LifeBounds>& bounds1,
                              const std::vector<LifeBounds>& bounds2,

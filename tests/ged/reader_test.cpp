@@ -106,6 +106,10 @@ const RecordCase recordCases[] = {
     {"NulBytesPassedOver", "0 A\0B\n\0" "1\0 C\0\n\0+D\n"s, 450, {{"0 AB\n1 C\n+D\n", 3, 17}}},
     {"NulBytesInsideLevelPassedOver", "10 A\n1\0" "1 B\n1\0" "0 C\n"s, 450,
      {{"0 A\n1 B\n", 2, 11}, {"0 C\n", 3, 17}}},
+    {"LongLinesBrokenAnywhere",
+     "0 ABCDEFGHIJKLMNOPQRSTUVWXYZ\r1 abcdefghijklmnop\0qrstuvwxyz0123\n2 0123456789abcdefghij\r\n0 Z\n"s, 450,
+     {{"0 ABCDEFGHIJKLMNOPQRSTUVWXYZ\n1 abcdefghijklmnopqrstuvwxyz0123\n2 0123456789abcdefghij\n", 2, 86},
+      {"0 Z\n", 3, 91}}},
     {"HugeLevelsSaturate", "40000 A\n40001 B\n0 C\n99999 D\n1 E\n", 450,
      {{"0 A\n", 2, 8}, {"0 B\n", 2, 16}, {"0 C\n1 E\n", 3, 32}, {"0 \n", 0, 32}}},
 
@@ -126,6 +130,35 @@ const RecordCase recordCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Reader, RecordReads, testing::ValuesIn(recordCases),
                          [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+
+// The same reads whatever the stream's buffer (none, a few bytes, the
+// default): the plain bytes of a line taken from the buffer at once stop
+// where the buffer, the line or the budget ends, as byte by byte.
+TEST(RecordReader, ReadsAlikeThroughAnyStreamBuffer) {
+    for (const RecordCase& c : recordCases)
+        for (size_t size : {size_t{0}, size_t{1}, size_t{3}, size_t{7}}) {
+            SCOPED_TRACE(std::string(c.name) + ", stream buffer of " + std::to_string(size));
+            ScopedPool pool;
+            std::vector<char> own(size + 1);
+            MemStream in(c.input);
+            if (size == 0)
+                ASSERT_EQ(std::setvbuf(in.stream, nullptr, _IONBF, 0), 0);
+            else
+                ASSERT_EQ(std::setvbuf(in.stream, own.data(), _IOFBF, size), 0);
+            for (size_t i = 0; i < c.reads.size(); ++i) {
+                SCOPED_TRACE("read " + std::to_string(i + 1));
+                const Read& want = c.reads[i];
+                std::vector<char> buffer(static_cast<size_t>(c.budget), '\x7f');
+                int16_t status = -1;
+                GedNode* root = ged_read_record(in.stream, buffer.data(), c.budget, &status);
+                EXPECT_EQ(shown(root), want.tree);
+                EXPECT_EQ(status, want.status);
+                if (want.position != ANY_POSITION) {
+                    EXPECT_EQ(std::ftell(in.stream), want.position);
+                }
+            }
+        }
+}
 
 TEST(RecordReader, RefusesNullStreamBufferStatusAndBudgetBelowOne) {
     ScopedPool pool;

@@ -321,6 +321,12 @@ TEST(NameForms, AgreeWhenWrittenAsRealTreesWriteThem)
         {"1 NAME Loretta /Kennedy/", "1 NAME Mary Loretta /Kennedy/", G::one_side, S::same},
         {"1 NAME Mary_Ann /Lee/", "1 NAME Susan Mary Ann /Lee/", G::one_side, S::same},
         {"1 NAME Loretta /Kennedy/", "1 NAME Mary Ann /Kennedy/", G::differ, S::same},
+        // the first given name as its initial alone
+        {"1 NAME J. /Willems/", "1 NAME Johannes /Willems/", G::initial_only, S::same},
+        {"1 NAME Maria Hedwig /Maier/", "1 NAME M. /Maier/", G::initial_only, S::same},
+        {"1 NAME J. F. /Kennedy/", "1 NAME John F. /Kennedy/", G::initial_only, S::same},
+        {"1 NAME J. /Willems/", "1 NAME Pieter /Willems/", G::differ, S::same},
+        {"1 NAME J. /Willems/", "1 NAME J. /Willems/", G::same, S::same},
         // the first given names differ, a later one of both agrees
         {"1 NAME Walter Nicholas /Wright/", "1 NAME Daniel Nicholas /Wright/", G::later_same, S::same},
         {"1 NAME Anna Maria /Lang/", "1 NAME Maria Anna /Lang/", G::later_same, S::same},
@@ -449,7 +455,7 @@ TEST(NameForms, MayApplyOfPersonsIsThatOfTheirInputs)
     size_t yes = 0, no = 0;
     for (const Person& a : db.persons)
         for (const Person& b : db.persons)
-            for (int g = 0; g <= static_cast<int>(GivenOutcome::two_slips); ++g)
+            for (int g = 0; g <= static_cast<int>(GivenOutcome::initial_only); ++g)
                 for (int s = 0; s <= static_cast<int>(SurnameOutcome::two_slips); ++s) {
                     auto given = static_cast<GivenOutcome>(g);
                     auto surname = static_cast<SurnameOutcome>(s);
@@ -599,6 +605,21 @@ TEST(StableIds, OnlyKeysOfOneKindCompare)
         EXPECT_EQ(match_compare_id_numbers(kind(c.a, c.otherA, 'U'), kind(c.a, c.otherA, 'F'),
                                            kind(c.b, c.otherB, 'U'), kind(c.b, c.otherB, 'F')),
                   c.want)
+            << c.a << " " << c.otherA << " / " << c.b << " " << c.otherB;
+        // As the candidate pass numbers cards: each pair of keys in a table,
+        // its kinds in the number's bits.
+        StableIdNumbers ids{std::array<uint32_t, 2>{0, 0}};
+        auto card = [&](const std::string& primary, const std::string& other) -> uint32_t {
+            if (primary.empty())
+                return 0;
+            ids.push_back({kind(primary, other, 'U'), kind(primary, other, 'F')});
+            uint32_t bits = !other.empty() ? STABLE_ID_BOTH : primary[0] == 'F' ? STABLE_ID_FAMILYSEARCH : 0;
+            return static_cast<uint32_t>(ids.size() - 1) | bits;
+        };
+        uint32_t x = card(c.a, c.otherA), y = card(c.b, c.otherB);
+        if (c.a == c.b && c.otherA == c.otherB)
+            y = x;  // one pair of keys, one number
+        EXPECT_EQ(match_compare_card_ids(x, y, ids), c.want)
             << c.a << " " << c.otherA << " / " << c.b << " " << c.otherB;
     }
 }

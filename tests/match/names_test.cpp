@@ -158,7 +158,9 @@ TEST(DaitchMokotoff, KnownCodesWithAlternatives)
 // A name is coded from its first letters, and at once, however long: one
 // of 30 000 letters at random (its branches once forked at every letter to
 // the end: 8 s), or letters with two codes over and over ("jjj", "ckck"),
-// whose branches never reach six digits.
+// whose branches never reach six digits. The bound leaves room for a
+// sanitised build on a loaded machine (2.3 s seen); the forking took 8 s on
+// the first name and minutes on the others, in a plain build.
 TEST(DaitchMokotoff, ALongNameCodesAsItsFirstLetters)
 {
     std::string random;
@@ -176,7 +178,7 @@ TEST(DaitchMokotoff, ALongNameCodesAsItsFirstLetters)
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(codes, match_daitch_mokotoff(std::string_view(name).substr(0, 1000))) << name.substr(0, 8);
         EXPECT_FALSE(codes.empty());
-        EXPECT_LT(seconds, 1.0) << name.substr(0, 8);
+        EXPECT_LT(seconds, 4.0) << name.substr(0, 8);
     }
 }
 

@@ -127,6 +127,14 @@ TEST(GenealogicalFacts, PairsRefusedAndNearMisses)
         {"the other side's children in its own tree", 'M', {born("1860"), "", "", {}},
          {born("1862"), "", "", {born("1825"), born("1830")}}, false},
         {"nothing to read", 'M', {"", "", "", {}}, {"", "", "", {born("1825")}}, false},
+        // A record born after its own christening or death: one of its
+        // dates is wrong, and none of them is read.
+        {"born after its own christening", 'M', {born("1883") + "1 CHR\n2 DATE 1858\n", "", "", {}},
+         {"", "", "", {born("1880"), born("1884")}}, false},
+        {"born after its own death", 'F', {born("1875") + died("1825"), "", "", {}},
+         {"", born("1865"), "", {}}, false},
+        {"christened the year of its birth", 'M', {born("1883") + "1 CHR\n2 DATE 1883\n", "", "", {}},
+         {"", "", "", {born("1880"), born("1884")}}, true},
         // Two years of birth that cannot both be right: refused only when
         // neither record's dates fit the other's relatives.
         {"births apart, one fits both families", 'F', {born("1851"), born("1817"), "", {}},
@@ -178,6 +186,36 @@ TEST(GenealogicalFacts, ANamesakeOfAnotherGenerationIsNotMatched)
             EXPECT_EQ(pairs[0].a, 0);
             EXPECT_EQ(pairs[0].b, 0);
         }
+    }
+}
+
+// A child's pair whose fathers are matched to each other: the father's year
+// of birth is read across both trees (one of two that disagree is wrong), so
+// the pair is refused only when the child's dates fit neither (the child's
+// own tree dating its father otherwise, its own father is the one it fits);
+// fathers not matched are read as each tree has them.
+TEST(GenealogicalFacts, MatchedParentsAreReadAcrossBothTrees)
+{
+    struct Case {
+        const char* what;
+        std::string born1, father1, father2;
+        bool refused, refusedAcross;
+    };
+    const std::vector<Case> cases = {
+        {"fits the father of one tree", "1848", "1836", "1849", true, false},
+        {"one tree dates the father", "1848", "", "1849", true, true},
+        {"fits both", "1870", "1836", "1849", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Database d1, d2;
+        make_database(1, tree_text({born(c.born1), c.father1.empty() ? "1 SEX M\n" : born(c.father1), "", {}}, 'M'), &d1);
+        make_database(2, tree_text({"", born(c.father2), "", {}}, 'M'), &d2);
+        std::vector<LifeBounds> b1 = match_life_bounds(d1), b2 = match_life_bounds(d2);
+        MatchPair pair{0, 0, 0.0f, 0.0f, 0, 0, 0, 0};
+        EXPECT_EQ(match_refused_across(b1[0], b2[0], pair, false, false), c.refused);
+        EXPECT_EQ(match_refused_across(b1[0], b2[0], pair, true, false), c.refusedAcross);
+        EXPECT_EQ(match_refused_across(b1[0], b2[0], pair, false, true), c.refused);
     }
 }
 

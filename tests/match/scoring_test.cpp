@@ -9,8 +9,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "candidate_numbers.h"
 #include "fixture.h"
 #include "generated.h"
 #include "gen.h"
@@ -336,7 +339,11 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
                          number(p.residence.placeKey())};
         uint32_t id = 0;
         if (!p.stableId().empty()) {
-            auto [it, added] = idNumbers.emplace(std::pair{p.stableId(), p.otherId()}, ids.size());
+            uint32_t bits = !p.otherId().empty()     ? STABLE_ID_BOTH
+                            : p.stableId()[0] == 'F' ? STABLE_ID_FAMILYSEARCH
+                                                     : 0;
+            auto [it, added] = idNumbers.emplace(std::pair{p.stableId(), p.otherId()},
+                                                 static_cast<uint32_t>(ids.size()) | bits);
             if (added) {
                 std::array<uint32_t, 2> kinds{0, 0};
                 for (std::string_view key : {p.stableId(), p.otherId()})
@@ -367,6 +374,7 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
     const MatchModel* models[2] = {&match_prior_model(), &learned};
     CardBounds bounds[2] = {match_card_bounds(*models[0]), match_card_bounds(*models[1])};
     size_t wrongBelow = 0, below = 0, aboveFive = 0, belowFiveTold = 0, furtherChanged = 0;
+    size_t firstDiffers = 0;
     for (size_t i = 0; i < d1.persons.size(); ++i) {
         for (size_t k = 0; k < 8; ++k) {
             // Persons of B are shuffled: take a spread of them, and the
@@ -416,6 +424,16 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
                                                          4.5, withSurname, floor, ids);
                             wrongBelow += told && weight >= floor;
                             below += told;
+                            // Made once for a person, before its given names
+                            // are compared: the same answers, bit for bit.
+                            if (known == CardNames::given_unknown) {
+                                CardNamesFirst first = match_card_names_first(
+                                    *models[m], bounds[m], givenAgree, 4.5, withSurname);
+                                firstDiffers += match_card_below_first(
+                                                    card(a).facts, card(b).facts, surname, first,
+                                                    *models[m], bounds[m], floor, ids)
+                                                != told;
+                            }
                             if (m == 1 && floor == 5.0 && withSurname == NO_WEIGHT
                                 && givenAgree == 3.5 && known == CardNames::compared) {
                                 aboveFive += weight >= floor;
@@ -427,6 +445,7 @@ TEST(ScoreCards, GiveWhatThePersonsGive)
     EXPECT_EQ(differ, 0u) << "of " << pairs;
     EXPECT_GT(bothIds, 0u);  // persons with a _UID and a FamilySearch id were compared
     EXPECT_EQ(wrongBelow, 0u) << "of " << below << " told below";
+    EXPECT_EQ(firstDiffers, 0u);
     EXPECT_GT(furtherChanged, 0u);
     EXPECT_GT(belowFiveTold, (pairs - aboveFive) / 2) << "of " << pairs - aboveFive << " below 5 bits";
     // The pairs cover every place outcome: agreeing, close or differing towns.
@@ -689,6 +708,42 @@ TEST(Model, LearnsHowOftenGivenNamesDifferFromPairsTheRestProves)
     EXPECT_NEAR(model.m[MODEL_SURNAME][static_cast<int>(SurnameOutcome::same)], 1.0, 0.03);
 }
 
+// A pair drawn at random that shares a stable identifier is one person
+// met by chance: it leaves u, and so every weight, as it was without it.
+TEST(Model, ARandomPairOfOneStableIdentifierIsNoStranger)
+{
+    constexpr int N = 1000;
+    auto outcomes = [](int a, int b) {
+        PairOutcomes o{};
+        bool one = a == b;
+        o.level[MODEL_GIVEN] = static_cast<uint8_t>(one || a % 30 == b % 30 ? GivenOutcome::same : GivenOutcome::differ);
+        o.level[MODEL_SURNAME] = static_cast<uint8_t>(one || a % 20 == b % 20 ? SurnameOutcome::same : SurnameOutcome::differ);
+        o.level[MODEL_BIRTH_DATE] = one ? DL_SAME_DAY : DL_OFF_LARGE;
+        o.level[MODEL_STABLE_ID] = static_cast<uint8_t>(one ? IdOutcome::same : IdOutcome::differ);
+        return o;
+    };
+    std::vector<SampledPair> pairs;
+    for (int b = 0; b < N; ++b)
+        for (int a : {b, (b + 1) % N})
+            pairs.push_back({outcomes(a, b), 6.0f, 7.0f, 5.0f, a, b});
+    std::vector<PairOutcomes> strangers;
+    for (int k = 0; k < 20000; ++k) {
+        int a = (k * 7919) % N, b = (k * 104729 + 13) % N;
+        if (a != b)
+            strangers.push_back(outcomes(a, b));
+    }
+    std::vector<PairOutcomes> withOne = strangers;
+    withOne.insert(withOne.begin() + 5000, outcomes(7, 7));
+    MatchModel without = match_estimate_model(pairs, strangers, NamesakeOutcomes{}, N, N, 1.0, match_prior_model());
+    MatchModel with = match_estimate_model(pairs, withOne, NamesakeOutcomes{}, N, N, 1.0, match_prior_model());
+    const int same = static_cast<int>(IdOutcome::same);
+    EXPECT_EQ(with.u[MODEL_STABLE_ID][same], without.u[MODEL_STABLE_ID][same]);
+    EXPECT_GT(with.weight[MODEL_STABLE_ID][same], 15.0);
+    for (int f = 0; f < MODEL_FIELDS; ++f)
+        for (int l = 0; l < MODEL_LEVELS; ++l)
+            EXPECT_EQ(with.weight[f][l], without.weight[f][l]) << f << " " << l;
+}
+
 // A person renamed in one tree has both names changed at once: where the
 // same person's given name and surname differ together more often than
 // each one's rate alone says, the model learns what the pair of conflicts
@@ -776,4 +831,45 @@ TEST(RecentCaches, GiveTheComparisonsOutcomeWhileTheyGrow)
                       text + "!");
         }
     EXPECT_EQ(texts.slots(), 256u);
+}
+
+// The outcomes shared by the threads: whatever the threads write at once, a
+// lookup gives what the comparison gives; a pair kept is not compared again;
+// numbers too large to keep are compared each time.
+TEST(RecentCaches, SharedOutcomesGiveTheComparisonsOutcomeToEveryThread)
+{
+    auto outcome = [](uint32_t a, uint32_t b) { return static_cast<uint8_t>((a * 31 + b) % 251 + 1); };
+    SharedOutcomes<uint8_t> shared(3000);  // twice as many slots, rounded up
+    EXPECT_EQ(shared.slots(), 8192u);
+    std::atomic<size_t> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (uint32_t a = 1; a <= 100; ++a)
+                    for (uint32_t b = 1; b <= 50; ++b) {
+                        uint32_t x = (a + static_cast<uint32_t>(t) * 7) % 100 + 1;
+                        if (shared.get(x, b, [&] { return outcome(x, b); }) != outcome(x, b))
+                            ++wrong;
+                    }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0u);
+
+    size_t compared = 0;
+    auto lookup = [&](uint32_t a, uint32_t b) {
+        return shared.get(a, b, [&] {
+            ++compared;
+            return outcome(a, b);
+        });
+    };
+    EXPECT_EQ(lookup(70001, 3), outcome(70001, 3));
+    EXPECT_EQ(lookup(70001, 3), outcome(70001, 3));
+    EXPECT_EQ(lookup(3, 70001), outcome(3, 70001));  // the other order is another pair
+    EXPECT_EQ(compared, 2u);
+    const uint32_t large = uint32_t{1} << SharedOutcomes<uint8_t>::ID_BITS;
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(lookup(large + 5, 9), outcome(large + 5, 9));
+    EXPECT_EQ(compared, 5u);
 }
