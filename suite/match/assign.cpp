@@ -94,9 +94,10 @@ MatchAssignment::MatchAssignment(const std::vector<MatchPair>& pairs, int minSco
     : minScore_(minScore)
 {
     // The pairs by person, which only the changes one by one read, are made
-    // meanwhile on a thread of their own (1 000 000 persons per side: 0.05 s
-    // for 2.5 million pairs, timed around it; 100 000: 0.007 s the round
-    // waited for them): the persons of the pairs never change.
+    // meanwhile on a thread of their own (made in the round that first
+    // needed them, that round took 0.05 s more at 1 000 000 persons per side
+    // and 0.007 s more at 100 000, timed around it): the persons of the
+    // pairs never change.
     if (rounds)
         indexing_ = std::jthread([this, &pairs] { index_persons(pairs); });
     choose_all(pairs);

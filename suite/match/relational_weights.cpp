@@ -197,7 +197,71 @@ double share_of_one_person(const std::vector<double>& bits, double prior, double
 // Returns log2 of the share of pairs of one person that are the child left
 // over the share of pairs of siblings that are: 0 where the families say
 // nothing.
-double child_left_bits(const RelativeLists& r1, const RelativeLists& r2, const Matching& m)
+// Whether the pair is of a child left (either parent's level REL_AGREE_LEFT);
+// a cheap test of the parents first, as most pairs have none matched.
+bool is_child_left(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
+                   uint8_t parentsDiffer, const Matching& m)
+{
+    if (match_stratum_of(p) != STRATUM_GIVEN_CONFLICT)
+        return false;
+    size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
+    auto matched = [&m](int32_t x, int32_t y) { return x >= 0 && y >= 0 && m.of1[static_cast<size_t>(x)] == y; };
+    if (!matched(r1.father[a], r2.father[b]) && !matched(r1.mother[a], r2.mother[b]))
+        return false;
+    Levels l = match_relation_levels(r1, r2, p, parentsDiffer, m);
+    return l.of[RELATION_FATHER] == REL_AGREE_LEFT || l.of[RELATION_MOTHER] == REL_AGREE_LEFT;
+}
+
+// The weight of the child left that makes the chance its pairs of two
+// unmatched persons are one person, on average over them, the share of one
+// person that the families show (share): each pair with its own evidence and
+// its other relations as weights has them. Pairs whose own evidence says
+// little beyond their given names then stand where the families put them,
+// and the own evidence still orders them (a child of the year of its
+// counterpart above one of another decade).
+double child_left_calibrated(const RelativeLists& r1, const RelativeLists& r2,
+                             const std::vector<MatchPair>& pairs,
+                             const std::vector<uint8_t>& parentsDiffer,
+                             const std::vector<size_t>& left, const Matching& m,
+                             const RelationalWeights& w, double share, double lo, double hi)
+{
+    std::vector<MatchPair> others;  // each with its relational evidence but the child left's
+    others.reserve(left.size());
+    for (size_t i : left) {
+        MatchPair p = pairs[i];
+        Levels l = match_relation_levels(r1, r2, p, parentsDiffer[i], m);
+        double other = 0.0;
+        for (int r = 0; r < RELATIONS; ++r)
+            if (l.of[r] != REL_AGREE_LEFT)
+                other += w.weight[STRATUM_GIVEN_CONFLICT][r][l.of[r]];
+        p.relational = static_cast<float>(other);
+        others.push_back(p);
+    }
+    auto mean_chance = [&](double x) {
+        double sum = 0.0;
+        for (MatchPair p : others) {
+            p.relational = static_cast<float>(p.relational + x);
+            sum += 1.0 / (1.0 + std::exp2(MATCH_PRIOR_BITS - match_total_weight(p)));
+        }
+        return sum / static_cast<double>(others.size());
+    };
+    if (mean_chance(lo) >= share)
+        return lo;
+    if (mean_chance(hi) <= share)
+        return hi;
+    for (int step = 0; step < 50; ++step) {
+        double mid = 0.5 * (lo + hi);
+        (mean_chance(mid) < share ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+struct ChildLeft {
+    double bits = 0.0;   ///< log2 of the share of pairs of one person over that of siblings; 0: unknown
+    double share = -1.0; ///< of the gaps of one unmatched child on each side, those of one child renamed; -1: unknown
+};
+
+ChildLeft child_left_bits(const RelativeLists& r1, const RelativeLists& r2, const Matching& m)
 {
     double f[2][2] = {};   // gaps by [db 1 children unmatched][db 2]: none, one
     double same = 0.0;      // pairs of children matched to each other
@@ -276,7 +340,7 @@ double child_left_bits(const RelativeLists& r1, const RelativeLists& r2, const M
     }
     if (f[0][0] + f[0][1] + f[1][0] + f[1][1] < static_cast<double>(RELATION_MIN_PAIRS) || f[0][0] == 0.0
         || f[1][1] == 0.0 || siblings == 0.0)
-        return 0.0;
+        return {};
     double apart = std::min(f[1][0] * f[0][1] / f[0][0], f[1][1]);
     if (gapsSexed > 0.0 && pairsSexesDiffer > 0.0)
         apart = f[1][1] * std::min(1.0, gapsSexesDiffer / gapsSexed / (pairsSexesDiffer / pairsSexed));
@@ -284,7 +348,10 @@ double child_left_bits(const RelativeLists& r1, const RelativeLists& r2, const M
     // As if one gap of each kind had been seen: no share is 0.
     double mShare = (renamed + 1.0) / (same + renamed + 1.0);
     double uShare = (apart + 1.0) / (siblings + 1.0);
-    return std::log2(mShare / uShare);
+    ChildLeft out;
+    out.bits = std::log2(mShare / uShare);
+    out.share = renamed / f[1][1];
+    return out;
 }
 
 }  // namespace
@@ -314,10 +381,10 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
     // The child left and the only spouses walk the persons one by one; they
     // run beside the counts below (1 000 000 persons per side: some 0.2 s
     // of each estimate, one after the other).
-    double leftBits = 0.0;
+    ChildLeft left;
     std::vector<double> onlySpouse[STRATA];
     std::thread persons([&] {
-        leftBits = child_left_bits(r1.lists, r2.lists, m);
+        left = child_left_bits(r1.lists, r2.lists, m);
         only_spouse_pairs(r1.lists, r2.lists, pairs, m, priorOddsBits, &onlySpouse);
     });
     // The pairs of the assignment (pool 0) and the pairs of two persons each
@@ -326,6 +393,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
     // summed in chunk order: the same whatever the threads.
     struct Counts {
         uint64_t n[2][STRATA][RELATIONS][REL_LEVELS];  ///< [pool][stratum][relation][level]; level 0: all
+        std::vector<size_t> left;  ///< the pairs of two unmatched persons that are a child left
     };
     auto parts = run_in_chunks<Counts>(pairs.size(), [&](size_t begin, size_t end,
                                                           std::vector<Counts>* out) {
@@ -349,6 +417,8 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             bool both = m.of1[a] >= 0 && m.of2[b] >= 0;
             bool either = m.of1[a] >= 0 || m.of2[b] >= 0;
             bool apart = !same && (match_stratum_of(p) ? either && !both : either) && own_score(p) >= rivalScore;
+            if (!either && is_child_left(r1.lists, r2.lists, p, parentsDiffer[i], m))
+                c.left.push_back(i);
             if (!same && !apart)
                 continue;
             Levels l = match_relation_levels(r1.lists, r2.lists, p, parentsDiffer[i], m);
@@ -364,12 +434,14 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
     });
     Counts total{};
     for (const auto& part : parts)
-        for (const Counts& c : part)
+        for (const Counts& c : part) {
+            total.left.insert(total.left.end(), c.left.begin(), c.left.end());
             for (int pool = 0; pool < 2; ++pool)
                 for (int stratum = 0; stratum < STRATA; ++stratum)
                     for (int r = 0; r < RELATIONS; ++r)
                         for (int l = 0; l < REL_LEVELS; ++l)
                             total.n[pool][stratum][r][l] += c.n[pool][stratum][r][l];
+        }
     // Persons of one tree only have namesakes in the other whose spouses
     // are mostly not matched either; the pairs of two persons matched
     // elsewhere, whose spouses are, hardly show them. So the share of
@@ -463,7 +535,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
     bool show = std::getenv("MATCH_MODEL") != nullptr;
     persons.join();
     if (show)
-        std::fprintf(stderr, "child left: %.2f bits over a father matched\n", leftBits);
+        std::fprintf(stderr, "child left: %.2f bits over a father matched, share %.4f\n", left.bits, left.share);
     for (int stratum = 0; stratum < STRATA; ++stratum)
         for (int r = 0; r < RELATIONS; ++r) {
             const LevelPrior* prior = priors_of(stratum, r);
@@ -538,7 +610,7 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
             if ((r == RELATION_FATHER || r == RELATION_MOTHER) && stratum == STRATUM_GIVEN_CONFLICT) {
                 double agree = w.weight[stratum][r][REL_AGREE];
                 w.weight[stratum][r][REL_AGREE_LEFT] =
-                    std::clamp(agree + leftBits, agree, std::max(agree, RELATION_WEIGHT_MAX));
+                    std::clamp(agree + left.bits, agree, std::max(agree, RELATION_WEIGHT_MAX));
             }
             // More matched children never weigh less than fewer.
             auto& child = w.weight[stratum][r];
@@ -564,5 +636,18 @@ RelationalWeights match_relational_weights(const MatchRelatives& r1, const Match
                 std::fprintf(stderr, "\n");
             }
         }
+    // The child left, once every other weight is known: where enough pairs
+    // of two unmatched persons show it, as much as makes them one person as
+    // often as the families say, never less than the weight above.
+    if (left.share > 0.0 && total.left.size() >= RELATION_MIN_PAIRS) {
+        auto& g = w.weight[STRATUM_GIVEN_CONFLICT];
+        double lo = std::min(g[RELATION_FATHER][REL_AGREE_LEFT], g[RELATION_MOTHER][REL_AGREE_LEFT]);
+        double x = child_left_calibrated(r1.lists, r2.lists, pairs, parentsDiffer, total.left, m, w,
+                                         left.share, lo, std::max(lo, RELATION_WEIGHT_MAX));
+        for (int r : {RELATION_FATHER, RELATION_MOTHER})
+            g[r][REL_AGREE_LEFT] = std::max(g[r][REL_AGREE_LEFT], x);
+        if (show)
+            std::fprintf(stderr, "child left: %zu pairs unmatched, %.2f bits\n", total.left.size(), x);
+    }
     return w;
 }

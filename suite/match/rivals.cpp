@@ -168,16 +168,29 @@ void match_share_with_rivals(const FamilyNamesakes& n1, const FamilyNamesakes& n
         add_group_rivals(entries, &rivals);
         i = end;
     }
-    std::vector<uint32_t> byB;
-    for (size_t i = 0; i < pairs.size(); ++i)
-        if (n1.group[static_cast<size_t>(pairs[i].a)] >= 0)
-            byB.push_back(static_cast<uint32_t>(i));
-    std::stable_sort(byB.begin(), byB.end(), [&](uint32_t x, uint32_t y) {
-        const MatchPair& p = pairs[x];
-        const MatchPair& q = pairs[y];
-        int32_t gp = n1.group[static_cast<size_t>(p.a)], gq = n1.group[static_cast<size_t>(q.a)];
-        return p.b != q.b ? p.b < q.b : gp < gq;
-    });
+    // The pairs of a grouped a by b (counting, so that each b's keep the
+    // order of the pairs), then each b's by group, stably, instead of a sort
+    // of them all by b and group (10 000 persons per side: 2.4 instead of
+    // 3.2 million instructions for this step, callgrind; the sort grows
+    // faster than the pairs).
+    std::vector<uint32_t> startB(n2.begin.size(), 0);
+    for (const MatchPair& p : pairs)
+        if (n1.group[static_cast<size_t>(p.a)] >= 0)
+            ++startB[static_cast<size_t>(p.b) + 1];
+    for (size_t b = 1; b < startB.size(); ++b)
+        startB[b] += startB[b - 1];
+    std::vector<uint32_t> byB(startB.back());
+    {
+        std::vector<uint32_t> next(startB.begin(), startB.end() - 1);
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (n1.group[static_cast<size_t>(pairs[i].a)] >= 0)
+                byB[next[static_cast<size_t>(pairs[i].b)]++] = static_cast<uint32_t>(i);
+    }
+    for (size_t b = 0; b + 1 < startB.size(); ++b)
+        if (startB[b + 1] - startB[b] > 1)
+            std::stable_sort(byB.begin() + startB[b], byB.begin() + startB[b + 1], [&](uint32_t x, uint32_t y) {
+                return n1.group[static_cast<size_t>(pairs[x].a)] < n1.group[static_cast<size_t>(pairs[y].a)];
+            });
     for (size_t k = 0; k < byB.size();) {
         size_t end = k;
         entries.clear();

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "fixture.h"
 #include "generated.h"
 #include "matching_helpers.h"
+#include "relatives_internal.h"
 #include "rivals.h"
 
 namespace {
@@ -902,6 +904,104 @@ TEST(RelationalEvidence, WeightsAreLearnedFromTheDatabases)
         for (int r = 0; r < RELATIONS; ++r)
             for (int l : {REL_AGREE, REL_AGREE_2, REL_AGREE_3})
                 EXPECT_GE(w.weight[0][r][l], w.weight[stratum][r][l]) << stratum << " " << r << " " << l;
+}
+
+// The child a family leaves, where both persons are still matched to nobody
+// after the rounds and their given names conflict (a child renamed, or two
+// siblings each in one tree only). Its weight learned over the gaps of
+// matched families alone left these pairs at a chance of 4 % where 64 % of
+// them are one person (gedgen, noise 1). Weighed so that their chance is the
+// share of one person the families show, they come to 22 %: still below the
+// truth (two siblings each in one tree only look like one child renamed),
+// but within a factor of four, no longer fifteen.
+TEST(RelationalEvidence, TheChildLeftIsNotHeldFarBelowItsChance)
+{
+    GeneratedPair trees = generated_pair(10000, 43, 1.0);
+    Database d1, d2;
+    make_database(1, as_loaded(trees.a), &d1);
+    make_database(2, as_loaded(trees.b), &d2);
+    // The truth in the loaded numbers: as_loaded numbers the persons in the
+    // order they stand.
+    auto numbers = [](const std::string& text) {
+        std::map<std::string, std::string> to;
+        for (size_t at = text.find("0 @"); at != std::string::npos; at = text.find("\n0 @", at + 1)) {
+            size_t from = text[at] == '\n' ? at + 3 : at + 2, close = text.find('@', from + 1);
+            if (text.compare(close + 1, 6, " INDI\n") == 0)
+                to.emplace(text.substr(from, close + 1 - from), "@I" + std::to_string(to.size() + 1) + "@");
+        }
+        return to;
+    };
+    std::map<std::string, std::string> to1 = numbers(trees.a), to2 = numbers(trees.b);
+    std::set<std::pair<std::string, std::string>> truth;
+    for (size_t at = trees.truth.find('\n') + 1; at < trees.truth.size();) {
+        size_t comma = trees.truth.find(',', at), end = trees.truth.find('\n', at);
+        truth.emplace(to1.at(trees.truth.substr(at, comma - at)),
+                      to2.at(trees.truth.substr(comma + 1, end - comma - 1)));
+        at = end + 1;
+    }
+    ASSERT_EQ(d1.persons[0].id, 1);
+    MatchSettings s = match_default_settings();
+    MatchModel model;
+    NameWeights names;
+    MatchRelatives r1 = match_relatives(d1), r2 = match_relatives(d2);
+    std::vector<MatchPair> pairs = match_candidates(d1, d2, s, &model, &names);
+    std::vector<MatchPair> chosen = match_assign(pairs, s.threshold);
+    Matching m = match_matching_of(chosen, d1.persons.size(), d2.persons.size(), s.threshold);
+    // As the matched relatives propose them: the children of fathers matched
+    // to each other, each unmatched one with each, where blocking did not.
+    std::set<std::pair<int32_t, int32_t>> held;
+    for (const MatchPair& p : pairs)
+        held.emplace(p.a, p.b);
+    const RelativeLists &l1 = r1.lists, &l2 = r2.lists;
+    for (size_t f1 = 0; f1 < d1.persons.size(); ++f1) {
+        int32_t f2 = m.of1[f1];
+        if (f2 < 0)
+            continue;
+        for (uint32_t i = l1.childBegin[f1]; i < l1.childBegin[f1 + 1]; ++i)
+            for (uint32_t j = l2.childBegin[static_cast<size_t>(f2)]; j < l2.childBegin[static_cast<size_t>(f2) + 1]; ++j) {
+                int32_t a = l1.children[i], b = l2.children[j];
+                if (m.of1[static_cast<size_t>(a)] < 0 && m.of2[static_cast<size_t>(b)] < 0 && held.emplace(a, b).second) {
+                    PairEvidence e = match_score_persons(d1.persons[static_cast<size_t>(a)],
+                                                         d2.persons[static_cast<size_t>(b)],
+                                                         names.given[static_cast<size_t>(b)],
+                                                         names.surname[static_cast<size_t>(b)], model,
+                                                         names.givenWithSurname[static_cast<size_t>(b)]);
+                    pairs.push_back(MatchPair{a, b, static_cast<float>(e.weight), 0.0f,
+                                              static_cast<uint16_t>(e.agrees),
+                                              static_cast<uint16_t>(e.conflicts), 0, 0});
+                }
+            }
+    }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const MatchPair& x, const MatchPair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    std::vector<uint8_t> differ = match_parents_differ(d1, d2, r1, r2, pairs);
+    RelationalWeights w = match_relational_weights(r1, r2, pairs, differ, chosen, s.threshold,
+                                                   s.probable, model.priorBits - MATCH_PRIOR_BITS);
+    // Weighed again after the rounds, as the matching does: the matched
+    // relatives are many more then.
+    chosen = match_relational_rounds(r1, r2, &pairs, differ, w, std::move(chosen), s.threshold);
+    w = match_relational_weights(r1, r2, pairs, differ, chosen, s.threshold, s.probable,
+                                 model.priorBits - MATCH_PRIOR_BITS);
+    m = match_matching_of(chosen, d1.persons.size(), d2.persons.size(), s.threshold);
+    double chance = 0.0, one = 0.0, n = 0.0;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        MatchPair p = pairs[i];
+        size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
+        if (match_stratum_of(p) != STRATUM_GIVEN_CONFLICT || m.of1[a] >= 0 || m.of2[b] >= 0)
+            continue;
+        Levels l = match_relation_levels(r1.lists, r2.lists, p, differ[i], m);
+        if (l.of[RELATION_FATHER] != REL_AGREE_LEFT && l.of[RELATION_MOTHER] != REL_AGREE_LEFT)
+            continue;
+        double relational = 0.0;
+        for (int r = 0; r < RELATIONS; ++r)
+            relational += w.weight[STRATUM_GIVEN_CONFLICT][r][l.of[r]];
+        p.relational = static_cast<float>(relational);
+        chance += 1.0 / (1.0 + std::exp2(MATCH_PRIOR_BITS - match_total_weight(p)));
+        one += truth.count({"@I" + std::to_string(d1.persons[a].id) + "@", "@I" + std::to_string(d2.persons[b].id) + "@"});
+        n += 1.0;
+    }
+    ASSERT_GE(n, 25.0);
+    EXPECT_GT(chance / n, 0.25 * one / n) << n << " pairs, " << one << " one person";
 }
 
 // A Robert Atkinson known by his name and place, against a database holding
