@@ -138,6 +138,9 @@ struct MatchModel {
 const MatchModel& match_prior_model();
 // Fills weight from m and u.
 void match_model_weights(MatchModel* model);
+// What a level of a field says for the report: it agrees (+1), it
+// conflicts (-1) or neither (0).
+int match_level_sense(int field, int level);
 
 // A candidate pair as the estimation sees it: its outcomes and the
 // per-value agreement weights of its names (match_agree_weight).
