@@ -40,3 +40,30 @@ Levels match_relation_levels(const RelativeLists& r1, const RelativeLists& r2, c
 // a conflict of sexes allows at most; of those scored 70 to 79 with matched
 // relatives and given names that agree, a quarter were one person.)
 int match_stratum_of(const MatchPair& p);
+
+// Fewer pairs than this in either pool, of a stratum and a relation, and the
+// priors stand as they are: a small database (the example trees) says too
+// little to move them. (Since the model weighs what namesakes share as
+// namesakes, few pairs of two persons matched elsewhere reach a probable
+// score: 3 000 persons per side give some 40 of them with spouses, 10 000
+// some 50 to 100.)
+inline constexpr uint64_t RELATION_MIN_PAIRS = 25;
+
+// The child a family leaves (relational_child_left.cpp): what the gaps
+// between matched brothers and sisters show of it under the matching m.
+struct ChildLeft {
+    double bits = 0.0;    ///< log2 of the share of pairs of one person over that of siblings; 0: unknown
+    double share = -1.0;  ///< of the gaps of one unmatched child on each side, those of one child renamed; -1: unknown
+};
+ChildLeft match_child_left_bits(const RelativeLists& r1, const RelativeLists& r2, const Matching& m);
+// Whether a pair is of a child left: either parent's level REL_AGREE_LEFT.
+bool match_is_child_left(const RelativeLists& r1, const RelativeLists& r2, const MatchPair& p,
+                         uint8_t parentsDiffer, const Matching& m);
+// The weight in [lo, hi] of the child left that makes its pairs of two
+// unmatched persons (left: their places in pairs) one person as often, on
+// average, as share says, with every other weight as w has it.
+double match_child_left_calibrated(const RelativeLists& r1, const RelativeLists& r2,
+                                   const std::vector<MatchPair>& pairs,
+                                   const std::vector<uint8_t>& parentsDiffer,
+                                   const std::vector<size_t>& left, const Matching& m,
+                                   const RelationalWeights& w, double share, double lo, double hi);
