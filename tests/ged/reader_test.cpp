@@ -60,23 +60,29 @@ void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordReads : public testing::TestWithParam<RecordCase> {};
 
+// The reads of a case from stream, one after the other, each into a buffer
+// of exactly the budget (ASan sees any overrun).
+void expect_reads(const RecordCase& c, FILE* stream) {
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+        SCOPED_TRACE("read " + std::to_string(i + 1));
+        const Read& want = c.reads[i];
+        std::vector<char> buffer(static_cast<size_t>(c.budget), '\x7f');
+        int16_t status = -1;
+        GedNode* root = ged_read_record(stream, buffer.data(), c.budget, &status);
+        EXPECT_EQ(shown(root), want.tree);
+        EXPECT_EQ(status, want.status);
+        if (want.position != ANY_POSITION) {
+            EXPECT_EQ(std::ftell(stream), want.position);
+        }
+        expect_texts_in(root, buffer);
+    }
+}
+
 TEST_P(RecordReads, GiveTreesStatusesAndPositions) {
     const RecordCase& c = GetParam();
     ScopedPool pool;
     MemStream in(c.input);
-    for (size_t i = 0; i < c.reads.size(); ++i) {
-        SCOPED_TRACE("read " + std::to_string(i + 1));
-        const Read& want = c.reads[i];
-        std::vector<char> buffer(static_cast<size_t>(c.budget), '\x7f');  // exactly the budget: ASan sees any overrun
-        int16_t status = -1;
-        GedNode* root = ged_read_record(in.stream, buffer.data(), c.budget, &status);
-        EXPECT_EQ(shown(root), want.tree);
-        EXPECT_EQ(status, want.status);
-        if (want.position != ANY_POSITION) {
-            EXPECT_EQ(std::ftell(in.stream), want.position);
-        }
-        expect_texts_in(root, buffer);
-    }
+    expect_reads(c, in.stream);
 }
 
 const RecordCase recordCases[] = {
@@ -145,18 +151,7 @@ TEST(RecordReader, ReadsAlikeThroughAnyStreamBuffer) {
                 ASSERT_EQ(std::setvbuf(in.stream, nullptr, _IONBF, 0), 0);
             else
                 ASSERT_EQ(std::setvbuf(in.stream, own.data(), _IOFBF, size), 0);
-            for (size_t i = 0; i < c.reads.size(); ++i) {
-                SCOPED_TRACE("read " + std::to_string(i + 1));
-                const Read& want = c.reads[i];
-                std::vector<char> buffer(static_cast<size_t>(c.budget), '\x7f');
-                int16_t status = -1;
-                GedNode* root = ged_read_record(in.stream, buffer.data(), c.budget, &status);
-                EXPECT_EQ(shown(root), want.tree);
-                EXPECT_EQ(status, want.status);
-                if (want.position != ANY_POSITION) {
-                    EXPECT_EQ(std::ftell(in.stream), want.position);
-                }
-            }
+            expect_reads(c, in.stream);
         }
 }
 

@@ -140,37 +140,39 @@ TEST(RelationalEvidence, MatchedRelativesBringInWhomBlockingMisses)
         EXPECT_GE(p.score, s.threshold) << p.a;
 }
 
-// A family of nine children in both trees, too many to pair each with each:
-// the matched parents bring together the children of one given name, and
-// also those whose given names begin alike, so that Edith, written Edmht
-// without surname or dates in database 2 (no block brings her in), is
-// matched with the rest of the family.
-TEST(RelationalEvidence, MatchedParentsOfManyChildrenBringInANameWithASlip)
+namespace {
+
+// The Lowthers of Kendal: the father (written father), Ada his wife, and
+// nine children born two years apart, too many to pair each with each; the
+// eldest's NAME as eldest, with her birth or without.
+std::string lowther_family(const char* father, const std::string& eldest, bool eldestDated)
 {
     const char* children[] = {"Edith", "Daniel", "Thomas", "Adriana", "Astrid", "Bernhard", "Willem",
                               "Johanna", "Simon"};
-    auto tree = [&](bool slip) {
-        // The father written John on one side: the parents' given names
-        // then give the children no block in common, as the slips in Edith's
-        // names (Edmht /Owther/) give her none of her own.
-        std::string t = indi(1, std::string("1 NAME ") + (slip ? "John" : "Jonathan")
-                                    + " /Lowther/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1820\n"
-                                      "2 PLAC Kendal\n1 FAMS @F1@\n")
-                        + indi(2, "1 NAME Ada /Lowther/\n1 SEX F\n1 BIRT\n2 DATE 3 JUN 1824\n"
-                                  "2 PLAC Kendal\n1 FAMS @F1@\n");
-        std::string family = "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
-        for (int k = 0; k < 9; ++k) {
-            std::string name = k == 0 && slip ? "Edmht /Owther/" : std::string(children[k]) + " /Lowther/";
-            std::string born = k == 0 && slip ? "" : "1 BIRT\n2 DATE " + std::to_string(1845 + 2 * k) + "\n";
-            t += indi(3 + k, "1 NAME " + name + "\n1 SEX " + (k % 2 ? "M" : "F") + "\n" + born
-                                 + "1 FAMC @F1@\n");
-            family += "1 CHIL @I" + std::to_string(3 + k) + "@\n";
-        }
-        return t + family;
-    };
+    std::string t = indi(1, std::string("1 NAME ") + father
+                                + " /Lowther/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1820\n"
+                                  "2 PLAC Kendal\n1 FAMS @F1@\n")
+                    + indi(2, "1 NAME Ada /Lowther/\n1 SEX F\n1 BIRT\n2 DATE 3 JUN 1824\n"
+                              "2 PLAC Kendal\n1 FAMS @F1@\n");
+    std::string family = "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+    for (int k = 0; k < 9; ++k) {
+        std::string name = k == 0 ? eldest : std::string(children[k]) + " /Lowther/";
+        std::string born = k == 0 && !eldestDated ? "" : "1 BIRT\n2 DATE " + std::to_string(1845 + 2 * k) + "\n";
+        t += indi(3 + k, "1 NAME " + name + "\n1 SEX " + (k % 2 ? "M" : "F") + "\n" + born
+                             + "1 FAMC @F1@\n");
+        family += "1 CHIL @I" + std::to_string(3 + k) + "@\n";
+    }
+    return t + family;
+}
+
+// Database 2's Lowthers against database 1's as written above (father
+// Jonathan, Edith dated): no block pairs the two eldest, and every person is
+// matched with the same one of the other tree.
+void expect_lowthers_matched(const std::string& tree2)
+{
     Database d1, d2;
-    make_database(1, tree(false), &d1);
-    make_database(2, tree(true), &d2);
+    make_database(1, lowther_family("Jonathan", "Edith /Lowther/", true), &d1);
+    make_database(2, tree2, &d2);
     MatchSettings s = match_default_settings();
     for (const auto& p : pairs_of(match_candidates(d1, d2, s)))
         ASSERT_FALSE(p.first == 2 && p.second == 2);
@@ -183,41 +185,26 @@ TEST(RelationalEvidence, MatchedParentsOfManyChildrenBringInANameWithASlip)
         EXPECT_GE(p.score, s.threshold) << p.a;
 }
 
+}  // namespace
+
+// The matched parents bring together the children of one given name, and
+// also those whose given names begin alike, so that Edith, written Edmht
+// without surname or dates in database 2, is matched with the rest of the
+// family. The father is written John there: the parents' given names then
+// give the children no block in common, as the slips in Edith's names give
+// her none of her own.
+TEST(RelationalEvidence, MatchedParentsOfManyChildrenBringInANameWithASlip)
+{
+    expect_lowthers_matched(lowther_family("John", "Edmht /Owther/", false));
+}
+
 // The same family, its eldest written Mary in database 2 (another name, of
 // another letter): no block and no name of the family pairs her with Edith.
 // Once her brothers and sisters are matched, she and Edith are the children
 // the family leaves, and are paired, then matched.
 TEST(RelationalEvidence, TheChildrenALargeFamilyLeavesArePaired)
 {
-    const char* children[] = {"Edith", "Daniel", "Thomas", "Adriana", "Astrid", "Bernhard", "Willem",
-                              "Johanna", "Simon"};
-    auto tree = [&](bool renamed) {
-        std::string t = indi(1, "1 NAME Jonathan /Lowther/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1820\n"
-                                "2 PLAC Kendal\n1 FAMS @F1@\n")
-                        + indi(2, "1 NAME Ada /Lowther/\n1 SEX F\n1 BIRT\n2 DATE 3 JUN 1824\n"
-                                  "2 PLAC Kendal\n1 FAMS @F1@\n");
-        std::string family = "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
-        for (int k = 0; k < 9; ++k) {
-            std::string name = k == 0 && renamed ? "Mary" : children[k];
-            t += indi(3 + k, "1 NAME " + name + " /Lowther/\n1 SEX " + (k % 2 ? "M" : "F")
-                                 + "\n1 BIRT\n2 DATE " + std::to_string(1845 + 2 * k) + "\n1 FAMC @F1@\n");
-            family += "1 CHIL @I" + std::to_string(3 + k) + "@\n";
-        }
-        return t + family;
-    };
-    Database d1, d2;
-    make_database(1, tree(false), &d1);
-    make_database(2, tree(true), &d2);
-    MatchSettings s = match_default_settings();
-    for (const auto& p : pairs_of(match_candidates(d1, d2, s)))
-        ASSERT_FALSE(p.first == 2 && p.second == 2);
-    std::vector<MatchPair> pairs = match_databases(d1, d2, s);
-    std::vector<std::pair<int32_t, int32_t>> all;
-    for (int32_t i = 0; i < 11; ++i)
-        all.emplace_back(i, i);
-    EXPECT_EQ(pairs_of(pairs), all);
-    for (const MatchPair& p : pairs)
-        EXPECT_GE(p.score, s.threshold) << p.a;
+    expect_lowthers_matched(lowther_family("Jonathan", "Mary /Lowther/", true));
 }
 
 // A man with neither surname nor dates, brought in by his daughter and
